@@ -1,0 +1,42 @@
+// Byte streams behind the console, as interfaces so that line reading and
+// output buffering run in tests without the system's streams.
+#ifndef KOVREL_CONSOLE_BYTE_STREAM_H_
+#define KOVREL_CONSOLE_BYTE_STREAM_H_
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+
+namespace kovrel {
+
+/// A read or write on a console stream that the system rejected. Nothing in
+/// the loop catches it: it ends the program with the diagnostic.
+class ConsoleError : public std::runtime_error {
+ public:
+  ConsoleError(const std::string& kind, const std::string& message)
+      : std::runtime_error(message), kind_(kind) {}
+  /// What failed, e.g. "Write error".
+  const std::string& kind() const { return kind_; }
+
+ private:
+  std::string kind_;
+};
+
+class ByteSource {
+ public:
+  virtual ~ByteSource() = default;
+  /// Reads up to `size` bytes; 0 means the input has ended (a closed pipe
+  /// counts as an end). Throws ConsoleError on any other failure.
+  virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+};
+
+class ByteSink {
+ public:
+  virtual ~ByteSink() = default;
+  /// Writes all `size` bytes or throws ConsoleError.
+  virtual void Write(const char* data, std::size_t size) = 0;
+};
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CONSOLE_BYTE_STREAM_H_

@@ -1,0 +1,102 @@
+#include "console/command_loop.h"
+
+#include "console/command_relay.h"
+#include "console/console_output.h"
+#include "console/line_reader.h"
+#include "console/locale_text.h"
+#include "console/statistics_report.h"
+#include "host/attachment.h"
+#include "host/blank_bytes.h"
+#include "host/display.h"
+
+namespace kovrel {
+namespace {
+
+void WriteStartupTexts(ConsoleOutput& out, const std::string& program_name) {
+  out.WriteLine("Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]");
+  out.WriteLine("A console for the Bramlink connection manager, by the Kovrel developers.");
+  out.WriteLine("");
+  out.WriteLine("(compatible with Bramlink " + FormatVersionWord(0x0401) +
+                " to " + FormatVersionWord(0x0405) + ")");
+  out.WriteLine("");
+  out.WriteLine("Usage:");
+  out.WriteLine("> " + program_name + " [INSTANCE]");
+  out.WriteLine("");
+}
+
+void WriteAttachReport(ConsoleOutput& out, const std::string& suffix,
+                       AccessMode mode) {
+  out.WriteLine("");
+  out.WriteLine("Instance   : " + suffix);
+  out.WriteLine(std::string("Access Mode: ") + AccessModeName(mode));
+  out.WriteLine("");
+  out.WriteLine("Commands available:");
+  out.WriteLine("  QUIT - close application");
+  if (mode != AccessMode::None) {
+    out.WriteLine("  STAT - print connection statistics");
+  }
+  out.WriteLine("");
+}
+
+/// The prompt loop; returns when QUIT is read or the input has ended.
+void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
+                ConsoleOutput& out) {
+  LineReader reader(session.Input);
+  const std::string stat = LowerCaseAnsi("STAT");
+  const std::string quit = LowerCaseAnsi("QUIT");
+  std::string line;
+  for (;;) {
+    out.WritePrompt("> ");
+    // The end of input ends the console as QUIT would; a loop that went on
+    // would print prompts for ever.
+    if (!reader.ReadLine(&line)) return;
+    out.WriteLine("");
+    if (IsBlankText(line)) continue;
+    const std::string lowered = LowerCaseAnsi(line);
+    if (lowered == stat) {
+      StatisticsReport(attachment, out, session.DecimalSeparator);
+    } else if (lowered != quit) {
+      CommandRelay(line, attachment, out, *session.Waiter);
+    }
+    out.WriteLine("");
+    if (lowered == quit) return;
+  }
+}
+
+}  // namespace
+
+int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
+  ConsoleOutput out(session.Output, session.OutputIsConsole);
+  Attachment attachment;
+  try {
+    WriteStartupTexts(out, session.ProgramName);
+    const std::string suffix = TrimBlanks(session.InstanceArgument);
+    AttachInterface(*session.Mapping, suffix, &attachment);
+    try {
+      WriteAttachReport(out, suffix, attachment.Mode);
+      RunPrompts(session, attachment, out);
+    } catch (...) {
+      if (attachment.Mode != AccessMode::None) {
+        DetachInterface(*session.Mapping, &attachment);
+      }
+      throw;
+    }
+    if (attachment.Mode != AccessMode::None) {
+      DetachInterface(*session.Mapping, &attachment);
+    }
+    out.Flush();
+    return 0;
+  } catch (const std::exception& error) {
+    try {
+      out.Flush();
+    } catch (const std::exception&) {
+      // The output is gone; the diagnostic still goes to standard error.
+    }
+    const ConsoleError* console_error = dynamic_cast<const ConsoleError*>(&error);
+    *diagnostic = (console_error ? console_error->kind() : std::string("Error")) +
+                  ": " + error.what();
+    return 1;
+  }
+}
+
+}  // namespace kovrel

@@ -1,0 +1,48 @@
+#include "console/console_output.h"
+
+#include <cstring>
+
+namespace kovrel {
+
+void ConsoleOutput::WriteLine(const std::string& text) {
+  Append(text.data(), text.size());
+  Append("\r\n", 2);
+  if (is_console_) Flush();
+}
+
+void ConsoleOutput::WritePrompt(const std::string& text) {
+  Append(text.data(), text.size());
+  if (is_console_) Flush();
+}
+
+void ConsoleOutput::Flush() {
+  if (used_ == 0) return;
+  const std::size_t size = used_;
+  used_ = 0;  // a rejected write is not retried with the same bytes
+  PassOn(buffer_, size);
+}
+
+void ConsoleOutput::Append(const char* data, std::size_t size) {
+  while (size > 0) {
+    if (used_ == 0 && size >= OutputBufferSize) {
+      // Whole buffers' worth go straight out, in buffer-sized writes.
+      PassOn(data, OutputBufferSize);
+      data += OutputBufferSize;
+      size -= OutputBufferSize;
+      continue;
+    }
+    const std::size_t room = OutputBufferSize - used_;
+    const std::size_t take = size < room ? size : room;
+    std::memcpy(buffer_ + used_, data, take);
+    used_ += take;
+    data += take;
+    size -= take;
+    if (used_ == OutputBufferSize) Flush();
+  }
+}
+
+void ConsoleOutput::PassOn(const char* data, std::size_t size) {
+  sink_->Write(data, size);
+}
+
+}  // namespace kovrel

@@ -1,0 +1,40 @@
+// Standard output through a 128-byte buffer. On a console the buffer is
+// passed on after every line and after the prompt; into a file or pipe only
+// when it is full and when the program asks at the end.
+#ifndef KOVREL_CONSOLE_CONSOLE_OUTPUT_H_
+#define KOVREL_CONSOLE_CONSOLE_OUTPUT_H_
+
+#include <cstddef>
+#include <string>
+
+#include "console/byte_stream.h"
+
+namespace kovrel {
+
+constexpr std::size_t OutputBufferSize = 128;
+
+class ConsoleOutput {
+ public:
+  ConsoleOutput(ByteSink* sink, bool is_console)
+      : sink_(sink), is_console_(is_console) {}
+
+  /// The text, then CR LF. Throws ConsoleError when the system rejects it.
+  void WriteLine(const std::string& text);
+  /// The prompt: no line end, but passed on as a line would be.
+  void WritePrompt(const std::string& text);
+  /// Passes on whatever the buffer holds.
+  void Flush();
+
+ private:
+  void Append(const char* data, std::size_t size);
+  void PassOn(const char* data, std::size_t size);
+
+  ByteSink* sink_;
+  bool is_console_;
+  char buffer_[OutputBufferSize];
+  std::size_t used_ = 0;
+};
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CONSOLE_CONSOLE_OUTPUT_H_

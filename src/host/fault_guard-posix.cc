@@ -1,0 +1,72 @@
+#include "host/fault_guard.h"
+
+#include <setjmp.h>
+#include <signal.h>
+
+#include <atomic>
+#include <cstdint>
+
+namespace kovrel {
+namespace {
+
+struct GuardState {
+  sigjmp_buf* jump;
+  std::uintptr_t begin;
+  std::uintptr_t end;
+};
+
+thread_local GuardState g_guard = {nullptr, 0, 0};
+struct sigaction g_previous_bus;
+struct sigaction g_previous_segv;
+
+void OnFault(int signal_number, siginfo_t* info, void* /*context*/) {
+  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (g_guard.jump != nullptr && address >= g_guard.begin &&
+      address < g_guard.end) {
+    siglongjmp(*g_guard.jump, 1);
+  }
+  // Not a fault we guard against: hand the signal back to whoever had it.
+  // Returning re-runs the faulting instruction, which then meets the
+  // previous action (the default one crashes as it would without us).
+  sigaction(signal_number,
+            signal_number == SIGBUS ? &g_previous_bus : &g_previous_segv,
+            nullptr);
+}
+
+void InstallOnce() {
+  static const bool installed = [] {
+    struct sigaction action = {};
+    action.sa_sigaction = OnFault;
+    sigemptyset(&action.sa_mask);
+    // NODEFER: we leave the handler by a long jump that restores no signal
+    // mask, so the signal must not be blocked while the handler runs.
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigaction(SIGBUS, &action, &g_previous_bus);
+    sigaction(SIGSEGV, &action, &g_previous_segv);
+    return true;
+  }();
+  (void)installed;
+}
+
+}  // namespace
+
+bool RunFaultGuarded(const volatile void* begin, std::size_t size,
+                     void (*body)(void* context), void* context) {
+  InstallOnce();
+  const GuardState saved = g_guard;
+  sigjmp_buf jump;
+  if (sigsetjmp(jump, 0) != 0) {
+    g_guard = saved;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return false;
+  }
+  const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
+  g_guard = {&jump, start, start + size};
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  body(context);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  g_guard = saved;
+  return true;
+}
+
+}  // namespace kovrel

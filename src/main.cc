@@ -1,0 +1,34 @@
+// kovrel: a console for the Bramlink connection manager.
+#include <memory>
+#include <string>
+
+#include "console/command_loop.h"
+#include "console/locale_text.h"
+#include "console/process_start.h"
+#include "console/reply_wait.h"
+#include "console/std_streams.h"
+#include "host/mapping.h"
+
+int main(int argc, char** argv) {
+  using namespace kovrel;
+  PrepareStandardStreams();
+  const ProcessStart start = ReadProcessStart(argc, argv);
+  std::unique_ptr<ByteSource> input = StandardInput();
+  std::unique_ptr<ByteSink> output = StandardOutput();
+  std::unique_ptr<ReplyWaiter> waiter = SystemReplyWaiter();
+
+  ConsoleSession session;
+  session.Input = input.get();
+  session.Output = output.get();
+  session.OutputIsConsole = StandardOutputIsConsole();
+  session.Mapping = &SystemMappingApi();
+  session.Waiter = waiter.get();
+  session.ProgramName = start.ProgramName;
+  session.InstanceArgument = start.InstanceArgument;
+  session.DecimalSeparator = LocaleDecimalSeparator();
+
+  std::string diagnostic;
+  const int exit_code = RunCommandLoop(session, &diagnostic);
+  if (exit_code != 0) WriteDiagnostic(diagnostic);
+  return exit_code;
+}
