@@ -1,0 +1,136 @@
+#include "console/command_loop.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test.h"
+
+namespace kovrel {
+namespace {
+
+const char kStartup[] =
+    "Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]\r\n"
+    "A console for the Bramlink connection manager, by the Kovrel developers.\r\n"
+    "\r\n"
+    "(compatible with Bramlink 4.1 to 4.5)\r\n"
+    "\r\n"
+    "Usage:\r\n"
+    "> kovrel [INSTANCE]\r\n"
+    "\r\n";
+
+std::string Report(const std::string& instance, const char* mode) {
+  std::string text = "\r\nInstance   : " + instance + "\r\nAccess Mode: " +
+                     mode + "\r\n\r\nCommands available:\r\n"
+                     "  QUIT - close application\r\n";
+  if (std::strcmp(mode, "NONE") != 0) {
+    text += "  STAT - print connection statistics\r\n";
+  }
+  return text + "\r\n";
+}
+
+class CommandLoopTest : public testing::Test {
+ protected:
+  int Run(const std::string& input, const std::string& argument = "") {
+    StringSource source(input);
+    session_.Input = &source;
+    session_.Output = &sink_;
+    session_.Mapping = &mapping_;
+    session_.Waiter = &waiter_;
+    session_.ProgramName = "kovrel";
+    session_.InstanceArgument = argument;
+    return RunCommandLoop(session_, &diagnostic_);
+  }
+
+  FakeMapping::Object& Publish(const std::string& name) {
+    return mapping_.Add(name, {FileMapAllAccess, FileMapWrite, FileMapRead});
+  }
+
+  ConsoleSession session_;
+  StringSink sink_;
+  FakeMapping mapping_;
+  FakeWaiter waiter_;
+  std::string diagnostic_;
+};
+
+TEST_F(CommandLoopTest, GoldenTranscriptWithoutAHost) {
+  EXPECT_EQ(0, Run("\r\n \t\nstat\nhello\nQuit\r\nnever read\n"));
+  const std::string expected = std::string(kStartup) +
+      "\r\nInstance   : \r\nAccess Mode: NONE\r\n\r\n"
+      "Commands available:\r\n  QUIT - close application\r\n\r\n"
+      "> \r\n"
+      "> \r\n"
+      "> \r\nThe execution has been denied.\r\nYou do not have READ access.\r\n\r\n"
+      "> \r\nThe execution has been denied.\r\nYou do not have WRITE access.\r\n\r\n"
+      "> \r\n\r\n";
+  EXPECT_EQ(expected, sink_.text);
+  EXPECT_TRUE(mapping_.log.size() == 6);  // six tries, no release
+}
+
+TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
+  FakeMapping::Object& object = Publish("Global\\BRAMLINK_IO7");
+  EXPECT_EQ(0, Run("sTaT\nSTAT \n QUIT\nquit\n", " 7\t"));
+  const std::string& out = sink_.text;
+  EXPECT_EQ(0u, out.find(std::string(kStartup) + Report("7", "ALL")));
+  // One report; the two words with blanks went to the relay.
+  EXPECT_EQ(out.find("Laenge der Struktur"), out.rfind("Laenge der Struktur"));
+  EXPECT_EQ(std::string(" QUIT\0", 6), std::string(object.block.Command, 6));
+  const std::string tail =
+      "> \r\n\r\n\r\n"   // "STAT ": read, empty reply, after the relay
+      "> \r\n\r\n\r\n"   // " QUIT"
+      "> \r\n\r\n";      // quit
+  EXPECT_EQ(out.size() - tail.size(), out.rfind(tail));
+}
+
+TEST_F(CommandLoopTest, ReleasesExactlyOnceAtTheEnd) {
+  Publish("BRAMLINK_IO");
+  for (const char* input : {"QUIT\n", "", "no line end"}) {
+    SCOPED_TRACE(input);
+    mapping_.log.clear();
+    EXPECT_EQ(0, Run(input));
+    const std::vector<std::string> tail(mapping_.log.end() - 2, mapping_.log.end());
+    EXPECT_EQ((std::vector<std::string>{"unmap", "close"}), tail);
+    EXPECT_EQ(0, mapping_.open_handles);
+  }
+}
+
+TEST_F(CommandLoopTest, EndOfInputEndsLikeQuit) {
+  EXPECT_EQ(0, Run("stat"));
+  const std::string tail =
+      "> \r\nThe execution has been denied.\r\nYou do not have READ access.\r\n"
+      "\r\n> ";
+  EXPECT_EQ(sink_.text.size() - tail.size(), sink_.text.rfind(tail));
+}
+
+TEST_F(CommandLoopTest, AFailedWriteEndsTheProgramAfterTheRelease) {
+  Publish("Global\\BRAMLINK_IO");
+  sink_.capacity = 400;  // the start-up texts fit, the prompts soon do not
+  std::string input;
+  for (int i = 0; i < 100; ++i) input += "\n";
+  EXPECT_EQ(1, Run(input));
+  EXPECT_EQ("Write error: fake", diagnostic_);
+  EXPECT_EQ(0, mapping_.open_handles);
+  EXPECT_EQ(0, mapping_.mapped_views);
+}
+
+TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
+  StringSource source("STAT\n");
+  source.fail_at_end = true;
+  session_.Input = &source;
+  session_.Output = &sink_;
+  session_.Mapping = &mapping_;
+  session_.Waiter = &waiter_;
+  EXPECT_EQ(1, RunCommandLoop(session_, &diagnostic_));
+  EXPECT_EQ("Read error: fake", diagnostic_);
+  EXPECT_EQ("> ", sink_.text.substr(sink_.text.size() - 2));
+}
+
+TEST_F(CommandLoopTest, ConsoleOutputIsPassedOnPerLineAndPrompt) {
+  session_.OutputIsConsole = true;
+  EXPECT_EQ(0, Run("QUIT\n"));
+  // 8 start-up lines, 7 report lines, the prompt, two empty lines.
+  EXPECT_EQ(18u, sink_.writes.size());
+}
+
+}  // namespace
+}  // namespace kovrel

@@ -1,0 +1,74 @@
+#include "host/block_view.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace kovrel {
+namespace {
+
+class BlockViewTest : public testing::Test {
+ protected:
+  BlockViewTest() : view_(reinterpret_cast<volatile InterfaceBlock*>(&block_)) {
+    std::memset(&block_, 0xAB, sizeof block_);
+  }
+  InterfaceBlock block_;
+  BlockView view_;
+};
+
+TEST_F(BlockViewTest, NumbersAreReadAtTheirWidthAndSignedness) {
+  std::memcpy(&block_.StructLength, "\xFF\xFF\xFF\xFF", 4);
+  std::memcpy(&block_.SignalDbm, "\xB5\xFF", 2);
+  uint32_t length = 0;
+  int16_t dbm = 0;
+  ASSERT_TRUE(view_.Load(&InterfaceBlock::StructLength, &length));
+  ASSERT_TRUE(view_.Load(&InterfaceBlock::SignalDbm, &dbm));
+  EXPECT_EQ(4294967295u, length);
+  EXPECT_EQ(-75, dbm);
+}
+
+TEST_F(BlockViewTest, TextStopsAtTheFirstNulOrTheFieldsEnd) {
+  std::string text;
+  // No NUL: the whole width, and not a byte of the next field.
+  std::memcpy(block_.Plmn, "1234567", 7);
+  std::memcpy(block_.Lac, "LLLLL", 5);
+  ASSERT_TRUE(view_.ReadText(&InterfaceBlock::Plmn, &text));
+  EXPECT_EQ("1234567", text);
+  block_.NetworkName[0] = '\0';
+  ASSERT_TRUE(view_.ReadText(&InterfaceBlock::NetworkName, &text));
+  EXPECT_EQ("", text);
+  std::memcpy(block_.CellId, "a\0bc", 4);
+  ASSERT_TRUE(view_.ReadText(&InterfaceBlock::CellId, &text));
+  EXPECT_EQ("a", text);
+  std::memset(block_.Reply, 'r', ReplySize);
+  ASSERT_TRUE(view_.ReadText(&InterfaceBlock::Reply, &text));
+  EXPECT_EQ(std::string(ReplySize, 'r'), text);
+}
+
+TEST_F(BlockViewTest, PostCommandWritesTextAndOneNulAndKeepsTheRest) {
+  ASSERT_TRUE(view_.PostCommand("abcdefghij", 10));
+  ASSERT_TRUE(view_.PostCommand("xy", 2));
+  EXPECT_EQ(0, std::memcmp(block_.Command, "xy\0defghij\0", 11));
+  EXPECT_EQ('\xAB', block_.Command[11]);
+
+  const std::string longest(99, 'c');
+  ASSERT_TRUE(view_.PostCommand(longest.data(), longest.size()));
+  EXPECT_EQ('\0', block_.Command[99]);
+  EXPECT_EQ(0xABABABABu, block_.ProcessCounter);
+  EXPECT_FALSE(view_.PostCommand(std::string(100, 'c').data(), 100));
+  EXPECT_EQ(0xABABABABu, block_.ProcessCounter);
+}
+
+TEST_F(BlockViewTest, ClearReplyZeroesExactlyTheReply) {
+  bool begun = false;
+  ASSERT_TRUE(view_.ReplyHasBegun(&begun));
+  EXPECT_TRUE(begun);
+  ASSERT_TRUE(view_.ClearReply());
+  ASSERT_TRUE(view_.ReplyHasBegun(&begun));
+  EXPECT_FALSE(begun);
+  EXPECT_EQ(std::string(ReplySize, '\0'), std::string(block_.Reply, ReplySize));
+  EXPECT_EQ(0xAB, block_.Reserved3[33]);
+}
+
+}  // namespace
+}  // namespace kovrel
