@@ -1,6 +1,7 @@
 #include "console/std_streams.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <string.h>
 #include <unistd.h>
@@ -37,7 +38,21 @@ class DescriptorSink : public ByteSink {
 
 }  // namespace
 
-void PrepareStandardStreams() { signal(SIGPIPE, SIG_IGN); }
+void PrepareStandardStreams() {
+  signal(SIGPIPE, SIG_IGN);
+  // A closed standard stream keeps its number taken by a descriptor that
+  // fails every read and write (O_PATH), so that the shared-memory object we
+  // open later can never land on 0, 1 or 2 and be read as our input or
+  // overwritten as our output. Reads and writes then fail as on a closed one.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int placeholder = open("/", O_PATH | O_CLOEXEC);
+    if (placeholder >= 0 && placeholder != fd) {
+      dup2(placeholder, fd);
+      close(placeholder);
+    }
+  }
+}
 
 std::unique_ptr<ByteSource> StandardInput() {
   return std::unique_ptr<ByteSource>(new DescriptorSource);
