@@ -1,0 +1,210 @@
+// The console's pure parts, in memory: line splitting, report assembly,
+// rate text, and the whole prompt loop over a batch with no system calls.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <string>
+
+#include "console/command_loop.h"
+#include "console/console_output.h"
+#include "console/line_reader.h"
+#include "console/number_text.h"
+#include "console/statistics_report.h"
+#include "host/attachment.h"
+
+namespace kovrel {
+namespace {
+
+/// Hands out a string in reads as large as the reader asks for, from the
+/// start again after Rewind.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(const std::string& data) : data_(data) {}
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const std::size_t take = std::min(size, data_.size() - position_);
+    std::memcpy(buffer, data_.data() + position_, take);
+    position_ += take;
+    return take;
+  }
+  void Rewind() { position_ = 0; }
+
+ private:
+  const std::string& data_;
+  std::size_t position_ = 0;
+};
+
+/// Counts bytes and writes; keeps nothing.
+class CountingSink : public ByteSink {
+ public:
+  void Write(const char*, std::size_t size) override {
+    bytes += size;
+    ++writes;
+  }
+  std::size_t bytes = 0;
+  std::size_t writes = 0;
+};
+
+/// One in-process block behind the four mapping operations.
+class MemoryMapping : public MappingApi {
+ public:
+  explicit MemoryMapping(InterfaceBlock* block) : block_(block) {}
+  MappingHandle Open(const std::string&, uint32_t) override { return block_; }
+  void* Map(MappingHandle, uint32_t, std::size_t) override { return block_; }
+  void Unmap(void*, std::size_t) override {}
+  void Close(MappingHandle) override {}
+
+ private:
+  InterfaceBlock* block_;
+};
+
+class InstantWaiter : public ReplyWaiter {
+ public:
+  void Begin() override {}
+  bool Sleep(unsigned) override { return true; }
+  void End() override {}
+};
+
+void FillDemoBlock(InterfaceBlock* block) {
+  std::memset(block, 0, sizeof *block);
+  block->StructLength = InterfaceBlockSize;
+  block->StructVersion = 3;
+  block->ProgramVersion = 0x0405;
+  block->ProcessCounter = 4711;
+  block->TotalVolumeKB = 1234567;
+  block->TotalOnlineMinutes = 98765;
+  block->OnlineSeconds = 3600;
+  block->OfflineSeconds = 42;
+  block->UpSpeed = 12345;
+  block->DownSpeed = 456789;
+  block->NetworkMode = 2;
+  block->SignalStrength = 21;
+  block->SignalPercent = 68;
+  block->SignalDbm = -71;
+  std::memcpy(block->NetworkName, "Demo Mobile", 11);
+  std::memcpy(block->Plmn, "26299", 5);
+  std::memcpy(block->Lac, "1A2B", 4);
+  std::memcpy(block->CellId, "3C4D", 4);
+  std::memcpy(block->Message, "Connected", 9);
+  std::memcpy(block->MiniMessage, "online", 6);
+}
+
+std::string Repeat(const std::string& unit, std::size_t total_bytes) {
+  std::string data;
+  data.reserve(total_bytes + unit.size());
+  while (data.size() < total_bytes) data += unit;
+  return data;
+}
+
+// Eight mebibytes of input per pass, in three shapes.
+constexpr std::size_t kInputBytes = 8 << 20;
+
+void ReadAllLines(benchmark::State& state, const std::string& data) {
+  MemorySource source(data);
+  std::size_t lines = 0;
+  for (auto _ : state) {
+    source.Rewind();
+    LineReader reader(&source);
+    std::string line;
+    while (reader.ReadLine(&line)) {
+      benchmark::DoNotOptimize(line.data());
+      ++lines;
+    }
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+}
+
+void BM_LineReaderBlankLines(benchmark::State& state) {
+  static const std::string data = Repeat("\r\n", kInputBytes);
+  ReadAllLines(state, data);
+}
+BENCHMARK(BM_LineReaderBlankLines)->Unit(benchmark::kMillisecond);
+
+void BM_LineReaderCommandLines(benchmark::State& state) {
+  static const std::string data = Repeat(
+      "STAT\r\n:status\r\nconnect internet.apn\r\n\r\n:signal\r\nquit \r\n",
+      kInputBytes);
+  ReadAllLines(state, data);
+}
+BENCHMARK(BM_LineReaderCommandLines)->Unit(benchmark::kMillisecond);
+
+void BM_LineReaderLongLine(benchmark::State& state) {
+  static const std::string data = std::string(kInputBytes - 2, 'x') + "\r\n";
+  ReadAllLines(state, data);
+}
+BENCHMARK(BM_LineReaderLongLine)->Unit(benchmark::kMillisecond);
+
+void BM_StatisticsReport(benchmark::State& state) {
+  InterfaceBlock block;
+  FillDemoBlock(&block);
+  Attachment attachment;
+  attachment.View = &block;
+  attachment.Mode = AccessMode::Read;
+  CountingSink sink;
+  ConsoleOutput out(&sink, /*is_console=*/false);
+  for (auto _ : state) {
+    StatisticsReport(attachment, out, '.');
+  }
+  out.Flush();
+  state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
+  state.counters["bytes/report"] =
+      static_cast<double>(sink.bytes) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_StatisticsReport);
+
+void BM_FormatRate(benchmark::State& state) {
+  static const uint32_t kRates[] = {0, 1, 1500, 123456, 1000000, 4294967295u};
+  std::size_t length = 0;
+  for (auto _ : state) {
+    for (uint32_t rate : kRates) {
+      std::string text = FormatRate(rate, ',');
+      length += text.size();
+      benchmark::DoNotOptimize(text.data());
+    }
+  }
+  benchmark::DoNotOptimize(length);
+  state.SetItemsProcessed(state.iterations() *
+                          static_cast<int64_t>(sizeof kRates / sizeof kRates[0]));
+}
+BENCHMARK(BM_FormatRate);
+
+// The batch of the whole-process figure, without the system: blank lines,
+// relayed lines, every thousandth a STAT.
+void BM_CommandLoopBatch(benchmark::State& state) {
+  static const std::string data = [] {
+    std::string text;
+    for (int i = 1; i <= 100000; ++i) {
+      text += i % 1000 == 0 ? "STAT\n" : i % 2 == 0 ? "\n" : "connect internet\n";
+    }
+    return text + "QUIT\n";
+  }();
+  InterfaceBlock block;
+  FillDemoBlock(&block);
+  MemoryMapping mapping(&block);
+  InstantWaiter waiter;
+  MemorySource source(data);
+  CountingSink sink;
+  ConsoleSession session;
+  session.Input = &source;
+  session.Output = &sink;
+  session.Mapping = &mapping;
+  session.Waiter = &waiter;
+  session.ProgramName = "kovrel";
+  session.InstanceArgument = "7";
+  for (auto _ : state) {
+    source.Rewind();
+    std::string diagnostic;
+    benchmark::DoNotOptimize(RunCommandLoop(session, &diagnostic));
+  }
+  state.counters["lines/s"] = benchmark::Counter(
+      static_cast<double>(state.iterations()) * 100001, benchmark::Counter::kIsRate);
+  state.counters["writes/line"] = static_cast<double>(sink.writes) /
+                                  (static_cast<double>(state.iterations()) * 100001);
+}
+BENCHMARK(BM_CommandLoopBatch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace kovrel
+
+BENCHMARK_MAIN();
