@@ -1,0 +1,39 @@
+#include "host/test_pages.h"
+
+#include <cstdlib>
+
+#include "host/windows_api.h"
+
+namespace kovrel {
+namespace {
+
+std::size_t PageSize() {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  return info.dwPageSize;
+}
+
+}  // namespace
+
+TestPages::TestPages(std::size_t count) : size_(count * PageSize()) {
+  void* pages =
+      VirtualAlloc(nullptr, size_, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+  if (pages == nullptr) std::abort();
+  data_ = static_cast<volatile char*>(pages);
+}
+
+TestPages::~TestPages() {
+  // MEM_RELEASE wants the size 0: the whole reservation goes.
+  VirtualFree(const_cast<char*>(data_), 0, MEM_RELEASE);
+}
+
+bool TestPages::Protect(PageAccess access) {
+  const DWORD protection = access == PageAccess::ReadWrite ? PAGE_READWRITE
+                           : access == PageAccess::ReadOnly ? PAGE_READONLY
+                                                            : PAGE_NOACCESS;
+  DWORD previous = 0;
+  return VirtualProtect(const_cast<char*>(data_), size_, protection,
+                        &previous) != 0;
+}
+
+}  // namespace kovrel
