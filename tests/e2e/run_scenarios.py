@@ -188,10 +188,12 @@ class Runner:
                 hosts.append(self.start_host(number, h, ctx, env))
             result = self.run_console(s, ctx, env, hosts)
             blocks = [host.stop(self.o.timeout) for host in hosts]
-        except Failure as error:
+        except (Failure, OSError, subprocess.SubprocessError) as error:
             problems.append(str(error))
             for host in hosts:
-                problems += ['  %s events: %s' % (host.label, ' | '.join(host.log[-8:]))]
+                problems.append('  %s events: %s' % (host.label, ' | '.join(host.log[-8:])))
+                if host.stderr:
+                    problems.append('  %s stderr: %r' % (host.label, bytes(host.stderr[:400])))
             return 'FAIL', problems
         finally:
             for host in hosts:
@@ -212,9 +214,10 @@ class Runner:
         host = HostProcess(command, env, 'host %d (%s)' % (number, name))
         try:
             host.expect(lambda l: l == 'ready', 'ready', self.o.timeout)
-        except Failure:
+        except Failure as error:
+            time.sleep(0.1)  # let its complaint arrive
             host.kill()
-            raise
+            raise Failure('%s; stderr: %r' % (error, bytes(host.stderr[:400])))
         return host
 
     @staticmethod
@@ -342,6 +345,10 @@ def split_lines(data):
     return [repr(l) for l in re.split(b'(?<=\n)', data) if l]
 
 
+def changes_locale(s):
+    return any(key == 'LANG' or key.startswith('LC_') for key in s.env)
+
+
 def clean_leftovers():
     """Removes objects of this run and of runs whose process is gone."""
     for path in glob.glob('/dev/shm/*BRAMLINK_IOe2e*'):
@@ -387,18 +394,27 @@ def main():
               if options.only.lower() in s.name.lower()]
     counts = {'ok': 0, 'FAIL': 0, 'skip': 0}
     started = time.monotonic()
+    # Under Wine a process started with another locale rewrites the prefix's
+    # locale settings, which every process of the prefix sees: such cases run
+    # alone, after the others.
+    alone = [c for c in chosen if options.platform == 'win32' and changes_locale(c[1])]
+    together = [c for c in chosen if c not in alone]
+
+    def report(batch, results):
+        for (index, s), (verdict, notes) in zip(batch, results):
+            counts[verdict] += 1
+            if verdict == 'skip':
+                print('skip %s (%s)' % (s.name, notes[0]))
+            else:
+                print('%-4s %s' % (verdict, s.name))
+                for note in notes:
+                    print('     ' + note)
+            sys.stdout.flush()
+
     try:
         with concurrent.futures.ThreadPoolExecutor(max(options.jobs, 1)) as pool:
-            results = pool.map(lambda item: runner.run(*item), chosen)
-            for (index, s), (verdict, notes) in zip(chosen, results):
-                counts[verdict] += 1
-                if verdict == 'skip':
-                    print('skip %s (%s)' % (s.name, notes[0]))
-                else:
-                    print('%-4s %s' % (verdict, s.name))
-                    for note in notes:
-                        print('     ' + note)
-                sys.stdout.flush()
+            report(together, pool.map(lambda item: runner.run(*item), together))
+        report(alone, (runner.run(*item) for item in alone))
     finally:
         if os.path.isdir('/dev/shm'):
             clean_leftovers()
