@@ -20,6 +20,10 @@ struct GuardState {
 };
 
 thread_local GuardState g_guard = {nullptr, 0, 0};
+// MinGW's thread_local is emulated and allocates on a thread's first touch;
+// a fault that finds no guard running anywhere must not get that far (it
+// may have struck inside the heap).
+std::atomic<int> g_running_guards{0};
 
 bool IsMemoryFault(const EXCEPTION_RECORD& record) {
   // For both codes the second parameter is the address that was touched.
@@ -30,7 +34,10 @@ bool IsMemoryFault(const EXCEPTION_RECORD& record) {
 
 LONG CALLBACK OnException(EXCEPTION_POINTERS* pointers) {
   const EXCEPTION_RECORD& record = *pointers->ExceptionRecord;
-  if (g_guard.jump != nullptr && IsMemoryFault(record)) {
+  if (!IsMemoryFault(record) || g_running_guards.load() == 0) {
+    return EXCEPTION_CONTINUE_SEARCH;
+  }
+  if (g_guard.jump != nullptr) {
     const std::uintptr_t address = record.ExceptionInformation[1];
     if (address >= g_guard.begin && address < g_guard.end) {
       __builtin_longjmp(g_guard.jump, 1);
@@ -54,9 +61,10 @@ bool RunFaultGuarded(const volatile void* begin, std::size_t size,
   InstallOnce();
   const GuardState saved = g_guard;
   void* jump[5];
+  ++g_running_guards;
   if (__builtin_setjmp(jump) != 0) {
     g_guard = saved;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
+    --g_running_guards;
     return false;
   }
   const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(begin);
@@ -65,6 +73,7 @@ bool RunFaultGuarded(const volatile void* begin, std::size_t size,
   body(context);
   std::atomic_signal_fence(std::memory_order_seq_cst);
   g_guard = saved;
+  --g_running_guards;
   return true;
 }
 
