@@ -99,7 +99,7 @@ class FakeMapping : public kovrel::MappingApi {
   kovrel::MappingHandle Open(const std::string& name, uint32_t access) override {
     ++opens_;
     Check(opens_ <= 6, "more than six tries");
-    if (name != name_ || granted_ == Mode::None) return nullptr;
+    if (name != name_) return nullptr;
     if (refusal_ == Refusal::AtOpen && !Grants(access)) return nullptr;
     kovrel::MappingHandle handle = &handles_[next_handle_++ % 8];
     Check(open_.insert(handle).second, "a handle opened twice");
@@ -269,7 +269,9 @@ struct Range {
 const Range kUnusedRanges[] = {{8, 12}, {151, 1}, {350, 34}};
 
 void FillBlock(const std::string& bytes, unsigned char* block) {
-  std::memset(block, 0, InterfaceBlockSize);
+  // Pad a short block with a byte that is neither NUL nor the marker, so
+  // that a stray NUL written into a number field shows.
+  std::memset(block, 'Z', InterfaceBlockSize);
   std::memcpy(block, bytes.data(), bytes.size());
   for (const Range& range : kUnusedRanges) {
     std::memset(block + range.offset, kMarker, range.size);
@@ -484,7 +486,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string input = WithoutMarker(in.ConsumeRemainingBytesAsString());
 
   const std::string suffix = Trimmed(argument);
-  // With None the object exists under neither name, or opens but never maps.
+  // Under None the object refuses every right, at the open or at the map.
   FakeMapping mapping(std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
                       mode, refusal, block);
   FakeWaiter waiter(plans, block);
@@ -505,12 +507,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string diagnostic;
   const int exit_code = kovrel::RunCommandLoop(session, &diagnostic);
   PoisonUnusedRanges(block, false);
+  const Expected expected = Model(initial, mode, suffix, separator, input, waiter);
   if (std::getenv("KOVREL_FUZZ_TRACE") != nullptr) {
-    // To read a reproducer's session: KOVREL_FUZZ_TRACE=1 ./fuzz_session crash-...
-    std::fprintf(stderr, "mode %s, exit %d\n--- output ---\n%s\n--- end ---\n",
-                 ModeWord(mode), exit_code, output.text.c_str());
+    // To read a reproducer: KOVREL_FUZZ_TRACE=1 ./fuzz_session crash-...
+    std::fprintf(stderr, "mode %s, exit %d\n--- output ---\n", ModeWord(mode), exit_code);
+    std::fwrite(output.text.data(), 1, output.text.size(), stderr);
+    std::fprintf(stderr, "\n--- expected ---\n");
+    std::fwrite(expected.transcript.data(), 1, expected.transcript.size(), stderr);
+    std::fprintf(stderr, "\n--- end ---\n");
   }
-
   Check(exit_code == 0, "exit code is not 0");
   Check(diagnostic.empty(), "a diagnostic");
   Check(mapping.Released(), "handle or view still held at the end");
@@ -526,7 +531,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
   }
 
-  const Expected expected = Model(initial, mode, suffix, separator, input, waiter);
   Check(std::memcmp(block, expected.block.data(), InterfaceBlockSize) == 0,
         "Command or Reply differ from the relay's rules");
   Check(waiter.waits() == expected.waits, "number of reply waits");
