@@ -7,8 +7,11 @@
 
 namespace kovrel {
 
-TestPages::TestPages(std::size_t count)
-    : size_(count * static_cast<std::size_t>(sysconf(_SC_PAGESIZE))) {
+std::size_t TestPages::PageSize() {
+  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+}
+
+TestPages::TestPages(std::size_t count) : size_(count * PageSize()) {
   void* pages = mmap(nullptr, size_, PROT_READ | PROT_WRITE,
                      MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (pages == MAP_FAILED) std::abort();
@@ -17,11 +20,12 @@ TestPages::TestPages(std::size_t count)
 
 TestPages::~TestPages() { munmap(const_cast<char*>(data_), size_); }
 
-bool TestPages::Protect(PageAccess access) {
+bool TestPages::ProtectFrom(std::size_t offset, PageAccess access) {
   const int protection = access == PageAccess::ReadWrite ? PROT_READ | PROT_WRITE
                          : access == PageAccess::ReadOnly ? PROT_READ
                                                           : PROT_NONE;
-  return mprotect(const_cast<char*>(data_), size_, protection) == 0;
+  return mprotect(const_cast<char*>(data_) + offset, size_ - offset,
+                  protection) == 0;
 }
 
 }  // namespace kovrel

@@ -5,15 +5,11 @@
 #include "host/windows_api.h"
 
 namespace kovrel {
-namespace {
-
-std::size_t PageSize() {
+std::size_t TestPages::PageSize() {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   return info.dwPageSize;
 }
-
-}  // namespace
 
 TestPages::TestPages(std::size_t count) : size_(count * PageSize()) {
   void* pages =
@@ -27,13 +23,13 @@ TestPages::~TestPages() {
   VirtualFree(const_cast<char*>(data_), 0, MEM_RELEASE);
 }
 
-bool TestPages::Protect(PageAccess access) {
+bool TestPages::ProtectFrom(std::size_t offset, PageAccess access) {
   const DWORD protection = access == PageAccess::ReadWrite ? PAGE_READWRITE
                            : access == PageAccess::ReadOnly ? PAGE_READONLY
                                                             : PAGE_NOACCESS;
   DWORD previous = 0;
-  return VirtualProtect(const_cast<char*>(data_), size_, protection,
-                        &previous) != 0;
+  return VirtualProtect(const_cast<char*>(data_) + offset, size_ - offset,
+                        protection, &previous) != 0;
 }
 
 }  // namespace kovrel

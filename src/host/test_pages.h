@@ -22,7 +22,14 @@ class TestPages {
   std::size_t size() const { return size_; }
 
   /// Changes the protection of all pages; false if the system refused.
-  bool Protect(PageAccess access);
+  bool Protect(PageAccess access) { return ProtectFrom(0, access); }
+
+  /// Changes the protection from the page at `offset` (a multiple of the
+  /// page size) to the end, so a block can straddle a good and a bad page.
+  bool ProtectFrom(std::size_t offset, PageAccess access);
+
+  /// The system's page size.
+  static std::size_t PageSize();
 
  private:
   volatile char* data_;

@@ -1,0 +1,84 @@
+// The report and the relay on a block whose second part has vanished: the
+// guard turns the fault into their failure lines, and the program goes on.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <cstring>
+
+#include "console/command_relay.h"
+#include "console/statistics_report.h"
+#include "host/test_pages.h"
+#include "test.h"
+
+namespace kovrel {
+namespace {
+
+/// A block laid over two pages so that `offset` (a multiple of 8, to keep
+/// the block aligned) is the first byte of the second page, which Break
+/// then makes inaccessible.
+class BrokenBlock {
+ public:
+  explicit BrokenBlock(std::size_t offset) : pages_(2) {
+    volatile char* base = pages_.data() + TestPages::PageSize() - offset;
+    for (std::size_t i = 0; i < InterfaceBlockSize; ++i) base[i] = 0;
+    block_ = reinterpret_cast<volatile InterfaceBlock*>(base);
+    block_->NetworkMode = 2;
+  }
+  void Break() { ASSERT_TRUE(pages_.ProtectFrom(TestPages::PageSize(), PageAccess::NoAccess)); }
+  volatile InterfaceBlock* block() const { return block_; }
+
+ private:
+  TestPages pages_;
+  volatile InterfaceBlock* block_;
+};
+
+TEST(BlockFaultTest, ReportKeepsTheLinesBeforeTheFaultingLine) {
+  // Six bytes into NetworkName, with no NUL before the gap: line 18 faults
+  // while it is assembled.
+  BrokenBlock broken(offsetof(InterfaceBlock, NetworkName) + 6);
+  for (int i = 0; i < 6; ++i) broken.block()->NetworkName[i] = 'n';
+  broken.Break();
+  Attachment attachment;
+  attachment.View = broken.block();
+  attachment.Mode = AccessMode::Read;
+  StringSink sink;
+  ConsoleOutput out(&sink, false);
+  StatisticsReport(attachment, out, '.');
+  out.Flush();
+  const std::string& text = sink.text;
+  // Lines 1 to 17, then nothing of line 18, then the failure lines.
+  const std::string ending =
+      "Betriebsart  : 2 (UMTS)\r\n"
+      "Signalstaerke: 0 = 0% = 0 DBM\r\n"
+      "\r\n"
+      "An error has occurred.\r\n"
+      "Probably you do not have READ access.\r\n";
+  ASSERT_GE(text.size(), ending.size());
+  EXPECT_EQ(ending, text.substr(text.size() - ending.size()));
+  EXPECT_EQ(0u, text.find("Laenge der Struktur: 0\r\n"));
+  EXPECT_EQ(std::string::npos, text.find("Netzname"));
+}
+
+TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
+  BrokenBlock broken(offsetof(InterfaceBlock, Reply));
+  broken.block()->Command[0] = 'o';
+  broken.Break();
+  Attachment attachment;
+  attachment.View = broken.block();
+  attachment.Mode = AccessMode::All;
+  StringSink sink;
+  ConsoleOutput out(&sink, false);
+  FakeWaiter waiter;
+  CommandRelay(":x", attachment, out, waiter);
+  CommandRelay(":y", attachment, out, waiter);  // the guard works again
+  out.Flush();
+  const std::string failure =
+      "An error has occurred.\r\nProbably you do not have WRITE access.\r\n";
+  EXPECT_EQ(failure + failure, sink.text);
+  // Reply is cleared before Command is written, so Command is untouched.
+  EXPECT_EQ('o', broken.block()->Command[0]);
+  EXPECT_TRUE(waiter.sleeps.empty());
+}
+
+}  // namespace
+}  // namespace kovrel
