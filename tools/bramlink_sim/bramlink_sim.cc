@@ -1,0 +1,237 @@
+// bramlink-sim: publishes an interface block under a mapping name, keeps it
+// moving in demo mode, and answers the commands that the console posts.
+// Events go to standard output, control lines come from standard input; see
+// README.md beside this file.
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "block_fields.h"
+#include "command_watch.h"
+#include "demo.h"
+#include "host/interface_block.h"
+#include "sim_options.h"
+#include "sim_platform.h"
+#include "sim_text.h"
+
+namespace kovrel {
+namespace sim {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr unsigned kPollIntervalMs = 1;
+
+class Simulator {
+ public:
+  Simulator(const SimOptions& options, OwnedMapping* mapping)
+      : options_(options), mapping_(mapping), reply_(options.Reply) {}
+
+  int Run();
+
+ private:
+  void Publish();
+  /// Carries out one control line; true for `stop`.
+  bool Control(const std::string& line);
+  void Poll(Clock::time_point now);
+  void Finish();
+  void Gone() {
+    alive_ = false;
+    pending_ = false;
+  }
+
+  const SimOptions& options_;
+  OwnedMapping* mapping_;
+  ReplyRule reply_;
+  // A mapping too small for the block cannot be handed out as one; the
+  // block then lives here, and the object gets its first bytes.
+  std::unique_ptr<InterfaceBlock> local_;
+  volatile InterfaceBlock* block_ = nullptr;
+  bool alive_ = true;  // false after shrink or unlink: hands off the block
+  std::unique_ptr<CommandWatch> watch_;
+  DemoState demo_;
+  Clock::time_point next_tick_;
+  bool pending_ = false;  // a reply waits for its delay
+  std::string pending_text_;
+  Clock::time_point pending_due_;
+};
+
+void Simulator::Publish() {
+  if (options_.Size >= InterfaceBlockSize) {
+    block_ = static_cast<volatile InterfaceBlock*>(mapping_->View());
+  } else {
+    local_.reset(new InterfaceBlock());
+    block_ = local_.get();
+  }
+  volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(block_);
+  const uint8_t first = options_.Fill ? options_.FillByte : 0;
+  for (std::size_t i = 0; i < InterfaceBlockSize; ++i) bytes[i] = first;
+  if (!options_.Fill && !options_.Empty) {
+    ApplySettings(block_, options_.Demo ? DemoSettings() : DefaultSettings());
+  }
+  for (const BlockEdit& edit : options_.Edits) ApplyEdit(block_, edit);
+  if (options_.Demo) demo_ = DemoStateFrom(block_);
+  if (local_ && options_.Size > 0) {
+    volatile uint8_t* object = static_cast<volatile uint8_t*>(mapping_->View());
+    for (std::size_t i = 0; i < options_.Size; ++i) object[i] = bytes[i];
+  }
+  watch_.reset(new CommandWatch(ReadCommand(block_)));
+}
+
+bool Simulator::Control(const std::string& line) {
+  if (line.empty()) return false;
+  ControlLine control;
+  std::string err;
+  if (!ParseControlLine(line, &control, &err)) {
+    WriteLine("error " + err);
+    return false;
+  }
+  switch (control.What) {
+    case ControlLine::Stop:
+      return true;
+    case ControlLine::Edit:
+      if (!alive_) {
+        WriteLine("error the block is gone");
+        return false;
+      }
+      ApplyEdit(block_, control.Change);
+      // The demo goes on from the numbers just set.
+      if (options_.Demo) DemoTakeNumbers(&demo_, block_);
+      break;
+    case ControlLine::Reply:
+      reply_.Text = control.Text;
+      reply_.Explicit = true;
+      reply_.Never = false;
+      break;
+    case ControlLine::NoReply:
+      reply_.Never = true;
+      pending_ = false;
+      break;
+    case ControlLine::ReplyDelay:
+      reply_.DelayMs = static_cast<uint32_t>(control.Number);
+      break;
+    case ControlLine::Shrink:
+      if (!mapping_->Shrink(control.Number, &err)) {
+        WriteLine("error " + err);
+        return false;
+      }
+      Gone();
+      break;
+    case ControlLine::Unlink:
+      if (!mapping_->Unlink(&err)) {
+        WriteLine("error " + err);
+        return false;
+      }
+      Gone();
+      break;
+  }
+  WriteLine("ok");
+  return false;
+}
+
+void Simulator::Poll(Clock::time_point now) {
+  if (options_.Demo && now >= next_tick_) {
+    while (now >= next_tick_) {
+      DemoTick(&demo_);
+      next_tick_ += std::chrono::seconds(1);
+    }
+    DemoPublish(&demo_, block_);
+  }
+  const std::string command = ReadCommand(block_);
+  if (watch_->Poll(command, ReplyIsEmpty(block_))) {
+    WriteLine("command " + EscapeBytes(command));
+    std::string reply = reply_.Text;
+    if (options_.Demo) {
+      std::string answer;
+      if (DemoCommand(&demo_, command, &answer) && !reply_.Explicit) {
+        reply = answer;
+      }
+      DemoPublish(&demo_, block_);
+    }
+    pending_ = command[0] == ':' && !reply_.Never;
+    pending_text_ = reply;
+    pending_due_ = now + std::chrono::milliseconds(reply_.DelayMs);
+  }
+  if (pending_ && now >= pending_due_) {
+    pending_ = false;
+    WriteReply(block_, pending_text_);
+    WriteLine("replied");
+  }
+}
+
+void Simulator::Finish() {
+  // The name goes first, so that whoever reads the last line finds the
+  // object gone; our view stays valid for the dump.
+  std::string err;
+  if (!mapping_->Unlink(&err)) WriteError("bramlink-sim: " + err);
+  WriteLine(alive_
+                ? "block " + HexOf(reinterpret_cast<volatile uint8_t*>(block_),
+                                   InterfaceBlockSize)
+                : std::string("block gone"));
+  mapping_->Release();
+}
+
+int Simulator::Run() {
+  Publish();
+  StartInputReader();
+  WriteLine("ready");
+  next_tick_ = Clock::now() + std::chrono::seconds(1);
+  for (;;) {
+    if (StopRequested()) break;
+    std::vector<std::string> lines;
+    bool ended = false;
+    TakeInputLines(&lines, &ended);
+    bool stop = ended;
+    for (const std::string& line : lines) {
+      if ((stop = Control(line))) break;
+    }
+    if (stop) break;
+    if (alive_) Poll(Clock::now());
+    SleepMs(kPollIntervalMs);
+  }
+  Finish();
+  return 0;
+}
+
+}  // namespace
+}  // namespace sim
+}  // namespace kovrel
+
+int main(int argc, char** argv) {
+  using namespace kovrel::sim;
+  const std::vector<std::string> args(argv + 1, argv + argc);
+  SimOptions options;
+  std::string err;
+  switch (ParseOptions(args, &options, &err)) {
+    case ParseOutcome::Help:
+      std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case ParseOutcome::Error:
+      WriteError("bramlink-sim: " + err);
+      WriteError("Try 'bramlink-sim --help'.");
+      return 2;
+    case ParseOutcome::Run:
+      break;
+  }
+  InitProcess();
+  MappingRequest request;
+  request.Name = options.Name;
+  request.Size = options.Size;
+  request.PermissionsGiven = options.PermissionsGiven;
+  request.Permissions = options.Permissions;
+  request.SddlGiven = options.SddlGiven;
+  request.Sddl = options.Sddl;
+  request.File = options.File;
+  OwnedMapping mapping;
+  std::string note;
+  if (!mapping.Create(request, &err, &note)) {
+    WriteError("bramlink-sim: " + err);
+    return 2;
+  }
+  if (!note.empty()) WriteError("bramlink-sim: " + note);
+  Simulator simulator(options, &mapping);
+  return simulator.Run();
+}

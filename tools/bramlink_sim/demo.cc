@@ -1,0 +1,194 @@
+#include "demo.h"
+
+#include <cstdio>
+
+#include "block_fields.h"
+
+namespace kovrel {
+namespace sim {
+namespace {
+
+constexpr uint8_t kUmts = 2;
+
+/// A small linear congruential step: the same wobble every run.
+uint32_t NextRandom(DemoState* state, uint32_t range) {
+  state->Random = state->Random * 1103515245u + 12345u;
+  return (state->Random >> 16) % range;
+}
+
+void SetSignal(DemoState* state, uint8_t strength) {
+  state->SignalStrength = strength;
+  state->SignalPercent = static_cast<uint8_t>(strength * 100 / 31);
+  state->SignalDbm = static_cast<int16_t>(-113 + 2 * strength);
+}
+
+std::string Trimmed(const std::string& text) {
+  std::size_t begin = 0, end = text.size();
+  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
+    ++begin;
+  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
+    --end;
+  return text.substr(begin, end - begin);
+}
+
+std::string Lower(std::string text) {
+  for (char& c : text) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return text;
+}
+
+std::string Duration(uint32_t seconds) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%lu:%02lu:%02lu",
+                static_cast<unsigned long>(seconds / 3600),
+                static_cast<unsigned long>(seconds / 60 % 60),
+                static_cast<unsigned long>(seconds % 60));
+  return text;
+}
+
+std::string Rate(uint32_t bytes_per_second) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f kB/s", bytes_per_second / 1024.0);
+  return text;
+}
+
+void GoOnline(DemoState* state) {
+  state->Online = true;
+  state->OnlineSeconds = 0;
+  state->NetworkMode = kUmts;
+  state->Message = "Connected to " + state->NetworkName;
+  state->MiniMessage = "Online";
+  state->TextsChanged = true;
+}
+
+void GoOffline(DemoState* state) {
+  state->Online = false;
+  state->OnlineSeconds = 0;
+  state->OfflineSeconds = 0;
+  state->UpSpeed = 0;
+  state->DownSpeed = 0;
+  state->NetworkMode = 0;
+  state->Message = "Disconnected on request";
+  state->MiniMessage = "Offline";
+  state->TextsChanged = true;
+}
+
+std::string Status(const DemoState& state) {
+  const std::string signal = "signal " + std::to_string(state.SignalPercent) +
+                             " % (" + std::to_string(state.SignalDbm) + " dBm)";
+  if (!state.Online) {
+    return "Offline for " + Duration(state.OfflineSeconds) + ", " + signal +
+           ".";
+  }
+  return "Online on " + state.NetworkName + " for " +
+         Duration(state.OnlineSeconds) + ", down " + Rate(state.DownSpeed) +
+         ", up " + Rate(state.UpSpeed) + ", " + signal + ".";
+}
+
+const char kHelp[] =
+    "Demo commands:\r\n"
+    ":help        this list\r\n"
+    ":status      the connection in one line\r\n"
+    ":connect     go online\r\n"
+    ":disconnect  go offline\r\n"
+    "connect and disconnect without the colon do the same without a reply.";
+
+}  // namespace
+
+void DemoTakeNumbers(DemoState* state, const volatile InterfaceBlock* block) {
+  state->ProcessCounter = block->ProcessCounter;
+  state->TotalVolumeKB = block->TotalVolumeKB;
+  state->TotalOnlineMinutes = block->TotalOnlineMinutes;
+  state->OnlineSeconds = block->OnlineSeconds;
+  state->OfflineSeconds = block->OfflineSeconds;
+  state->UpSpeed = block->UpSpeed;
+  state->DownSpeed = block->DownSpeed;
+  state->NetworkMode = block->NetworkMode;
+  state->Online = state->NetworkMode != 0;
+  const uint8_t strength = block->SignalStrength;
+  SetSignal(state, strength > 31 ? 31 : strength);
+}
+
+DemoState DemoStateFrom(const volatile InterfaceBlock* block) {
+  DemoState state;
+  DemoTakeNumbers(&state, block);
+  for (std::size_t i = 0; i < sizeof block->NetworkName; ++i) {
+    const char c = block->NetworkName[i];
+    if (c == '\0') break;
+    state.NetworkName.push_back(c);
+  }
+  if (state.NetworkName.empty()) state.NetworkName = "the network";
+  return state;
+}
+
+void DemoTick(DemoState* state) {
+  ++state->ProcessCounter;
+  // The signal wanders by one step now and then, within 14..24.
+  const uint32_t step = NextRandom(state, 6);
+  uint8_t strength = state->SignalStrength;
+  if (step == 0 && strength > 14) --strength;
+  if (step == 1 && strength < 24) ++strength;
+  if (strength < 14) ++strength;
+  if (strength > 24) --strength;
+  SetSignal(state, strength);
+  if (!state->Online) {
+    ++state->OfflineSeconds;
+    return;
+  }
+  if (++state->OnlineSeconds % 60 == 0) ++state->TotalOnlineMinutes;
+  // Rates in bytes per second, rarely a whole number of kBytes.
+  state->DownSpeed = 250000 + NextRandom(state, 200000);
+  state->UpSpeed = 40000 + NextRandom(state, 90000);
+  const uint32_t bytes =
+      state->VolumeBytes + state->DownSpeed % 1024 + state->UpSpeed % 1024;
+  state->TotalVolumeKB +=
+      state->DownSpeed / 1024 + state->UpSpeed / 1024 + bytes / 1024;
+  state->VolumeBytes = bytes % 1024;
+}
+
+void DemoPublish(DemoState* state, volatile InterfaceBlock* block) {
+  block->ProcessCounter = state->ProcessCounter;
+  block->TotalVolumeKB = state->TotalVolumeKB;
+  block->TotalOnlineMinutes = state->TotalOnlineMinutes;
+  block->OnlineSeconds = state->OnlineSeconds;
+  block->OfflineSeconds = state->OfflineSeconds;
+  block->UpSpeed = state->UpSpeed;
+  block->DownSpeed = state->DownSpeed;
+  block->NetworkMode = state->NetworkMode;
+  block->SignalStrength = state->SignalStrength;
+  block->SignalPercent = state->SignalPercent;
+  block->SignalDbm = state->SignalDbm;
+  if (state->TextsChanged) {
+    StoreText(block->Message, state->Message);
+    StoreText(block->MiniMessage, state->MiniMessage);
+    state->TextsChanged = false;
+  }
+}
+
+bool DemoCommand(DemoState* state, const std::string& command,
+                 std::string* reply) {
+  const std::string word = Lower(Trimmed(command));
+  const bool answers = !command.empty() && command[0] == ':';
+  const std::string name = answers ? word.substr(1) : word;
+  std::string text;
+  if (name == "connect") {
+    text = state->Online ? "Already online."
+                         : "Connected to " + state->NetworkName + ".";
+    if (!state->Online) GoOnline(state);
+  } else if (name == "disconnect") {
+    text = state->Online ? "Disconnected." : "Already offline.";
+    if (state->Online) GoOffline(state);
+  } else if (answers && name == "status") {
+    text = Status(*state);
+  } else if (answers && name == "help") {
+    text = kHelp;
+  } else {
+    text = "Unknown command: " + command;
+  }
+  if (answers) *reply = text;
+  return answers;
+}
+
+}  // namespace sim
+}  // namespace kovrel

@@ -1,0 +1,127 @@
+#include "demo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <set>
+
+#include "block_fields.h"
+
+namespace kovrel {
+namespace sim {
+namespace {
+
+class DemoTest : public ::testing::Test {
+ protected:
+  DemoTest() {
+    std::memset(&block_, 0, sizeof block_);
+    ApplySettings(&block_, DemoSettings());
+    state_ = DemoStateFrom(&block_);
+  }
+
+  std::string Answer(const std::string& command) {
+    std::string reply = "(none)";
+    EXPECT_TRUE(DemoCommand(&state_, command, &reply)) << command;
+    return reply;
+  }
+
+  InterfaceBlock block_;
+  DemoState state_;
+};
+
+TEST_F(DemoTest, OnlineStatisticsMoveEachSecond) {
+  ASSERT_TRUE(state_.Online);
+  const uint32_t volume = state_.TotalVolumeKB;
+  const uint32_t minutes = state_.TotalOnlineMinutes;
+  std::set<uint32_t> down_rates;
+  bool fractional_kb = false;
+  for (uint32_t second = 1; second <= 120; ++second) {
+    const uint32_t volume_before = state_.TotalVolumeKB;
+    DemoTick(&state_);
+    ASSERT_EQ(second, state_.OnlineSeconds);
+    ASSERT_GT(state_.TotalVolumeKB, volume_before);
+    ASSERT_GT(state_.DownSpeed, 0u);
+    ASSERT_GT(state_.UpSpeed, 0u);
+    down_rates.insert(state_.DownSpeed);
+    fractional_kb |= state_.DownSpeed % 1024 != 0 || state_.UpSpeed % 1024 != 0;
+    ASSERT_GE(state_.SignalStrength, 14);
+    ASSERT_LE(state_.SignalStrength, 24);
+    ASSERT_EQ(-113 + 2 * state_.SignalStrength, state_.SignalDbm);
+  }
+  EXPECT_EQ(minutes + 2, state_.TotalOnlineMinutes);
+  EXPECT_GT(down_rates.size(), 50u);
+  EXPECT_TRUE(fractional_kb);
+  // At least the bytes of the slowest rates went into the volume.
+  EXPECT_GE(state_.TotalVolumeKB - volume, 120u * 250000 / 1024);
+
+  DemoPublish(&state_, &block_);
+  EXPECT_EQ(120u, block_.OnlineSeconds);
+  EXPECT_EQ(state_.DownSpeed, block_.DownSpeed);
+  EXPECT_EQ(state_.SignalDbm, block_.SignalDbm);
+}
+
+TEST_F(DemoTest, DisconnectAndConnectChangeThePublishedState) {
+  for (int i = 0; i < 5; ++i) DemoTick(&state_);
+  EXPECT_EQ("Disconnected.", Answer(":disconnect"));
+  EXPECT_EQ("Already offline.", Answer(":Disconnect "));
+  DemoTick(&state_);
+  DemoTick(&state_);
+  DemoPublish(&state_, &block_);
+  EXPECT_EQ(0u, block_.OnlineSeconds);
+  EXPECT_EQ(2u, block_.OfflineSeconds);
+  EXPECT_EQ(0u, block_.DownSpeed);
+  EXPECT_EQ(0, block_.NetworkMode);
+  EXPECT_STREQ("Disconnected on request", const_cast<char*>(block_.Message));
+  EXPECT_EQ(0, Answer(":status").find("Offline for 0:00:02"));
+
+  // Without the colon: the same change, no reply.
+  std::string reply = "untouched";
+  EXPECT_FALSE(DemoCommand(&state_, "connect", &reply));
+  EXPECT_EQ("untouched", reply);
+  DemoTick(&state_);
+  DemoPublish(&state_, &block_);
+  EXPECT_EQ(1u, block_.OnlineSeconds);
+  EXPECT_EQ(2u, block_.OfflineSeconds);  // the last offline time stays
+  EXPECT_EQ(2, block_.NetworkMode);
+  EXPECT_STREQ("Connected to Demo Mobile", const_cast<char*>(block_.Message));
+  EXPECT_EQ(0, Answer(":status").find("Online on Demo Mobile for 0:00:01"));
+  EXPECT_EQ("Already online.", Answer(":connect"));
+}
+
+TEST_F(DemoTest, HelpAndUnknownCommands) {
+  const std::string help = Answer(":help");
+  EXPECT_NE(std::string::npos, help.find("\r\n:status"));
+  for (std::size_t at = help.find('\n'); at != std::string::npos;
+       at = help.find('\n', at + 1)) {
+    EXPECT_EQ('\r', help[at - 1]) << "bare LF at " << at;
+  }
+  EXPECT_NE('\n', help.back());
+  EXPECT_EQ("Unknown command: :reboot now", Answer(":reboot now"));
+  EXPECT_EQ("Unknown command: :", Answer(":"));
+  std::string reply;
+  EXPECT_FALSE(DemoCommand(&state_, "anything", &reply));
+  EXPECT_TRUE(state_.Online);
+}
+
+TEST_F(DemoTest, TextsArePublishedOnlyWhenTheyChange) {
+  DemoPublish(&state_, &block_);
+  StoreText(block_.Message, "set by hand");
+  DemoTick(&state_);
+  DemoPublish(&state_, &block_);
+  EXPECT_STREQ("set by hand", const_cast<char*>(block_.Message));
+}
+
+TEST(DemoStartTest, AnEmptyBlockStartsOffline) {
+  InterfaceBlock block;
+  std::memset(&block, 0, sizeof block);
+  DemoState state = DemoStateFrom(&block);
+  EXPECT_FALSE(state.Online);
+  DemoTick(&state);
+  EXPECT_EQ(1u, state.OfflineSeconds);
+  EXPECT_EQ(0u, state.OnlineSeconds);
+  EXPECT_EQ(0u, state.TotalVolumeKB);
+}
+
+}  // namespace
+}  // namespace sim
+}  // namespace kovrel

@@ -1,0 +1,67 @@
+// The stand-in host's command line and the control lines it reads on
+// standard input.
+#ifndef KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
+#define KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "block_fields.h"
+
+namespace kovrel {
+namespace sim {
+
+/// How the sim answers commands whose first byte is ":".
+struct ReplyRule {
+  bool Never = false;       // --no-reply
+  bool Explicit = false;    // a --reply or `reply` was given; beats the demo
+  std::string Text = "OK";  // escapes resolved
+  uint32_t DelayMs = 0;
+};
+
+struct SimOptions {
+  std::string Name = "Global\\BRAMLINK_IO";
+  uint64_t Size = InterfaceBlockSize;
+  std::vector<BlockEdit> Edits;  // --set and --bytes, in order
+  bool Fill = false;
+  uint8_t FillByte = 0;
+  bool Empty = false;
+  bool Demo = false;
+  ReplyRule Reply;
+  bool PermissionsGiven = false;
+  uint32_t Permissions = 0600;
+  bool SddlGiven = false;
+  std::string Sddl;
+  std::string File;  // empty: backed by the page file
+};
+
+/// The largest --size and `shrink` value.
+constexpr uint64_t MaxMappingSize = 1u << 30;
+
+enum class ParseOutcome { Run, Help, Error };
+
+/// Parses the arguments after the program name.
+ParseOutcome ParseOptions(const std::vector<std::string>& args,
+                          SimOptions* options, std::string* err);
+
+std::string HelpText();
+
+struct ControlLine {
+  enum Kind { Stop, Edit, Reply, NoReply, ReplyDelay, Shrink, Unlink };
+  Kind What = Stop;
+  BlockEdit Change;     // Edit
+  std::string Text;     // Reply, escapes resolved
+  uint64_t Number = 0;  // ReplyDelay, Shrink
+};
+
+/// One line of standard input, its line end already removed. An empty line
+/// is not a control line: the caller skips it.
+bool ParseControlLine(const std::string& line, ControlLine* control,
+                      std::string* err);
+
+}  // namespace sim
+}  // namespace kovrel
+
+#endif  // KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_

@@ -1,0 +1,225 @@
+// Windows: a named file mapping backed by the page file or by a file of our
+// own, kept alive by our handle; the name goes when the last handle closes.
+#include <fcntl.h>
+#include <io.h>
+#include <sddl.h>
+
+#include <atomic>
+#include <cstdio>
+
+#include "host/windows_api.h"
+#include "sim_platform.h"
+#include "sim_text.h"
+
+namespace kovrel {
+namespace sim {
+namespace {
+
+std::string ErrorText(const char* what, DWORD code) {
+  char message[256] = "";
+  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, code, 0, message, sizeof message, nullptr);
+  std::string text = std::string(what) + ": error " + std::to_string(code);
+  std::string detail = message;
+  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' ||
+                             detail.back() == ' ' || detail.back() == '.')) {
+    detail.pop_back();
+  }
+  if (!detail.empty()) text += " (" + detail + ")";
+  return text;
+}
+
+}  // namespace
+
+struct OwnedMapping::Impl {
+  HANDLE file = INVALID_HANDLE_VALUE;
+  HANDLE mapping = nullptr;
+  void* view = nullptr;
+};
+
+OwnedMapping::OwnedMapping() : impl_(new Impl) {}
+
+OwnedMapping::~OwnedMapping() {
+  std::string ignored;
+  Unlink(&ignored);
+  Release();
+}
+
+bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
+                          std::string* note) {
+  if (request.PermissionsGiven) {
+    *note = "--permissions has no effect on this system; use --sddl";
+  }
+  Impl& m = *impl_;
+  SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  if (request.SddlGiven) {
+    if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(
+            request.Sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr)) {
+      *err = ErrorText("--sddl is not a valid security descriptor",
+                       GetLastError());
+      return false;
+    }
+    attributes.lpSecurityDescriptor = descriptor;
+  }
+  if (!request.File.empty()) {
+    m.file =
+        CreateFileA(request.File.c_str(), GENERIC_READ | GENERIC_WRITE,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (m.file == INVALID_HANDLE_VALUE) {
+      *err =
+          ErrorText(("cannot create " + request.File).c_str(), GetLastError());
+      if (descriptor != nullptr) LocalFree(descriptor);
+      return false;
+    }
+  }
+  m.mapping = CreateFileMappingA(
+      m.file, request.SddlGiven ? &attributes : nullptr, PAGE_READWRITE,
+      static_cast<DWORD>(request.Size >> 32),
+      static_cast<DWORD>(request.Size & 0xFFFFFFFFu), request.Name.c_str());
+  // NOTE: an existing mapping of that name is opened, not refused; only the
+  // last error tells.
+  const DWORD code = GetLastError();
+  if (descriptor != nullptr) LocalFree(descriptor);
+  if (m.mapping == nullptr || code == ERROR_ALREADY_EXISTS) {
+    *err =
+        m.mapping == nullptr
+            ? ErrorText(("cannot create the mapping " + request.Name).c_str(),
+                        code)
+            : "the mapping " + request.Name +
+                  " exists already (another sim still runs)";
+    Release();
+    return false;
+  }
+  m.view = MapViewOfFile(m.mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (m.view == nullptr) {
+    *err = ErrorText(("cannot map " + request.Name).c_str(), GetLastError());
+    Release();
+    return false;
+  }
+  return true;
+}
+
+volatile void* OwnedMapping::View() const { return impl_->view; }
+
+bool OwnedMapping::Shrink(uint64_t, std::string* err) {
+  *err = "shrink is not possible on this system";
+  return false;
+}
+
+bool OwnedMapping::Unlink(std::string*) {
+  // The name lives as long as some handle does; ours are all we can close.
+  if (impl_->mapping != nullptr) CloseHandle(impl_->mapping);
+  impl_->mapping = nullptr;
+  if (impl_->file != INVALID_HANDLE_VALUE) CloseHandle(impl_->file);
+  impl_->file = INVALID_HANDLE_VALUE;
+  return true;
+}
+
+void OwnedMapping::Release() {
+  if (impl_->view != nullptr) UnmapViewOfFile(impl_->view);
+  impl_->view = nullptr;
+  std::string ignored;
+  Unlink(&ignored);
+}
+
+namespace {
+
+std::atomic<bool> g_stop{false};
+
+BOOL WINAPI OnConsoleControl(DWORD) {
+  g_stop.store(true);
+  return TRUE;
+}
+
+// The C++ runtime of this toolchain may lack std::thread and std::mutex, so
+// the reader uses the system's own.
+struct InputQueue {
+  CRITICAL_SECTION lock;
+  std::vector<std::string> lines;
+  bool ended = false;
+};
+
+InputQueue& Input() {
+  static InputQueue* queue = [] {
+    InputQueue* created = new InputQueue;  // outlives the reader thread
+    InitializeCriticalSection(&created->lock);
+    return created;
+  }();
+  return *queue;
+}
+
+DWORD WINAPI ReadInput(void*) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    DWORD got = 0;
+    // A closed pipe reports an error rather than 0 bytes; both end the input.
+    const bool read = in != nullptr && in != INVALID_HANDLE_VALUE &&
+                      ReadFile(in, buffer, sizeof buffer, &got, nullptr) &&
+                      got > 0;
+    std::vector<std::string> lines;
+    if (read) {
+      SplitLines(&pending, buffer, got, &lines);
+    } else {
+      FlushLines(&pending, &lines);
+    }
+    InputQueue& queue = Input();
+    EnterCriticalSection(&queue.lock);
+    queue.lines.insert(queue.lines.end(), lines.begin(), lines.end());
+    if (!read) queue.ended = true;
+    LeaveCriticalSection(&queue.lock);
+    if (!read) return 0;
+  }
+}
+
+}  // namespace
+
+void InitProcess() {
+  // Event lines end in LF alone, as on every system.
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stdin), _O_BINARY);
+  SetConsoleCtrlHandler(OnConsoleControl, TRUE);
+}
+
+bool StopRequested() { return g_stop.load(); }
+
+void WriteLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void WriteError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
+
+void StartInputReader() {
+  Input();  // created before the thread can race for it
+  HANDLE thread = CreateThread(nullptr, 0, ReadInput, nullptr, 0, nullptr);
+  if (thread != nullptr) {
+    CloseHandle(thread);
+    return;
+  }
+  // Without a reader nothing could ever stop us but a signal; end at once.
+  InputQueue& queue = Input();
+  EnterCriticalSection(&queue.lock);
+  queue.ended = true;
+  LeaveCriticalSection(&queue.lock);
+}
+
+void TakeInputLines(std::vector<std::string>* lines, bool* ended) {
+  InputQueue& queue = Input();
+  EnterCriticalSection(&queue.lock);
+  lines->swap(queue.lines);
+  queue.lines.clear();
+  *ended = queue.ended && lines->empty();
+  LeaveCriticalSection(&queue.lock);
+}
+
+}  // namespace sim
+}  // namespace kovrel

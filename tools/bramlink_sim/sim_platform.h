@@ -1,0 +1,80 @@
+// What the stand-in host needs from the operating system: a named mapping
+// it creates and owns, its standard streams, stop requests and a sleep.
+// Implemented in sim_platform-posix.cc and sim_platform-win32.cc.
+#ifndef KOVREL_TOOLS_BRAMLINK_SIM_SIM_PLATFORM_H_
+#define KOVREL_TOOLS_BRAMLINK_SIM_SIM_PLATFORM_H_
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace kovrel {
+namespace sim {
+
+struct MappingRequest {
+  std::string Name;  // POSIX: the object "/" + Name
+  uint64_t Size = 0;
+  bool PermissionsGiven = false;
+  uint32_t Permissions = 0600;  // POSIX only
+  bool SddlGiven = false;
+  std::string Sddl;  // Windows only
+  std::string File;  // Windows only; empty: the page file
+};
+
+/// A named mapping that this process creates and removes. Move-less: one
+/// per run.
+class OwnedMapping {
+ public:
+  OwnedMapping();
+  ~OwnedMapping();  // releases whatever is still held
+  OwnedMapping(const OwnedMapping&) = delete;
+  OwnedMapping& operator=(const OwnedMapping&) = delete;
+
+  /// Creates the object (failing when the name exists already), sizes it
+  /// and maps all of it. `note` receives a remark on options that mean
+  /// nothing on this system, or stays empty.
+  bool Create(const MappingRequest& request, std::string* err,
+              std::string* note);
+
+  /// The mapped bytes; null when the size is 0.
+  volatile void* View() const;
+
+  /// Sets the object's size, under the view. POSIX only.
+  bool Shrink(uint64_t size, std::string* err);
+
+  /// Takes the name away, so no one else can open the object; the view stays
+  /// mapped. Does nothing the second time.
+  bool Unlink(std::string* err);
+
+  /// Unmaps the view and lets go of the object.
+  void Release();
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+/// Prepares the standard streams (bytes, no line-end translation) and turns
+/// interrupt and termination requests into StopRequested().
+void InitProcess();
+bool StopRequested();
+
+/// One line and "\n" on standard output, flushed at once.
+void WriteLine(const std::string& line);
+/// One line on standard error.
+void WriteError(const std::string& line);
+
+void SleepMs(unsigned milliseconds);
+
+/// Starts reading standard input on a thread of its own.
+void StartInputReader();
+
+/// Moves the lines read so far (line ends removed) into `lines`. `ended`
+/// turns true once the input has ended and every line has been taken.
+void TakeInputLines(std::vector<std::string>* lines, bool* ended);
+
+}  // namespace sim
+}  // namespace kovrel
+
+#endif  // KOVREL_TOOLS_BRAMLINK_SIM_SIM_PLATFORM_H_
