@@ -201,7 +201,9 @@ class Runner:
         problems += self.compare(s, ctx, result, blocks)
         for host in hosts:
             if host.stderr:
-                problems.append('  %s stderr: %r' % (host.label, bytes(host.stderr[:400])))
+                problems.append('%s stderr: %r' % (host.label, bytes(host.stderr[:400])))
+            if problems:
+                problems.append('%s events: %s' % (host.label, ' | '.join(host.log[-8:])))
         return ('FAIL' if problems else 'ok'), problems
 
     def start_host(self, number, h, ctx, env):
