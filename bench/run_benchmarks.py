@@ -27,6 +27,7 @@ import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STARTUP_INPUTS = {'QUIT': b'QUIT\n', 'STAT, QUIT': b'STAT\nQUIT\n'}
+SECTIONS = ('startup', 'batch', 'reply', 'memory', 'micro')
 RELAYED = [b'connect', b'set apn internet', b'status all', b'disconnect']
 
 
@@ -49,6 +50,8 @@ def parse_args():
     p.add_argument('--lines', type=int, default=1000000, help='batch lines')
     p.add_argument('--tries', type=int, default=50, help='reply latency tries')
     p.add_argument('--wait-seconds', type=float, default=10.0)
+    p.add_argument('--only', action='append', choices=SECTIONS,
+                   help='run only this section (repeatable)')
     p.add_argument('--quick', action='store_true',
                    help='few repetitions, for trying the script itself')
     a = p.parse_args()
@@ -453,7 +456,8 @@ def bench_reply(a, sim, instance, table):
               'from the host\'s "replied" event to the reply on the pty')
     table.add('latency, maximum', ms(max(latencies)),
               'the 100 ms poll interval bounds it')
-    table.add('latency, minimum', ms(min(latencies)))
+    table.add('latency, minimum', ms(min(latencies)),
+              'the event travels a pipe, so a fast look can even come first')
     table.add('":" line to printed reply, median', ms(statistics.median(round_trips)),
               'includes the host\'s delay')
     cpu_s, tick_s, switches = (y - x for x, y in zip(before, after))
@@ -526,19 +530,32 @@ def main():
     a = parse_args()
     instance = 'bench%d' % os.getpid()
     table = Table()
-    print('kovrel %s; sim %s; floor %s; %s; LANG=%s; %d CPUs' % (
-        a.kovrel, a.sim, a.floor, sys.version.split()[0], os.environ.get('LANG', ''),
-        os.cpu_count()), flush=True)
+    python_version = subprocess.run(
+        [a.python, '-c', 'import sys; print(sys.version.split()[0])'],
+        stdout=subprocess.PIPE, text=True).stdout.strip()
+    setting = 'kovrel %s; %s; python %s %s; locale %s; %d CPUs; load average %.2f' % (
+        a.kovrel, os.uname().release, a.python, python_version,
+        os.environ.get('LC_ALL') or os.environ.get('LC_NUMERIC') or
+        os.environ.get('LANG') or 'C', os.cpu_count(), os.getloadavg()[0])
+    print(setting, flush=True)
     sim = Sim(a.sim, instance)
     with tempfile.TemporaryDirectory(prefix='kovrel-bench-') as work:
+        wanted = set(a.only or SECTIONS)
         try:
-            bench_startup(a, sim, instance, table, work)
-            bench_batch(a, sim, instance, table, work)
-            bench_reply(a, sim, instance, table)
-            bench_memory(a, instance, table, work)
+            if 'startup' in wanted:
+                bench_startup(a, sim, instance, table, work)
+            if 'batch' in wanted:
+                bench_batch(a, sim, instance, table, work)
+            if 'reply' in wanted:
+                bench_reply(a, sim, instance, table)
+            if 'memory' in wanted:
+                bench_memory(a, instance, table, work)
         finally:
             sim.stop()
-        bench_micro(a, table, work)
+        if 'micro' in wanted:
+            bench_micro(a, table, work)
+    print()
+    print(setting)
     print()
     print(table.render())
 
