@@ -178,8 +178,15 @@ std::string HelpText() {
       "0x hex; SignalDbm may be negative.\n"
       "\n"
       "Fields:";
+  std::size_t column = 7;
   for (const FieldInfo& field : Fields()) {
+    const std::size_t width = std::string(field.Name).size() + 1;
+    if (column + width > 72) {
+      text += "\n       ";
+      column = 7;
+    }
     text += std::string(" ") + field.Name;
+    column += width;
   }
   text += "\n\nDefault values (without --demo):\n";
   for (const char* setting : DefaultSettings()) {

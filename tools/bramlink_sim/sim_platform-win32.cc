@@ -1,14 +1,19 @@
 // Windows: a named file mapping backed by the page file or by a file of our
 // own, kept alive by our handle; the name goes when the last handle closes.
+#include "sim_platform.h"
+
+// <sddl.h> builds on the declarations of <windows.h>.
+// clang-format off
+#include "host/windows_api.h"
+#include <sddl.h>
+// clang-format on
+
 #include <fcntl.h>
 #include <io.h>
-#include <sddl.h>
 
 #include <atomic>
 #include <cstdio>
 
-#include "host/windows_api.h"
-#include "sim_platform.h"
 #include "sim_text.h"
 
 namespace kovrel {
