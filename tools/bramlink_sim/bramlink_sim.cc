@@ -25,6 +25,18 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kPollIntervalMs = 1;
 
+/// One event line, LF-terminated (InitProcess turns off any line-end
+/// translation), flushed at once for whoever waits for it.
+void WriteLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+void WriteError(const std::string& line) {
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 class Simulator {
  public:
   Simulator(const SimOptions& options, OwnedMapping* mapping)

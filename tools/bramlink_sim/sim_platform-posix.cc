@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <thread>
@@ -159,16 +158,6 @@ void InitProcess() {
 }
 
 bool StopRequested() { return g_stop.load(); }
-
-void WriteLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void WriteError(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-}
 
 void SleepMs(unsigned milliseconds) {
   timespec delay;

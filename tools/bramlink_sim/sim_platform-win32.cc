@@ -191,16 +191,6 @@ void InitProcess() {
 
 bool StopRequested() { return g_stop.load(); }
 
-void WriteLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-void WriteError(const std::string& line) {
-  std::fprintf(stderr, "%s\n", line.c_str());
-}
-
 void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
 
 void StartInputReader() {

@@ -60,11 +60,6 @@ class OwnedMapping {
 void InitProcess();
 bool StopRequested();
 
-/// One line and "\n" on standard output, flushed at once.
-void WriteLine(const std::string& line);
-/// One line on standard error.
-void WriteError(const std::string& line);
-
 void SleepMs(unsigned milliseconds);
 
 /// Starts reading standard input on a thread of its own.
