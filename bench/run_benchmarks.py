@@ -489,11 +489,15 @@ def bench_memory(a, instance, table, work):
     with open(path, 'wb') as f:
         f.write(STARTUP_INPUTS['STAT, QUIT'])
     figures = {}
-    for name, argv in (('kovrel', [a.kovrel, instance]), ('floor', [a.floor, instance]),
-                       ('python', [a.python, a.python_report, instance])):
+    programs = [('kovrel', [a.kovrel, instance]), ('floor', [a.floor, instance]),
+                ('python', [a.python, a.python_report, instance])]
+    if a.kovrel_static_cxx:
+        programs.append(('kovrel, static C++ runtime', [a.kovrel_static_cxx, instance]))
+    for name, argv in programs:
         figures[name] = statistics.median(peak_rss_kb(argv, path) for _ in range(5))
         table.add('peak RSS: ' + name, '%d KiB' % figures[name])
-    table.add('kovrel / floor', ratio(figures['kovrel'], figures['floor']))
+    table.add('kovrel / floor', ratio(figures['kovrel'], figures['floor']),
+              'shared libraries count in full in the resident set')
 
 
 # ---------------------------------------------------------------- 5. micro
@@ -518,8 +522,9 @@ def bench_micro(a, table, work):
         for key in ('lines/s', 'items_per_second', 'bytes/report', 'writes/line'):
             if key in result:
                 value = result[key]
-                notes.append('%s %s' % (key, '%.3g' % value if value < 1000
-                                        else '%.3gM' % (value / 1e6)))
+                notes.append('%s %s' % (key, '%.3g' % value if value < 1e3 else
+                                        '%.3gk' % (value / 1e3) if value < 1e6 else
+                                        '%.3gM' % (value / 1e6)))
         table.add(result['name'].replace('BM_', ''),
                   ms(per) if per >= 1e-4 else '%.0f ns' % (per * 1e9), ', '.join(notes))
 
