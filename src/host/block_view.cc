@@ -1,5 +1,8 @@
 #include "host/block_view.h"
 
+#include <cstddef>
+#include <cstdint>
+
 namespace kovrel {
 
 bool BlockView::ReplyHasBegun(bool* begun) const {
@@ -12,9 +15,18 @@ bool BlockView::ReplyHasBegun(bool* begun) const {
 }
 
 bool BlockView::ClearReply() {
+  // A mapped view is page-aligned, so Reply (offset 384, 600 bytes) takes 75
+  // aligned 8-byte stores; a block elsewhere in memory may be aligned less.
+  static_assert(offsetof(InterfaceBlock, Reply) % 8 == 0 && ReplySize % 8 == 0,
+                "Reply is cleared in 8-byte words");
   volatile char* reply = block_->Reply;
   auto body = [&] {
-    for (std::size_t i = 0; i < ReplySize; ++i) reply[i] = 0;
+    if (reinterpret_cast<std::uintptr_t>(reply) % 8 == 0) {
+      volatile uint64_t* words = reinterpret_cast<volatile uint64_t*>(reply);
+      for (std::size_t i = 0; i < ReplySize / 8; ++i) words[i] = 0;
+    } else {
+      for (std::size_t i = 0; i < ReplySize; ++i) reply[i] = 0;
+    }
   };
   return FaultGuarded(block_, InterfaceBlockSize, body);
 }

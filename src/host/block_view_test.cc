@@ -59,15 +59,25 @@ TEST_F(BlockViewTest, PostCommandWritesTextAndOneNulAndKeepsTheRest) {
   EXPECT_EQ(0xABABABABu, block_.ProcessCounter);
 }
 
-TEST_F(BlockViewTest, ClearReplyZeroesExactlyTheReply) {
-  bool begun = false;
-  ASSERT_TRUE(view_.ReplyHasBegun(&begun));
-  EXPECT_TRUE(begun);
-  ASSERT_TRUE(view_.ClearReply());
-  ASSERT_TRUE(view_.ReplyHasBegun(&begun));
-  EXPECT_FALSE(begun);
-  EXPECT_EQ(std::string(ReplySize, '\0'), std::string(block_.Reply, ReplySize));
-  EXPECT_EQ(0xAB, block_.Reserved3[33]);
+TEST(BlockViewClearTest, ClearReplyZeroesExactlyTheReplyAtAnyAlignment) {
+  // Mapped views are page-aligned; blocks in ordinary memory may sit at any
+  // multiple of four.
+  alignas(8) static char memory[InterfaceBlockSize + 8];
+  for (std::size_t shift : {0u, 4u}) {
+    SCOPED_TRACE(shift);
+    std::memset(memory, 0xAB, sizeof memory);
+    auto* block = reinterpret_cast<InterfaceBlock*>(memory + shift);
+    BlockView view(block);
+    bool begun = false;
+    ASSERT_TRUE(view.ReplyHasBegun(&begun));
+    EXPECT_TRUE(begun);
+    ASSERT_TRUE(view.ClearReply());
+    ASSERT_TRUE(view.ReplyHasBegun(&begun));
+    EXPECT_FALSE(begun);
+    EXPECT_EQ(std::string(ReplySize, '\0'), std::string(block->Reply, ReplySize));
+    EXPECT_EQ(0xAB, block->Reserved3[33]);
+    EXPECT_EQ('\xAB', memory[shift + InterfaceBlockSize]);
+  }
 }
 
 }  // namespace
