@@ -17,3 +17,16 @@ suite() {  # name, extra cmake arguments...
 
 suite native
 suite sanitize -DKOVREL_SANITIZE=ON
+
+# The fuzzers, each for a bounded time from the seed corpus (Clang only).
+if command -v clang++ >/dev/null 2>&1; then
+  echo "== fuzz"
+  CC=clang CXX=clang++ cmake -S "$root" -B "$out/fuzz" -DKOVREL_FUZZ=ON -DKOVREL_TESTS=OFF >/dev/null
+  cmake --build "$out/fuzz" -j"$jobs" --target fuzz_command_line fuzz_line_reader fuzz_session
+  ctest --test-dir "$out/fuzz/fuzz" --output-on-failure -j3
+elif [ "${CI:-}" = true ]; then
+  echo "clang++ is missing: the fuzzers cannot run" >&2
+  exit 1
+else
+  echo "== fuzz: not run (clang++ is not installed)"
+fi
