@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block_fields.h"
+#include "churn.h"
 #include "command_watch.h"
 #include "demo.h"
 #include "host/interface_block.h"
@@ -50,6 +51,8 @@ class Simulator {
   bool Control(const std::string& line);
   void Poll(Clock::time_point now);
   void Finish();
+  /// Churn rounds back to back for about `milliseconds`, in place of a sleep.
+  void Churn(unsigned milliseconds);
   void Gone() {
     alive_ = false;
     pending_ = false;
@@ -65,6 +68,8 @@ class Simulator {
   bool alive_ = true;  // false after shrink or unlink: hands off the block
   std::unique_ptr<CommandWatch> watch_;
   DemoState demo_;
+  std::unique_ptr<ChurnRandom> churn_;  // set in churn mode
+  uint64_t churn_round_ = 0;
   Clock::time_point next_tick_;
   bool pending_ = false;  // a reply waits for its delay
   std::string pending_text_;
@@ -86,6 +91,14 @@ void Simulator::Publish() {
   }
   for (const BlockEdit& edit : options_.Edits) ApplyEdit(block_, edit);
   if (options_.Demo) demo_ = DemoStateFrom(block_);
+  if (options_.Churn) {
+    // The marker goes behind the block too when the object is larger, so a
+    // reader running past Reply shows it.
+    const std::size_t tail = local_ ? 0 : options_.Size - InterfaceBlockSize;
+    ChurnMarkUnused(block_, tail);
+    churn_.reset(new ChurnRandom(options_.ChurnSeed));
+    ChurnRound(block_, churn_round_++, churn_.get());
+  }
   if (local_ && options_.Size > 0) {
     volatile uint8_t* object = static_cast<volatile uint8_t*>(mapping_->View());
     for (std::size_t i = 0; i < options_.Size; ++i) object[i] = bytes[i];
@@ -163,6 +176,7 @@ void Simulator::Poll(Clock::time_point now) {
       }
       DemoPublish(&demo_, block_);
     }
+    if (churn_ && !reply_.Explicit) reply = ChurnReply(churn_.get());
     pending_ = command[0] == ':' && !reply_.Never;
     pending_text_ = reply;
     pending_due_ = now + std::chrono::milliseconds(reply_.DelayMs);
@@ -172,6 +186,14 @@ void Simulator::Poll(Clock::time_point now) {
     WriteReply(block_, pending_text_);
     WriteLine("replied");
   }
+}
+
+void Simulator::Churn(unsigned milliseconds) {
+  const Clock::time_point until =
+      Clock::now() + std::chrono::milliseconds(milliseconds);
+  do {
+    ChurnRound(block_, churn_round_++, churn_.get());
+  } while (Clock::now() < until);
 }
 
 void Simulator::Finish() {
@@ -202,7 +224,13 @@ int Simulator::Run() {
     }
     if (stop) break;
     if (alive_) Poll(Clock::now());
-    SleepMs(kPollIntervalMs);
+    // The pause between two polls stays, so the noticing rule still sees a
+    // command twice before taking it.
+    if (churn_ && alive_) {
+      Churn(kPollIntervalMs);
+    } else {
+      SleepMs(kPollIntervalMs);
+    }
   }
   Finish();
   return 0;

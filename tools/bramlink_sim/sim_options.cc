@@ -37,7 +37,8 @@ bool ParseSize(const std::string& text, uint64_t* size, std::string* err) {
 bool TakesValue(const std::string& option) {
   static const char* const kWithValue[] = {
       "--name",  "--size",           "--set",         "--bytes", "--fill",
-      "--reply", "--reply-delay-ms", "--permissions", "--sddl",  "--file"};
+      "--reply", "--reply-delay-ms", "--permissions", "--sddl",  "--file",
+      "--churn-seed"};
   for (const char* name : kWithValue) {
     if (option == name) return true;
   }
@@ -83,6 +84,9 @@ bool ApplyOption(const std::string& option, const std::string& value,
   if (option == "--reply-delay-ms") {
     return ParseDelay(value, &options->Reply.DelayMs, err);
   }
+  if (option == "--churn-seed") {
+    return ParseUnsigned(value, 0xFFFFFFFFu, &options->ChurnSeed, err);
+  }
   if (option == "--permissions") {
     uint64_t mode = 0;
     if (!ParseOctal(value, 07777, &mode, err)) return false;
@@ -123,13 +127,15 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args,
       has_value = true;
     }
     if (option == "--help" || option == "-h") return ParseOutcome::Help;
-    if (option == "--empty" || option == "--demo" || option == "--no-reply") {
+    if (option == "--empty" || option == "--demo" || option == "--no-reply" ||
+        option == "--churn") {
       if (has_value) {
         *err = option + " takes no value";
         return ParseOutcome::Error;
       }
       if (option == "--empty") result.Empty = true;
       if (option == "--demo") result.Demo = true;
+      if (option == "--churn") result.Churn = true;
       if (option == "--no-reply") result.Reply.Never = true;
       continue;
     }
@@ -148,6 +154,11 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args,
       *err = option + ": " + *err;
       return ParseOutcome::Error;
     }
+  }
+  if (result.Demo && result.Churn) {
+    // Both would write the statistics; neither would be what it says.
+    *err = "--demo and --churn exclude each other";
+    return ParseOutcome::Error;
   }
   *options = result;
   return ParseOutcome::Run;
@@ -169,6 +180,9 @@ std::string HelpText() {
       "  --reply TEXT           reply to every \":\" command (default OK)\n"
       "  --reply-delay-ms N     wait N ms before replying\n"
       "  --no-reply             never reply\n"
+      "  --churn                rewrite every statistics field without pause,\n"
+      "                         random replies (see README.md)\n"
+      "  --churn-seed N         seed of the churn's values (default 1)\n"
       "  --permissions OCTAL    POSIX: mode bits of the object (default 0600)\n"
       "  --sddl TEXT            Windows: security descriptor of the mapping\n"
       "  --file PATH            Windows: back the mapping with this file\n"

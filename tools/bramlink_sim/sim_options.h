@@ -29,6 +29,8 @@ struct SimOptions {
   uint8_t FillByte = 0;
   bool Empty = false;
   bool Demo = false;
+  bool Churn = false;        // --churn; excludes --demo
+  uint64_t ChurnSeed = 1;    // --churn-seed
   ReplyRule Reply;
   bool PermissionsGiven = false;
   uint32_t Permissions = 0600;

@@ -69,6 +69,20 @@ TEST(ParseOptionsTest, DefaultsAndTheLastReplyRuleWins) {
             ParseOptions({"--demo", "--help"}, &options, &err));
 }
 
+TEST(ParseOptionsTest, TakesChurnAndItsSeed) {
+  SimOptions options;
+  std::string err;
+  ASSERT_EQ(ParseOutcome::Run, ParseOptions({}, &options, &err));
+  EXPECT_FALSE(options.Churn);
+  EXPECT_EQ(1u, options.ChurnSeed);
+  ASSERT_EQ(ParseOutcome::Run,
+            ParseOptions({"--churn", "--churn-seed=99", "--reply", "x"},
+                         &options, &err))
+      << err;
+  EXPECT_TRUE(options.Churn);
+  EXPECT_EQ(99u, options.ChurnSeed);
+}
+
 TEST(ParseOptionsTest, RefusesBadArguments) {
   const std::vector<std::vector<std::string>> kCases = {
       {"--bogus"},
@@ -92,6 +106,10 @@ TEST(ParseOptionsTest, RefusesBadArguments) {
       {"--reply", "bad\\"},
       {"--reply-delay-ms", "soon"},
       {"--demo=1"},
+      {"--churn=1"},
+      {"--churn", "--demo"},
+      {"--churn-seed", "-1"},
+      {"--churn-seed", "4294967296"},
   };
   for (const auto& args : kCases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
