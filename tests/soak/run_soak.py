@@ -132,14 +132,22 @@ class Console:
         self.readers = [drain(self.proc.stdout, self.out), drain(self.proc.stderr, self.err)]
 
     def send(self, data):
-        self.proc.stdin.write(data)
-        self.proc.stdin.flush()
+        try:
+            self.proc.stdin.write(data)
+            self.proc.stdin.flush()
+        except BrokenPipeError:
+            pass  # the console ended early; finish() tells how
 
     def send_later(self, data):
         """Writes in the background: the console may not read all at once."""
         thread = threading.Thread(target=self.send, args=(data,), daemon=True)
         thread.start()
         return thread
+
+    def kill(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
 
     def finish(self):
         """Closes the input and waits; the exit code and standard error are checked."""
@@ -318,6 +326,7 @@ class Seen:
         self.full_texts = 0
         self.reports = 0
         self.failures = 0
+        self.cut = 0  # reports that failed after some of their lines
 
 
 def note_values(line, seen):
@@ -385,6 +394,7 @@ class Reader:
                 for wanted in READ_FAILURE:
                     self.expect(wanted, 'the report\'s failure lines')
                 self.seen.failures += 1
+                self.seen.cut += index > 0
                 return True
             if row is None:
                 if line != b'':
@@ -464,7 +474,14 @@ class Soak:
         except Exception:
             host.kill()
             raise
+        self.running = [host, console]
         return host, console, suffix
+
+    def end(self):
+        """Ends whatever a phase left running, also after a failure."""
+        for program in getattr(self, 'running', []):
+            program.kill()
+        self.running = []
 
     def sync(self, host, console, lines):
         mark = lines.mark()
@@ -481,7 +498,7 @@ class Soak:
             console.finish()
             host.stop()
         finally:
-            host.kill()
+            self.end()
         reader = Reader(console.out, suffix)
         reader.walk(items)
         reader.end()
@@ -525,7 +542,7 @@ class Soak:
             console.send(joined(after))
             console.finish()
         finally:
-            host.kill()
+            self.end()
         reader = Reader(console.out, suffix)
         reader.walk(before + [mark, waiting])
         _, reports = reader.walk(after)
@@ -551,14 +568,16 @@ class Soak:
             console.finish()
             host.stop()
         finally:
-            host.kill()
+            self.end()
         reader = Reader(console.out, suffix)
         reader.walk(before + [mark])
-        state, _ = reader.walk(racing, 'racing')
-        raced = reader.seen.failures
+        whole = reader.seen.reports
+        reader.walk(racing, 'racing')
+        whole = reader.seen.reports - whole
         reader.walk(after, 'gone')
         reader.end()
-        return '%d of %d reports streaming at the shrink failed' % (raced, len(racing))
+        return '%d of %d reports streaming at the shrink came whole, %s' % (
+            whole, len(racing), 'one was cut short' if reader.seen.cut else 'none cut short')
 
     def unlink(self):
         lines = Lines(self.o.seed + 3)
@@ -576,7 +595,7 @@ class Soak:
             console.finish()
             host.stop()
         finally:
-            host.kill()
+            self.end()
         reader = Reader(console.out, suffix)
         reader.walk(before + [mark] + racing)
         _, reports = reader.walk(after, 'frozen')
