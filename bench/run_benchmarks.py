@@ -40,8 +40,6 @@ def parse_args():
     p.add_argument('--sim')
     p.add_argument('--floor')
     p.add_argument('--micro', help='kovrel_bench (Google Benchmark); optional')
-    p.add_argument('--kovrel-static-cxx', help='kovrel linked with the static C++ '
-                   'runtime (bench/static-cxx/kovrel); optional')
     p.add_argument('--python', default='/usr/bin/python3' if os.path.exists(
         '/usr/bin/python3') else sys.executable,
         help='the interpreter a user would run the Python script with')
@@ -59,7 +57,6 @@ def parse_args():
         a.reps, a.lines, a.tries, a.wait_seconds = 20, 100000, 10, 2.0
     found = {
         'kovrel': 'kovrel', 'floor': 'bench/floor', 'micro': 'bench/kovrel_bench',
-        'kovrel_static_cxx': 'bench/static-cxx/kovrel',
         'sim': 'tools/bramlink_sim/bramlink-sim'}
     for key, relative in found.items():
         if getattr(a, key) is None and a.build:
@@ -205,8 +202,6 @@ def bench_startup(a, sim, instance, table, work):
         'floor': (a.floor, ['kovrel', instance]),
         'python': (a.python, [a.python, a.python_report, instance]),
     }
-    if a.kovrel_static_cxx:
-        programs['kovrel, static C++ runtime'] = (a.kovrel_static_cxx, ['kovrel', instance])
     inputs = {}
     for label, data in STARTUP_INPUTS.items():
         path = os.path.join(work, 'startup-%d.in' % len(inputs))
@@ -226,7 +221,6 @@ def bench_startup(a, sim, instance, table, work):
                 times[(name, label)].append(wall)
                 cpu[(name, label)].append(used)
     table.section('1. Start-up to exit (median of %d runs each, interleaved)' % a.reps)
-    variant = 'kovrel, static C++ runtime'
     for label in inputs:
         med = {name: statistics.median(times[(name, label)]) for name in programs}
         k, f, p = med['kovrel'], med['floor'], med['python']
@@ -240,9 +234,6 @@ def bench_startup(a, sim, instance, table, work):
                 note += '; OUTPUT DIFFERS from kovrel\'s'
             table.add('%s: %s' % (label, what), ms(med[name]), note)
         table.add('%s: kovrel / floor' % label, ratio(k, f), 'goal: at most 1.30x')
-        if variant in med:
-            table.add('%s: %s / floor' % (label, variant), ratio(med[variant], f),
-                      'what linking the C++ runtime in would give')
         table.add('%s: python / kovrel' % label, ratio(p, k), 'goal: about 10x or more')
         table.goal('start-up %s within 1.3x of the floor' % label, k / f <= 1.3,
                    'kovrel / floor = %s' % ratio(k, f))
@@ -491,8 +482,6 @@ def bench_memory(a, instance, table, work):
     figures = {}
     programs = [('kovrel', [a.kovrel, instance]), ('floor', [a.floor, instance]),
                 ('python', [a.python, a.python_report, instance])]
-    if a.kovrel_static_cxx:
-        programs.append(('kovrel, static C++ runtime', [a.kovrel_static_cxx, instance]))
     for name, argv in programs:
         figures[name] = statistics.median(peak_rss_kb(argv, path) for _ in range(5))
         table.add('peak RSS: ' + name, '%d KiB' % figures[name])
