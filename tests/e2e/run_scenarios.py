@@ -3,12 +3,17 @@
 stand-in host on real shared memory.
 
     run_scenarios.py --kovrel PATH --host PATH [--launcher CMD]
-                     [--platform posix|win32] [--only TEXT] [--jobs N]
+                     [--platform posix|win32] [--launch-helper PATH]
+                     [--only TEXT] [--jobs N]
 
 The launcher (e.g. /usr/lib/wine/wine64) is put before both programs, so the
 same table runs the Windows build under Wine. Every scenario gets an
 instance suffix of its own (with this runner's pid in it), so parallel runs
 and leftovers of earlier runs never meet.
+
+Under Wine, scenarios with an exact command line or a Windows kind of
+standard input go through the launch helper (e2e_launch.exe), and those
+that type on a console run in a tmux session of their own.
 """
 import argparse
 import concurrent.futures
@@ -23,6 +28,8 @@ import shutil
 import signal
 import subprocess
 import sys
+import tempfile
+import termios
 import threading
 import time
 
@@ -32,6 +39,8 @@ import scenarios as table  # noqa: E402
 BLOCK_SIZE = 984
 SETPRIV = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']
 RUN_TAG = 'e2e%dn' % os.getpid()
+# Standard input kinds that only the launch helper can give (win32).
+HELPER_STDIN = {'windows-pipe': 'pipe', 'none': 'none'}
 
 
 class Failure(Exception):
@@ -136,12 +145,21 @@ class Runner:
             # The console names the file it runs from, symlinks resolved.
             self.program = os.path.basename(os.path.realpath(options.kovrel))
         self.locales = None
+        # Files a scenario's hosts make; removed at the end of the run.
+        self.workdir = tempfile.mkdtemp(prefix='kovrel-e2e-')
 
     # --- what a scenario needs from this machine ---------------------------
 
     def skip_reason(self, s):
         if self.o.platform not in s.platforms:
             return '%s only' % '/'.join(s.platforms)
+        if s.command_line is not None or s.stdin_mode in HELPER_STDIN:
+            if self.o.platform != 'win32':
+                return 'a Windows command line or input needs win32'
+            if not self.o.launch_helper:
+                return 'needs --launch-helper'
+        if s.stdin_mode == 'console' and not shutil.which('tmux'):
+            return 'needs tmux to type on a console'
         if self.o.platform == 'posix':
             users = [s.run_as] + [h.run_as for h in s.hosts]
             if any(users):
@@ -178,7 +196,8 @@ class Runner:
         reason = self.skip_reason(s)
         if reason:
             return 'skip', [reason]
-        ctx = {'instance': '%s%02d' % (RUN_TAG, index), 'program': self.program}
+        ctx = {'instance': '%s%02d' % (RUN_TAG, index), 'program': self.program,
+               'workdir': self.native_path(self.workdir)}
         env = dict(os.environ)
         env['LC_ALL'] = 'C'  # the caller's locale must not change the report
         env.update({k: substitute(v, ctx) for k, v in s.env.items()})
@@ -228,14 +247,37 @@ class Runner:
             return SETPRIV
         return ['setpriv', '--reuid=' + user, '--regid=' + user, '--clear-groups']
 
+    def native_path(self, path):
+        """The path as the programs under test name it (Wine: drive Z:)."""
+        path = os.path.abspath(path)
+        return 'Z:' + path.replace('/', '\\') if self.o.platform == 'win32' else path
+
+    def console_command(self, s, ctx):
+        args = [substitute(a, ctx) for a in s.args]
+        if s.command_line is None and s.stdin_mode not in HELPER_STDIN:
+            return self.launcher + [self.o.kovrel] + args
+        line = s.command_line
+        if line is None:
+            line = ' '.join(['{program}'] + args).encode('latin-1')
+        return self.launcher + [self.o.launch_helper, self.native_path(self.o.kovrel),
+                                substitute(line, ctx).hex(),
+                                HELPER_STDIN.get(s.stdin_mode, 'inherit')]
+
     def run_console(self, s, ctx, env, hosts):
-        command = self.launcher + [self.o.kovrel] + [substitute(a, ctx) for a in s.args]
+        if s.stdin_mode == 'console':
+            return self.run_console_tty(s, ctx, env, hosts)
+        command = self.console_command(s, ctx)
         if s.run_as and self.o.platform == 'posix':
             command = self.setpriv(s.run_as) + command
         closing = (' <&-' if s.stdin_mode == 'closed' else '') + \
                   (' >&-' if s.stdout_mode == 'closed' else '')
         if closing:
             command = ['sh', '-c', 'exec "$@"' + closing, 'sh'] + command
+        stdin = subprocess.PIPE if s.stdin_mode in ('pipe', 'windows-pipe') else subprocess.DEVNULL
+        if s.stdin_mode == 'file':
+            stdin = tempfile.TemporaryFile()
+            stdin.write(substitute(s.stdin, ctx))
+            stdin.seek(0)
         stdout, reader_gone = subprocess.PIPE, None
         if s.stdout_mode == 'reader-gone':
             read_end, reader_gone = os.pipe()
@@ -244,10 +286,11 @@ class Runner:
         elif s.stdout_mode == 'closed':
             stdout = subprocess.DEVNULL
         proc = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.PIPE,
-                                stdin=subprocess.PIPE if s.stdin_mode == 'pipe'
-                                else subprocess.DEVNULL)
+                                stdin=stdin)
         if reader_gone is not None:
             os.close(reader_gone)
+        if s.stdin_mode == 'file':
+            stdin.close()
         out, err = bytearray(), bytearray()
         readers = [collect(proc.stderr, err)]
         if proc.stdout:
@@ -274,6 +317,34 @@ class Runner:
             reader.join(self.o.timeout)
         return code, bytes(out), bytes(err)
 
+    def run_console_tty(self, s, ctx, env, hosts):
+        """Runs the console with a terminal as its standard input, in a tmux
+        session of its own; its output still goes to a file. Under Wine the
+        terminal is a Windows console, and Ctrl+C is a key typed on it."""
+        work = tempfile.mkdtemp(prefix='kovrel-tty-')
+        tmux = ['tmux', '-S', os.path.join(work, 'socket'), '-f', os.path.join(work, 'conf')]
+        out_path, err_path = os.path.join(work, 'out'), os.path.join(work, 'err')
+        with open(os.path.join(work, 'conf'), 'w') as conf:
+            conf.write('set -g remain-on-exit on\n')  # keep the exit status
+        command = self.console_command(s, ctx)
+        shell = 'exec "$@" >%s 2>%s' % (shlex.quote(out_path), shlex.quote(err_path))
+        console = TmuxConsole(tmux, env)
+        try:
+            console.start(['sh', '-c', shell, 'sh'] + command, self.o.timeout)
+            steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
+            for step in steps:
+                self.step(step, console, hosts, ctx)
+            code = console.wait(self.o.timeout)
+            if code is None:
+                with open(out_path, 'rb') as out:
+                    raise Failure('the console did not end within %g s; output so far: %r'
+                                  % (self.o.timeout, out.read()[-300:]))
+            with open(out_path, 'rb') as out, open(err_path, 'rb') as err:
+                return code, out.read(), err.read()
+        finally:
+            console.close()
+            shutil.rmtree(work, ignore_errors=True)
+
     def step(self, step, proc, hosts, ctx):
         if isinstance(step, bytes):
             if proc.stdin:
@@ -290,7 +361,7 @@ class Runner:
         elif isinstance(step, table.Pause):
             time.sleep(step.seconds)
         elif isinstance(step, table.Interrupt):
-            proc.send_signal(signal.SIGINT)
+            proc.send_signal(signal.SIGINT)  # a TmuxConsole types Ctrl+C
         else:
             raise Failure('unknown stdin step %r' % (step,))
 
@@ -343,6 +414,69 @@ class Runner:
         return problems
 
 
+class TmuxConsole:
+    """A program in a private tmux server, driven like a Popen: bytes written
+    to its stdin are typed as keys, SIGINT is typed as Ctrl+C."""
+
+    def __init__(self, tmux, env):
+        self.tmux, self.env = tmux, env
+        self.stdin = self
+
+    def tmux_run(self, *args):
+        return subprocess.run(self.tmux + list(args), env=self.env, check=True,
+                              capture_output=True).stdout.decode('latin-1').strip()
+
+    def start(self, command, timeout):
+        self.tmux_run('new-session', '-d', '-s', 'console', '-x', '160', '-y', '50', '--',
+                      *command)
+        # Keys typed while the terminal is still in line mode are lost when
+        # Wine's console takes it over and switches it to raw keys.
+        tty = self.tmux_run('display-message', '-p', '-t', 'console', '#{pane_tty}')
+        deadline = time.monotonic() + timeout
+        while self.line_mode(tty):
+            if time.monotonic() > deadline:
+                raise Failure('the console did not take over its terminal within %g s'
+                              % timeout)
+            time.sleep(0.05)
+
+    @staticmethod
+    def line_mode(tty):
+        descriptor = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
+        try:
+            return bool(termios.tcgetattr(descriptor)[3] & termios.ICANON)
+        finally:
+            os.close(descriptor)
+
+    def write(self, data):
+        for number, piece in enumerate(data.split(b'\n')):
+            if number:
+                self.tmux_run('send-keys', '-t', 'console', 'Enter')
+            if piece:
+                self.tmux_run('send-keys', '-t', 'console', '-l', piece.decode('latin-1'))
+
+    def flush(self):
+        pass
+
+    def send_signal(self, number):
+        assert number == signal.SIGINT
+        self.tmux_run('send-keys', '-t', 'console', 'C-c')
+
+    def wait(self, timeout):
+        """The exit code (negative: the signal), or None at the timeout."""
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            state = self.tmux_run('display-message', '-p', '-t', 'console',
+                                  '#{pane_dead} #{pane_dead_status} #{pane_dead_signal}')
+            dead, status, signal_number = (state.split() + ['', '', ''])[:3]
+            if dead == '1':
+                return -int(signal_number) if signal_number else int(status or 0)
+            time.sleep(0.05)
+        return None
+
+    def close(self):
+        subprocess.run(self.tmux + ['kill-server'], env=self.env, capture_output=True)
+
+
 def split_lines(data):
     return [repr(l) for l in re.split(b'(?<=\n)', data) if l]
 
@@ -383,6 +517,8 @@ def main():
     parser.add_argument('--jobs', type=int, default=os.cpu_count() or 4)
     parser.add_argument('--timeout', type=float, default=20.0,
                         help='seconds for each wait (a start, an event, the end)')
+    parser.add_argument('--launch-helper', default='',
+                        help='win32: e2e_launch.exe, for exact command lines and input kinds')
     parser.add_argument('--program-name', default='',
                         help='file name the usage line shows (default: from --kovrel)')
     options = parser.parse_args()
@@ -418,6 +554,7 @@ def main():
             report(together, pool.map(lambda item: runner.run(*item), together))
         report(alone, (runner.run(*item) for item in alone))
     finally:
+        shutil.rmtree(runner.workdir, ignore_errors=True)
         if os.path.isdir('/dev/shm'):
             clean_leftovers()
     summary = '%d passed, %d failed' % (counts['ok'], counts['FAIL'])

@@ -6,6 +6,8 @@ Placeholders, replaced by the runner in arguments, stdin, host options and
 expected bytes:
   {instance}  the scenario's own instance suffix (unique per run and case)
   {program}   the file name the usage line shows (kovrel / kovrel.exe)
+  {workdir}   a directory of the run for files the hosts make, in the form
+              the programs take (under Wine: Z:\\...)
 """
 from dataclasses import dataclass, field
 from typing import List, Optional, Tuple, Union
@@ -71,8 +73,16 @@ class Scenario:
     env: dict = field(default_factory=dict)
     run_as: Optional[str] = None     # POSIX: run the console as this user
     platforms: Tuple[str, ...] = ('posix', 'win32')
-    stdin_mode: str = 'pipe'         # 'pipe' | 'closed'
+    # 'pipe': staged through a pipe; 'file': stdin (bytes) from a regular
+    # file; 'closed': no descriptor 0 (POSIX). Windows only: 'windows-pipe',
+    # a pipe of CreatePipe whose writer closes at the end (ReadFile then
+    # fails with ERROR_BROKEN_PIPE); 'none': no standard input handle;
+    # 'console': a terminal, typed on through tmux (Interrupt is Ctrl+C).
+    stdin_mode: str = 'pipe'
     stdout_mode: str = 'pipe'        # 'pipe' | 'closed' | 'reader-gone'
+    # Windows: the exact command line, program token included, instead of
+    # args (Wine would re-quote argv).
+    command_line: Optional[bytes] = None
     requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance'
 
 
@@ -298,9 +308,11 @@ def _build():
                         Host(['--empty'] + sets(StructLength=2), local=True,
                              command=command_field(b''))],
                  stdout=console(b'ALL', handled(*report(length=b'1')), relayed(), QUIT)))
-    add(Scenario('object smaller than 984 bytes: NONE', hosts=[Host(['--size', '983'])],
-                 stdin=b'STAT\nQUIT\n', stdout=console(b'NONE', handled(*DENIED_READ), QUIT),
-                 platforms=('posix',)))
+    # Windows rounds a page-file mapping up to whole pages; a file-backed one
+    # keeps the file's size.
+    add(Scenario('object smaller than 984 bytes: NONE',
+                 hosts=[Host(['--size', '983'], win32=['--file', '{workdir}\\small{instance}'])],
+                 stdin=b'STAT\nQUIT\n', stdout=console(b'NONE', handled(*DENIED_READ), QUIT)))
     # Another user's object could be a plant that collects our commands.
     add(Scenario('object owned by another user: NONE',
                  hosts=[Host(['--permissions', '0666'], run_as='nobody')],
@@ -316,14 +328,16 @@ def _build():
                  platforms=('posix',)))
     add(Scenario('READ: report runs, relay refused, block untouched', hosts=[read_host],
                  stdin=b'STAT\nabc\n:x\nQUIT\n', stdout=read_stdout, platforms=('win32',)))
-    add(Scenario('global READ wins over local ALL',
-                 hosts=[Host(['--empty'] + sets(StructLength=1), posix=['--permissions', '0644'],
-                             win32=['--sddl', 'D:(A;;0x5;;;WD)']),
-                        Host(['--empty'] + sets(StructLength=2), local=True,
-                             posix=['--permissions', '0666'], command=command_field(b''))],
-                 stdin=b'STAT\nabc\nQUIT\n', run_as='nobody', platforms=('posix',),
-                 stdout=console(b'READ', handled(*report(length=b'1')),
-                                handled(*DENIED_WRITE), QUIT)))
+    for platform, user in (('posix', 'nobody'), ('win32', None)):
+        add(Scenario('global READ wins over local ALL',
+                     hosts=[Host(['--empty'] + sets(StructLength=1),
+                                 posix=['--permissions', '0644'],
+                                 win32=['--sddl', 'D:(A;;0x5;;;WD)']),
+                            Host(['--empty'] + sets(StructLength=2), local=True,
+                                 posix=['--permissions', '0666'], command=command_field(b''))],
+                     stdin=b'STAT\nabc\nQUIT\n', run_as=user, platforms=(platform,),
+                     stdout=console(b'READ', handled(*report(length=b'1')),
+                                    handled(*DENIED_WRITE), QUIT)))
     add(Scenario('WRITE: the ALL_ACCESS open refused', platforms=('win32',),
                  hosts=[Host(['--empty'], win32=['--sddl', 'D:(A;;0x7;;;WD)'],
                              command=command_field(b'abc'))],
@@ -332,13 +346,25 @@ def _build():
     add(Scenario('no right granted: NONE', platforms=('win32',),
                  hosts=[Host(['--empty'], win32=['--sddl', 'D:'])], stdin=b'STAT\nQUIT\n',
                  stdout=console(b'NONE', handled(*DENIED_READ), QUIT)))
-    # The Windows command line: quotes are the tokeniser's, POSIX has argv.
-    add(Scenario('empty quoted argument is no argument', platforms=('win32',),
-                 args=['', '{instance}'], hosts=[Host()], stdin=b'QUIT\n',
-                 stdout=console(b'ALL', QUIT)))
-    add(Scenario('quoted argument with blanks around the instance', platforms=('win32',),
-                 args=['  {instance}  '], hosts=[Host()], stdin=b'QUIT\n',
-                 stdout=console(b'ALL', QUIT)))
+    # The Windows command line, exactly as given: quotes are the tokeniser's
+    # (POSIX has argv). The usage line names the running file whatever the
+    # first token says.
+    command_lines = [
+        ('empty quoted argument is no argument', b'{program} "" {instance}', '{instance}'),
+        ('several empty pairs, then the instance; extra arguments ignored',
+         b'{program} """"\t"" {instance} QUIT', '{instance}'),
+        ('quoted argument with blanks around the instance', b'{program} "  {instance}  "',
+         '{instance}'),
+        ('a quoted stretch inside a token joins it', b'{program} {instance}a"b c"d x',
+         '{instance}ab cd'),
+        ('a quote left open runs to the end', b'{program} "{instance} b  ', '{instance} b'),
+        ('program token quoted with blanks, not the usage name',
+         b'"C:\\Some Dir\\other name.exe"\t{instance}', '{instance}'),
+    ]
+    for label, line, suffix in command_lines:
+        add(Scenario('command line: ' + label, platforms=('win32',), command_line=line,
+                     hosts=[Host(suffix=suffix)], stdin=b'QUIT\n',
+                     stdout=console(b'ALL', QUIT, instance=suffix.encode())))
 
     # The command loop and the line reader (no host: the refusals tell
     # STAT from a relayed line).
@@ -357,6 +383,18 @@ def _build():
     add(Scenario('end of input: last line without a line end still handled',
                  stdin=b'\nstat', stdout=console(b'NONE', blank(), handled(*DENIED_READ), EOF)))
     add(Scenario('empty input', stdin=b'', stdout=console(b'NONE', EOF)))
+    # The end of input as each kind of source reports it: a file has no more
+    # bytes; a Windows pipe whose writer has closed fails the read with
+    # ERROR_BROKEN_PIPE (Wine gives Unix pipes 0 bytes instead).
+    for mode in ('file', 'windows-pipe'):
+        add(Scenario('end of input from a %s: last line still handled' % mode,
+                     stdin=b'\nstat', stdin_mode=mode,
+                     stdout=console(b'NONE', blank(), handled(*DENIED_READ), EOF),
+                     platforms=('win32',) if mode == 'windows-pipe' else ('posix', 'win32')))
+    add(Scenario('Windows pipe: QUIT ends the console before the end of input',
+                 stdin=b'STAT\r\nQUIT\r\nSTAT\r\n', stdin_mode='windows-pipe',
+                 platforms=('win32',),
+                 stdout=console(b'NONE', handled(*DENIED_READ), QUIT)))
     add(Scenario('QUIT without a line end', stdin=b'STAT\r\nQUIT',
                  stdout=console(b'NONE', handled(*DENIED_READ), QUIT)))
     add(Scenario('CR LF and LF line ends; a lone CR is dropped',
@@ -508,6 +546,15 @@ def _build():
                  stdin=[b':never\n', Await('command :never'), Pause(), Interrupt(),
                         b'after\nQUIT\n'],
                  stdout=console(b'ALL', handled(*CANCELLED), relayed(), QUIT)))
+    # On Windows Ctrl+C is a key on the console, not a signal; the wait has
+    # installed its handler once Command is written, so the pause is ample.
+    add(Scenario('relay: Ctrl+C typed on the console ends a wait', platforms=('win32',),
+                 stdin_mode='console',
+                 hosts=[Host(['--empty', '--no-reply'], command=command_field(b'after'),
+                             reply=ZERO_REPLY)],
+                 stdin=[b':never\n', Await('command :never'), Pause(1.0), Interrupt(),
+                        b'after\n', Await('command after'), b'QUIT\n'],
+                 stdout=console(b'ALL', handled(*CANCELLED), relayed(), QUIT)))
 
     # Console streams that the system rejects: exit code 1 and a diagnostic.
     write_error = rb'Write error: [^\r\n]+\r\n'
@@ -518,6 +565,12 @@ def _build():
     add(Scenario('stdout reader gone with a host attached', stdin=b'STAT\nQUIT\n', stdout=b'',
                  hosts=[Host(['--empty'])], stdout_mode='reader-gone', exit_code=1,
                  stderr=write_error))
+    # The diagnostic is in the OEM code page: Wine's German message for an
+    # invalid handle holds u-umlaut, 0xFC in code page 1252 and 0x81 in 850.
+    add(Scenario('diagnostic converted to the OEM code page', platforms=('win32',),
+                 env={'LC_ALL': 'de_DE.UTF-8'}, requires=('locale:de_DE.UTF-8',),
+                 stdin=b'QUIT\n', stdout=b'', stdout_mode='closed', exit_code=1,
+                 stderr=rb'Write error: [^\r\n\xfc]*\x81[^\r\n\xfc]*\r\n'))
     # A descriptor the console opens must not become its standard input.
     # (The block below holds a line that would otherwise be relayed.)
     add(Scenario('stdin closed with a host attached', stdin_mode='closed',
@@ -525,6 +578,9 @@ def _build():
                              command=command_field(b''))],
                  stdout=console(b'ALL', PROMPT), exit_code=1,
                  stderr=rb'Read error: [^\r\n]+\r\n', platforms=('posix',)))
+    add(Scenario('no standard input handle', stdin_mode='none', platforms=('win32',),
+                 stdout=console(b'NONE', PROMPT), exit_code=1,
+                 stderr=rb'Read error: [^\r\n]+\r\n'))
     return S
 
 
