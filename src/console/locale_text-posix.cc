@@ -39,13 +39,18 @@ char LocaleDecimalSeparator() {
       std::strcmp(name, "POSIX") == 0 || std::strncmp(name, "C.", 2) == 0) {
     return '.';
   }
-  // Read the user's LC_NUMERIC through a locale object of its own, so the
-  // process keeps the C locale it started with.
+  // Read the user's LC_NUMERIC through a locale object of its own, made
+  // current for this thread only for the look-up, so the process keeps the C
+  // locale it started with.
+  // NOTE: in a statically linked glibc, nl_langinfo_l answers from the C
+  // locale whatever object it is given; nl_langinfo under uselocale works.
   locale_t user = newlocale(LC_NUMERIC_MASK, "", static_cast<locale_t>(0));
   if (user == static_cast<locale_t>(0)) return '.';
-  const char* point = nl_langinfo_l(RADIXCHAR, user);
+  const locale_t previous = uselocale(user);
+  const char* point = nl_langinfo(RADIXCHAR);
   const char separator =
       point != nullptr && std::strlen(point) == 1 ? point[0] : '.';
+  uselocale(previous);
   freelocale(user);
   return separator;
 }
