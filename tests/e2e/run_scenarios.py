@@ -158,8 +158,6 @@ class Runner:
                 return 'a Windows command line or input needs win32'
             if not self.o.launch_helper:
                 return 'needs --launch-helper'
-        if s.stdin_mode == 'console' and not shutil.which('tmux'):
-            return 'needs tmux to type on a console'
         if self.o.platform == 'posix':
             users = [s.run_as] + [h.run_as for h in s.hosts]
             if any(users):
@@ -168,13 +166,21 @@ class Runner:
                 if not shutil.which('setpriv'):
                     return 'needs setpriv'
         for need in s.requires:
-            if need.startswith('locale:') and not self.has_locale(need[len('locale:'):]):
-                return 'locale %s is missing (localedef -i %s -f UTF-8 %s)' % (
-                    need[7:], need[7:].split('.')[0], need[7:])
             if need == 'no-default-instance' and self.o.platform == 'posix':
                 for name in ('Global\\BRAMLINK_IO', 'BRAMLINK_IO'):
                     if os.path.exists('/dev/shm/' + name):
                         return 'an object without suffix exists: /dev/shm/' + name
+        return None
+
+    def lacking(self, s):
+        """What this machine lacks for the scenario: a tool or a locale that
+        the CI set-up installs, so CI fails instead of skipping."""
+        if s.stdin_mode == 'console' and not shutil.which('tmux'):
+            return 'needs tmux to type on a console'
+        for need in s.requires:
+            if need.startswith('locale:') and not self.has_locale(need[len('locale:'):]):
+                return 'locale %s is missing (localedef -i %s -f UTF-8 %s)' % (
+                    need[7:], need[7:].split('.')[0], need[7:])
         return None
 
     def has_locale(self, name):
@@ -194,6 +200,11 @@ class Runner:
 
     def run(self, index, s):
         reason = self.skip_reason(s)
+        if reason:
+            return 'skip', [reason]
+        reason = self.lacking(s)
+        if reason and os.environ.get('CI') == 'true':
+            return 'FAIL', [reason + '; CI must run every scenario']
         if reason:
             return 'skip', [reason]
         ctx = {'instance': '%s%02d' % (RUN_TAG, index), 'program': self.program,
