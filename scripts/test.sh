@@ -30,3 +30,19 @@ elif [ "${CI:-}" = true ]; then
 else
   echo "== fuzz: not run (clang++ is not installed)"
 fi
+
+# The Windows build under Wine: the unit tests and the scenario table run
+# against the cross-built kovrel.exe and host, in a Wine prefix of the build
+# tree (README, "Windows build").
+missing=()
+command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 ||
+  missing+=("x86_64-w64-mingw32-g++ (package g++-mingw-w64-x86-64)")
+[ -x /usr/lib/wine/wine64 ] || missing+=("/usr/lib/wine/wine64 (package wine64)")
+if ((${#missing[@]} == 0)); then
+  suite windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+elif [ "${CI:-}" = true ]; then
+  echo "the Windows suite cannot run: ${missing[*]} missing" >&2
+  exit 1
+else
+  echo "== windows: not run (${missing[*]} missing)"
+fi
