@@ -486,7 +486,7 @@ def bench_memory(a, instance, table, work):
         figures[name] = statistics.median(peak_rss_kb(argv, path) for _ in range(5))
         table.add('peak RSS: ' + name, '%d KiB' % figures[name])
     table.add('kovrel / floor', ratio(figures['kovrel'], figures['floor']),
-              'shared libraries count in full in the resident set')
+              "the floor's shared libraries count in full; kovrel has none")
 
 
 # ---------------------------------------------------------------- 5. micro
