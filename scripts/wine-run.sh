@@ -8,8 +8,9 @@
 #
 # The prefix is made once, in a directory beside it that is renamed into
 # place only after its server has exited (the registry is written then), so
-# a prefix cut short by a timeout or a kill is never used: such a prefix
-# makes the next start update it again, which can take a minute.
+# a prefix cut short by a timeout or a kill is never used. A prefix that Wine
+# would update at its next start (Wine itself was updated) is made afresh
+# instead: the update would fall into the first test and can take a minute.
 set -euo pipefail
 
 wine_dir=/usr/lib/wine
@@ -28,14 +29,31 @@ export WINEPREFIX="$prefix" WINEDEBUG=-all
 export WINEDLLOVERRIDES=winedbg.exe=d
 unset DISPLAY WAYLAND_DISPLAY
 
-make_prefix() {
-  [[ -f $prefix/.kovrel-ready ]] && return 0
+# Wine stamps a prefix with the time of its wine.inf and updates the prefix
+# when the two differ. Only --start looks at the stamp: a prefix made afresh
+# under running tests would take their processes with it.
+prefix_ready() {
+  [[ -f $prefix/.kovrel-ready ]] || return 1
+  [[ $1 == any-stamp ]] && return 0
+  local inf=/usr/share/wine/wine.inf
+  [[ ! -f $inf ]] ||
+    [[ $(tr -d '\r\n' <"$prefix/.update-timestamp" 2>/dev/null) == "$(stat -c %Y "$inf")" ]]
+}
+
+make_prefix() {  # any-stamp | current-stamp
+  prefix_ready "$1" && return 0
   mkdir -p "$(dirname "$prefix")"
   # Several tests may start at once; one makes the prefix, the others wait.
   (
     flock 9
-    [[ -f $prefix/.kovrel-ready ]] && exit 0
+    prefix_ready "$1" && exit 0
     fresh="$prefix.new" started=$SECONDS
+    # Whatever still runs in an old or half-made prefix goes first.
+    for dir in "$prefix" "$fresh"; do
+      [[ -d $dir ]] || continue
+      WINEPREFIX="$dir" "$wineserver" -k 2>/dev/null || true
+      WINEPREFIX="$dir" timeout 30 "$wineserver" -w || true
+    done
     rm -rf "$fresh" "$prefix"
     echo "wine-run: creating the Wine prefix $prefix" >&2
     # No Mono or Gecko: nothing here needs them, and there is no one to
@@ -59,7 +77,7 @@ make_prefix() {
 
 case "$1" in
   --start)
-    make_prefix
+    make_prefix current-stamp
     # NOTE: the server and the services that the first program starts live on
     # after this script; holding our output open, they would keep a test
     # runner waiting for its end.
@@ -75,7 +93,7 @@ case "$1" in
     timeout 30 "$wineserver" -w
     ;;
   *)
-    make_prefix
+    make_prefix any-stamp
     exec "$wine" "$@"
     ;;
 esac
