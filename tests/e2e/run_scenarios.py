@@ -477,8 +477,8 @@ class TmuxConsole:
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             state = self.tmux_run('display-message', '-p', '-t', 'console',
-                                  '#{pane_dead} #{pane_dead_status} #{pane_dead_signal}')
-            dead, status, signal_number = (state.split() + ['', '', ''])[:3]
+                                  '#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}')
+            dead, status, signal_number = (state.split(':') + ['', ''])[:3]
             if dead == '1':
                 return -int(signal_number) if signal_number else int(status or 0)
             time.sleep(0.05)
