@@ -281,7 +281,8 @@ class Runner:
         if s.run_as and self.o.platform == 'posix':
             command = self.setpriv(s.run_as) + command
         closing = (' <&-' if s.stdin_mode == 'closed' else '') + \
-                  (' >&-' if s.stdout_mode == 'closed' else '')
+                  (' >&-' if s.stdout_mode == 'closed' else '') + \
+                  (' 2>&-' if s.stderr_mode == 'closed' else '')
         if closing:
             command = ['sh', '-c', 'exec "$@"' + closing, 'sh'] + command
         stdin = subprocess.PIPE if s.stdin_mode in ('pipe', 'windows-pipe') else subprocess.DEVNULL
@@ -296,14 +297,15 @@ class Runner:
             stdout = reader_gone
         elif s.stdout_mode == 'closed':
             stdout = subprocess.DEVNULL
-        proc = subprocess.Popen(command, env=env, stdout=stdout, stderr=subprocess.PIPE,
+        stderr = subprocess.DEVNULL if s.stderr_mode == 'closed' else subprocess.PIPE
+        proc = subprocess.Popen(command, env=env, stdout=stdout, stderr=stderr,
                                 stdin=stdin)
         if reader_gone is not None:
             os.close(reader_gone)
         if s.stdin_mode == 'file':
             stdin.close()
         out, err = bytearray(), bytearray()
-        readers = [collect(proc.stderr, err)]
+        readers = [collect(proc.stderr, err)] if proc.stderr else []
         if proc.stdout:
             readers.append(collect(proc.stdout, out))
         try:

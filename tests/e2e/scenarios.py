@@ -80,6 +80,7 @@ class Scenario:
     # 'console': a terminal, typed on through tmux (Interrupt is Ctrl+C).
     stdin_mode: str = 'pipe'
     stdout_mode: str = 'pipe'        # 'pipe' | 'closed' | 'reader-gone'
+    stderr_mode: str = 'pipe'        # 'pipe' | 'closed'
     # Windows: the exact command line, program token included, instead of
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None
@@ -581,6 +582,30 @@ def _build():
     add(Scenario('no standard input handle', stdin_mode='none', platforms=('win32',),
                  stdout=console(b'NONE', PROMPT), exit_code=1,
                  stderr=rb'Read error: [^\r\n]+\r\n'))
+    # POSIX only: with descriptors 1 and 2 both closed, Wine's loader takes
+    # one of them for itself, and the program writes into that.
+    add(Scenario('stdout and stderr closed: exit 1, the diagnostic goes nowhere',
+                 stdin=b'QUIT\n', stdout=b'', stdout_mode='closed', stderr_mode='closed',
+                 exit_code=1, platforms=('posix',)))
+
+    # Bad input gets a clear answer and loses nothing.
+    long_suffix = '{instance}' + 'k' * 4000
+    add(Scenario('instance argument of kilobytes: shown whole, no object',
+                 args=[long_suffix], stdin=b'STAT\nQUIT\n',
+                 stdout=console(b'NONE', handled(*DENIED_READ), QUIT,
+                                instance=long_suffix.encode())))
+    # Control and non-ASCII bytes inside the suffix are part of the name and
+    # are printed unchanged. (On Windows 0x01 separates arguments.)
+    odd_suffix = '{instance}\x01\x7f\u00e9'
+    add(Scenario('control and non-ASCII bytes in the instance', platforms=('posix',),
+                 args=[' ' + odd_suffix + '\t'], hosts=[Host(suffix=odd_suffix)],
+                 stdin=b'QUIT\n', stdout=console(b'ALL', QUIT, instance=odd_suffix.encode())))
+    huge_line = b'x' * (3 << 20)
+    add(Scenario('an input line of megabytes is read whole and refused',
+                 hosts=[Host(command=command_field(b'after'))],
+                 stdin=huge_line + b'\r\n' + huge_line[:99] + b'x\nafter\nQUIT\n',
+                 stdout=console(b'ALL', handled(*TOO_LONG), handled(*TOO_LONG), relayed(),
+                                QUIT)))
     return S
 
 
