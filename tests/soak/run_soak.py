@@ -551,26 +551,34 @@ class Soak:
             raise Failure('the block moved after its host was killed:\n%r\n%r' % tuple(reports))
         return 'waited %.2f s with %.2f s of CPU time; SIGINT ended the wait' % (wall, cpu)
 
-    def shrink(self):
-        lines = Lines(self.o.seed + 2)
+    def race(self, phase, seed, racing_stats, make_after, control):
+        """Streams STAT lines while `control` acts on the host; returns a
+        reader over the console's output and the lines sent before, during
+        and after."""
+        lines = Lines(self.o.seed + seed)
         before = lines.mix(self.o.stats // 10, self.o.plains // 10, 3)
-        racing = [lines.stat() for _ in range(self.o.stats // 5)]
-        after = lines.mix(20, 10, 5) + [QUIT]
-        host, console, suffix = self.pair('shrink')
+        racing = [lines.stat() for _ in range(racing_stats)]
+        after = make_after(lines)
+        host, console, suffix = self.pair(phase)
         try:
             console.send_later(joined(before)).join()
             mark = self.sync(host, console, lines)
-            # Reports stream while the object shrinks under them.
             sender = console.send_later(joined(racing))
-            host.control('shrink 0')
+            host.control(control)
             sender.join()
             console.send_later(joined(after))
             console.finish()
             host.stop()
         finally:
             self.end()
-        reader = Reader(console.out, suffix)
-        reader.walk(before + [mark])
+        return Reader(console.out, suffix), before + [mark], racing, after
+
+    def shrink(self):
+        # Reports stream while the object shrinks under them.
+        reader, before, racing, after = self.race(
+            'shrink', 2, self.o.stats // 5,
+            lambda lines: lines.mix(20, 10, 5) + [QUIT], 'shrink 0')
+        reader.walk(before)
         whole = reader.seen.reports
         reader.walk(racing, 'racing')
         whole = reader.seen.reports - whole
@@ -580,24 +588,11 @@ class Soak:
             whole, len(racing), 'one was cut short' if reader.seen.cut else 'none cut short')
 
     def unlink(self):
-        lines = Lines(self.o.seed + 3)
-        before = lines.mix(self.o.stats // 10, self.o.plains // 10, 3)
-        racing = [lines.stat() for _ in range(self.o.stats // 10)]
-        after = [lines.stat(), lines.relayed(False), lines.stat(), QUIT]
-        host, console, suffix = self.pair('unlink')
-        try:
-            console.send_later(joined(before)).join()
-            mark = self.sync(host, console, lines)
-            sender = console.send_later(joined(racing))
-            host.control('unlink')
-            sender.join()
-            console.send_later(joined(after))
-            console.finish()
-            host.stop()
-        finally:
-            self.end()
-        reader = Reader(console.out, suffix)
-        reader.walk(before + [mark] + racing)
+        reader, before, racing, after = self.race(
+            'unlink', 3, self.o.stats // 10,
+            lambda lines: [lines.stat(), lines.relayed(False), lines.stat(), QUIT],
+            'unlink')
+        reader.walk(before + racing)
         _, reports = reader.walk(after, 'frozen')
         reader.end()
         if reports[0] != reports[1]:
