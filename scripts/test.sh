@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Builds Kovrel and runs every test: the native build, the same build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# under Wine. Build trees go to out/.
+# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers for a bounded
+# time, and the Windows build under Wine. Installs what is missing first
+# (as root). Build trees go to out/.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/out"
 jobs="$(nproc)"
+
+bash "$root/scripts/install-deps.sh"
 
 suite() {  # name, extra cmake arguments...
   local name="$1"; shift
