@@ -5,9 +5,9 @@
 # script: printf 'STAT\n:status\nQUIT\n' | scripts/demo.sh
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$root/out/native"
+out="$root/out/demo"
 log="$(mktemp)"
-if ! { cmake -S "$root" -B "$out" && cmake --build "$out" -j"$(nproc)" --target kovrel bramlink-sim; } >"$log" 2>&1; then
+if ! { cmake -S "$root" -B "$out" -DKOVREL_TESTS=OFF && cmake --build "$out" -j"$(nproc)" --target kovrel bramlink-sim; } >"$log" 2>&1; then
   cat "$log" >&2
   exit 1
 fi
