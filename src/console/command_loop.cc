@@ -67,22 +67,25 @@ void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
 
 int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
   ConsoleOutput out(session.Output, session.OutputIsConsole);
-  Attachment attachment;
   try {
     WriteStartupTexts(out, session.ProgramName);
     const std::string suffix = TrimBlanks(session.InstanceArgument);
+    Attachment attachment;
     AttachInterface(*session.Mapping, suffix, &attachment);
-    try {
+    {
+      // From the report to the end of the loop the release is guaranteed,
+      // however the loop ends.
+      struct Release {
+        MappingApi& api;
+        Attachment& attachment;
+        ~Release() {
+          if (attachment.Mode != AccessMode::None) {
+            DetachInterface(api, &attachment);
+          }
+        }
+      } release{*session.Mapping, attachment};
       WriteAttachReport(out, suffix, attachment.Mode);
       RunPrompts(session, attachment, out);
-    } catch (...) {
-      if (attachment.Mode != AccessMode::None) {
-        DetachInterface(*session.Mapping, &attachment);
-      }
-      throw;
-    }
-    if (attachment.Mode != AccessMode::None) {
-      DetachInterface(*session.Mapping, &attachment);
     }
     out.Flush();
     return 0;
