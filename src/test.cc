@@ -15,6 +15,23 @@ std::size_t StringSource::Read(char* buffer, std::size_t size) {
   return take;
 }
 
+std::size_t MarkedLineSource::Read(char* buffer, std::size_t size) {
+  if (line_ < lines_.size() && position_ == lines_[line_].bytes.size()) {
+    ++line_;
+    position_ = 0;
+  }
+  if (line_ == lines_.size()) {
+    unencodable_ = false;
+    return 0;
+  }
+  const Line& line = lines_[line_];
+  const std::size_t take = std::min(size, line.bytes.size() - position_);
+  std::memcpy(buffer, line.bytes.data() + position_, take);
+  position_ += take;
+  unencodable_ = line.unencodable;
+  return take;
+}
+
 void StringSink::Write(const char* data, std::size_t size) {
   if (text.size() + size > capacity) throw ConsoleError("Write error", "fake");
   text.append(data, size);

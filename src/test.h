@@ -34,6 +34,27 @@ class StringSource : public ByteSource {
   int reads_ = 0;
 };
 
+/// Delivers console lines as a wide-character console source does: the
+/// bytes of one line per read at most, each read marked when its line held a
+/// character the byte encoding could not.
+class MarkedLineSource : public ByteSource {
+ public:
+  struct Line {
+    std::string bytes;
+    bool unencodable;
+  };
+  explicit MarkedLineSource(std::vector<Line> lines)
+      : lines_(std::move(lines)) {}
+  std::size_t Read(char* buffer, std::size_t size) override;
+  bool LastReadUnencodable() const override { return unencodable_; }
+
+ private:
+  std::vector<Line> lines_;
+  std::size_t line_ = 0;
+  std::size_t position_ = 0;
+  bool unencodable_ = false;
+};
+
 /// Collects what is written, and the size of every write; fails once
 /// `capacity` bytes have been written.
 class StringSink : public ByteSink {

@@ -28,6 +28,11 @@ class ByteSource {
   /// Reads up to `size` bytes; 0 means the input has ended (a closed pipe
   /// counts as an end). Throws ConsoleError on any other failure.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
+  /// True when the bytes of the last Read stand in for text that held a
+  /// character the ANSI code page cannot hold (a console reads characters,
+  /// not bytes). A source that can say true returns the bytes of at most one
+  /// line per Read, so the mark belongs to exactly one line.
+  virtual bool LastReadUnencodable() const { return false; }
 };
 
 class ByteSink {

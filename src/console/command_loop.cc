@@ -56,7 +56,8 @@ void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
     if (lowered == stat) {
       StatisticsReport(attachment, out, session.DecimalSeparator);
     } else if (lowered != quit) {
-      CommandRelay(line, attachment, out, *session.Waiter);
+      CommandRelay(line, attachment, out, *session.Waiter,
+                   reader.LineUnencodable());
     }
     out.WriteLine("");
     if (lowered == quit) return;

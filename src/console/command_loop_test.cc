@@ -94,6 +94,27 @@ TEST_F(CommandLoopTest, ReleasesExactlyOnceAtTheEnd) {
   }
 }
 
+TEST_F(CommandLoopTest, AnUnencodableLineIsRefusedAndTheNextOneStillGoes) {
+  FakeMapping::Object& object = Publish("Global\\BRAMLINK_IO7");
+  MarkedLineSource source(
+      {{":caf?\r\n", true}, {"sent\r\n", false}, {"QUIT\r\n", false}});
+  session_.Input = &source;
+  session_.Output = &sink_;
+  session_.Mapping = &mapping_;
+  session_.Waiter = &waiter_;
+  session_.InstanceArgument = "7";
+  EXPECT_EQ(0, RunCommandLoop(session_, &diagnostic_));
+  const std::string tail =
+      "> \r\nThe execution has been denied.\r\n"
+      "The command holds a character outside the ANSI code page.\r\n\r\n"
+      "> \r\n\r\n\r\n"
+      "> \r\n\r\n";
+  ASSERT_GE(sink_.text.size(), tail.size());
+  EXPECT_EQ(tail, sink_.text.substr(sink_.text.size() - tail.size()));
+  EXPECT_EQ(std::string("sent\0", 5), std::string(object.block.Command, 5));
+  EXPECT_EQ(0, waiter_.begins);
+}
+
 TEST_F(CommandLoopTest, EndOfInputEndsLikeQuit) {
   EXPECT_EQ(0, Run("stat"));
   const std::string tail =

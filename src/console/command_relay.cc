@@ -6,9 +6,15 @@ namespace {
 struct BlockFault {};
 
 /// What stops a line before the block is touched, or null when it may go.
-const char* RefusalOf(const std::string& line, AccessMode mode) {
+const char* RefusalOf(const std::string& line, AccessMode mode,
+                      bool unencodable) {
   if (mode != AccessMode::Write && mode != AccessMode::All) {
     return "You do not have WRITE access.";
+  }
+  // Its bytes are not what was typed; a stand-in such as "?" would reach the
+  // manager as a different command.
+  if (unencodable) {
+    return "The command holds a character outside the ANSI code page.";
   }
   // Command holds 99 bytes and a NUL; a longer line, or one that a NUL
   // would cut short, would reach the manager as a different command.
@@ -57,8 +63,8 @@ WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
 }
 
 void CommandRelay(const std::string& line, const Attachment& attachment,
-                  ConsoleOutput& out, ReplyWaiter& waiter) {
-  if (const char* reason = RefusalOf(line, attachment.Mode)) {
+                  ConsoleOutput& out, ReplyWaiter& waiter, bool unencodable) {
+  if (const char* reason = RefusalOf(line, attachment.Mode, unencodable)) {
     out.WriteLine("The execution has been denied.");
     out.WriteLine(reason);
     return;

@@ -22,9 +22,11 @@ WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
 
 /// Clears Reply, posts the line into Command, waits for a ":" line, and
 /// prints Reply. Refuses without a write right, and refuses lines that
-/// Command cannot carry unchanged (99 bytes at most, no NUL).
+/// Command cannot carry unchanged (99 bytes at most, no NUL, and not
+/// `unencodable`: typed with a character the ANSI code page cannot hold).
 void CommandRelay(const std::string& line, const Attachment& attachment,
-                  ConsoleOutput& out, ReplyWaiter& waiter);
+                  ConsoleOutput& out, ReplyWaiter& waiter,
+                  bool unencodable = false);
 
 }  // namespace kovrel
 

@@ -17,9 +17,9 @@ class CommandRelayTest : public testing::Test {
     attachment_.Mode = AccessMode::All;
   }
 
-  std::string Relay(const std::string& line) {
+  std::string Relay(const std::string& line, bool unencodable = false) {
     sink_.text.clear();
-    CommandRelay(line, attachment_, out_, waiter_);
+    CommandRelay(line, attachment_, out_, waiter_, unencodable);
     out_.Flush();
     return sink_.text;
   }
@@ -44,19 +44,29 @@ TEST_F(CommandRelayTest, PlainLineIsPostedAndTheEmptyReplyPrinted) {
 
 TEST_F(CommandRelayTest, LinesThatCommandCannotCarryAreRefusedUntouched) {
   const InterfaceBlock before = block_;
+  const char* const kUnencodable =
+      "The command holds a character outside the ANSI code page.";
   const struct {
     std::string line;
+    bool unencodable;
     const char* reason;
   } kCases[] = {
-      {std::string(100, 'x'), "The command is longer than 99 bytes."},
-      {":" + std::string(150, 'x'), "The command is longer than 99 bytes."},
-      {std::string("ab\0cd", 5), "The command contains a NUL byte."},
-      {std::string(":\0", 2), "The command contains a NUL byte."},
+      {std::string(100, 'x'), false, "The command is longer than 99 bytes."},
+      {":" + std::string(150, 'x'), false,
+       "The command is longer than 99 bytes."},
+      {std::string("ab\0cd", 5), false, "The command contains a NUL byte."},
+      {std::string(":\0", 2), false, "The command contains a NUL byte."},
+      // Typed with a character the page lacks: "?" stands in for it, and a
+      // ":" line must not start a wait either.
+      {"caf?", true, kUnencodable},
+      {":?", true, kUnencodable},
+      {std::string(100, '?'), true, kUnencodable},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.reason);
-    EXPECT_EQ(std::string("The execution has been denied.\r\n") + c.reason + "\r\n",
-              Relay(c.line));
+    EXPECT_EQ(
+        std::string("The execution has been denied.\r\n") + c.reason + "\r\n",
+        Relay(c.line, c.unencodable));
     EXPECT_EQ(0, std::memcmp(&before, &block_, sizeof block_));
   }
 }

@@ -13,17 +13,20 @@ bool LineReader::Refill() {
   if (ended_) return false;
   begin_ = 0;
   end_ = source_->Read(buffer_, capacity_);
+  block_unencodable_ = source_->LastReadUnencodable();
   if (end_ == 0) ended_ = true;
   return end_ != 0;
 }
 
 bool LineReader::ReadLine(std::string* line) {
   line->clear();
+  line_unencodable_ = false;
   bool consumed_any = false;
   bool discarding = false;  // after Ctrl+Z, up to the line end
   for (;;) {
     if (begin_ == end_ && !Refill()) return consumed_any;
     consumed_any = true;
+    if (block_unencodable_) line_unencodable_ = true;
     const char* start = buffer_ + begin_;
     const char* stop = buffer_ + end_;
     const char* lf =

@@ -24,6 +24,10 @@ class LineReader {
   /// without a line end is still returned first.
   bool ReadLine(std::string* line);
 
+  /// True when the line last read held a character that the source could
+  /// not give as a byte: its bytes are not what the user typed.
+  bool LineUnencodable() const { return line_unencodable_; }
+
  private:
   bool Refill();
 
@@ -33,6 +37,8 @@ class LineReader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool ended_ = false;
+  bool block_unencodable_ = false;
+  bool line_unencodable_ = false;
 };
 
 }  // namespace kovrel

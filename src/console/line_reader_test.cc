@@ -71,6 +71,27 @@ TEST(LineReaderTest, ReadsInBlocksNotBytes) {
   EXPECT_LE(source.reads(), 4);
 }
 
+TEST(LineReaderTest, AnUnencodableMarkStaysWithItsOwnLine) {
+  // Marked lines first, last and in a row, and each read spread over several
+  // blocks when the block is small.
+  const std::vector<MarkedLineSource::Line> input = {
+      {"a?\r\n", true},  {"plain\r\n", false}, {"?\r\n", true},
+      {"x?y\r\n", true}, {"\r\n", false},      {"end?", true},
+  };
+  for (std::size_t block : {1u, 3u, 65536u}) {
+    SCOPED_TRACE("block " + std::to_string(block));
+    MarkedLineSource source(input);
+    LineReader reader(&source, block);
+    std::string line;
+    for (const auto& expected : input) {
+      ASSERT_TRUE(reader.ReadLine(&line));
+      EXPECT_EQ(expected.unencodable, reader.LineUnencodable()) << line;
+    }
+    EXPECT_FALSE(reader.ReadLine(&line));
+    EXPECT_FALSE(reader.LineUnencodable());
+  }
+}
+
 TEST(LineReaderTest, AReadFailureIsAnError) {
   StringSource source("a\n", 4096);
   source.fail_at_end = true;
