@@ -15,7 +15,9 @@ find_program(KOVREL_MINGW_CXX NAMES ${KOVREL_MINGW_PREFIX}-g++-posix
              ${KOVREL_MINGW_PREFIX}-g++ REQUIRED)
 set(CMAKE_C_COMPILER ${KOVREL_MINGW_CC})
 set(CMAKE_CXX_COMPILER ${KOVREL_MINGW_CXX})
-set(CMAKE_RC_COMPILER ${KOVREL_MINGW_PREFIX}-windres)
+# The resource compiler for the version resource and the manifest.
+find_program(KOVREL_MINGW_RC NAMES ${KOVREL_MINGW_PREFIX}-windres REQUIRED)
+set(CMAKE_RC_COMPILER ${KOVREL_MINGW_RC})
 
 # Headers and libraries come from the target's sysroot only; programs that
 # run during the build come from the host.
