@@ -14,6 +14,7 @@
 #include "command_watch.h"
 #include "demo.h"
 #include "host/interface_block.h"
+#include "input_reader.h"
 #include "sim_options.h"
 #include "sim_platform.h"
 #include "sim_text.h"
@@ -210,14 +211,14 @@ void Simulator::Finish() {
 
 int Simulator::Run() {
   Publish();
-  StartInputReader();
+  InputReader input(ReadStandardInput);
   WriteLine("ready");
   next_tick_ = Clock::now() + std::chrono::seconds(1);
   for (;;) {
     if (StopRequested()) break;
     std::vector<std::string> lines;
     bool ended = false;
-    TakeInputLines(&lines, &ended);
+    input.Take(&lines, &ended);
     bool stop = ended;
     for (const std::string& line : lines) {
       if ((stop = Control(line))) break;
@@ -248,6 +249,9 @@ int main(int argc, char** argv) {
   switch (ParseOptions(args, &options, &err)) {
     case ParseOutcome::Help:
       std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case ParseOutcome::Version:
+      std::fputs(VersionText().c_str(), stdout);
       return 0;
     case ParseOutcome::Error:
       WriteError("bramlink-sim: " + err);
