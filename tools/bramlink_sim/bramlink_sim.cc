@@ -169,18 +169,22 @@ void Simulator::Poll(Clock::time_point now) {
   const std::string command = ReadCommand(block_);
   if (watch_->Poll(command, ReplyIsEmpty(block_))) {
     WriteLine("command " + EscapeBytes(command));
+    bool replies = command[0] == ':';
     std::string reply = reply_.Text;
+    uint64_t delay_ms = reply_.DelayMs;
     if (options_.Demo) {
-      std::string answer;
-      if (DemoCommand(&demo_, command, &answer) && !reply_.Explicit) {
-        reply = answer;
+      const DemoAnswer answer = DemoCommand(&demo_, command);
+      if (!reply_.Explicit) {
+        replies = answer.Replies;
+        reply = answer.Text;
+        delay_ms += answer.DelayMs;
       }
       DemoPublish(&demo_, block_);
     }
     if (churn_ && !reply_.Explicit) reply = ChurnReply(churn_.get());
-    pending_ = command[0] == ':' && !reply_.Never;
+    pending_ = replies && !reply_.Never;
     pending_text_ = reply;
-    pending_due_ = now + std::chrono::milliseconds(reply_.DelayMs);
+    pending_due_ = now + std::chrono::milliseconds(delay_ms);
   }
   if (pending_ && now >= pending_due_) {
     pending_ = false;
