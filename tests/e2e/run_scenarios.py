@@ -37,6 +37,7 @@ from sim_host import BLOCK_SIZE, Failure, SimHost, collect, remove_leftovers, ru
 
 SETPRIV = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']
 RUN_TAG = run_tag('e2e')
+OUTPUT_BUFFER = 128  # the console's output buffer: a file gets whole ones
 # Standard input kinds that only the launch helper can give (win32).
 HELPER_STDIN = {'windows-pipe': 'pipe', 'none': 'none'}
 
@@ -241,19 +242,26 @@ class Runner:
                 proc.wait()
         for reader in readers:
             reader.join(self.o.timeout)
-        return code, bytes(out), bytes(err)
+        return code, bytes(out), bytes(err), ''
 
     def run_console_tty(self, s, ctx, env, hosts):
         """Runs the console with a terminal as its standard input, in a tmux
-        session of its own; its output still goes to a file. Under Wine the
-        terminal is a Windows console, and Ctrl+C is a key typed on it."""
+        session of its own; its output goes to a file unless the scenario
+        puts it on the terminal too. Under Wine the terminal is a Windows
+        console, and Ctrl+C is a key typed on it."""
         work = tempfile.mkdtemp(prefix='kovrel-tty-')
         tmux = ['tmux', '-S', os.path.join(work, 'socket'), '-f', os.path.join(work, 'conf')]
         out_path, err_path = os.path.join(work, 'out'), os.path.join(work, 'err')
         with open(os.path.join(work, 'conf'), 'w') as conf:
             conf.write('set -g remain-on-exit on\n')  # keep the exit status
+            conf.write('set -g history-limit 10000\n')  # the whole screen's text
         command = self.console_command(s, ctx)
-        shell = 'exec "$@" >%s 2>%s' % (shlex.quote(out_path), shlex.quote(err_path))
+        shell = 'exec "$@"'
+        for number, mode, path in ((1, s.stdout_mode, out_path), (2, s.stderr_mode, err_path)):
+            if mode == 'closed':
+                shell += ' %d>&-' % number
+            elif mode != 'console':
+                shell += ' %d>%s' % (number, shlex.quote(path))
         console = TmuxConsole(tmux, env)
         try:
             console.start(['sh', '-c', shell, 'sh'] + command, self.o.timeout)
@@ -262,11 +270,11 @@ class Runner:
                 self.step(step, console, hosts, ctx)
             code = console.wait(self.o.timeout)
             if code is None:
-                with open(out_path, 'rb') as out:
-                    raise Failure('the console did not end within %g s; output so far: %r'
-                                  % (self.o.timeout, out.read()[-300:]))
-            with open(out_path, 'rb') as out, open(err_path, 'rb') as err:
-                return code, out.read(), err.read()
+                raise Failure('the console did not end within %g s; output so far: %r'
+                              % (self.o.timeout, read_or_empty(out_path)[-300:]
+                                 or console.screen()[-300:]))
+            return (code, read_or_empty(out_path), read_or_empty(err_path),
+                    console.screen())
         finally:
             console.close()
             shutil.rmtree(work, ignore_errors=True)
@@ -286,6 +294,8 @@ class Runner:
             hosts[step.host].control(substitute(step.line, ctx))
         elif isinstance(step, table.Pause):
             time.sleep(step.seconds)
+        elif isinstance(step, table.Keys):
+            proc.type(substitute(step.text, ctx))
         elif isinstance(step, table.Interrupt):
             proc.send_signal(signal.SIGINT)  # a TmuxConsole types Ctrl+C
         else:
@@ -294,9 +304,14 @@ class Runner:
     # --- verdict ------------------------------------------------------------
 
     def compare(self, s, ctx, result, blocks):
-        code, out, err = result
+        code, out, err, screen = result
         problems = []
+        if s.screen is not None and not re.search(s.screen, screen):
+            problems.append('the terminal does not show %r; it shows:' % s.screen)
+            problems += ['  ' + l for l in screen.rstrip().split('\n')[-30:]]
         expected = substitute(s.stdout, ctx)
+        if s.ended_from_outside:
+            expected = expected[:len(expected) // OUTPUT_BUFFER * OUTPUT_BUFFER]
         if out != expected:
             problems.append('stdout differs (- expected, + actual, one repr per line):')
             problems += ['  ' + l for l in difflib.unified_diff(
@@ -367,18 +382,30 @@ class TmuxConsole:
 
     @staticmethod
     def line_mode(tty):
-        descriptor = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
+        try:
+            descriptor = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
+        except FileNotFoundError:
+            return False  # the program has ended already
         try:
             return bool(termios.tcgetattr(descriptor)[3] & termios.ICANON)
         finally:
             os.close(descriptor)
 
     def write(self, data):
-        for number, piece in enumerate(data.split(b'\n')):
+        self.type(data.decode('latin-1'))
+
+    def type(self, text):
+        for number, piece in enumerate(text.split('\n')):
             if number:
                 self.tmux_run('send-keys', '-t', 'console', 'Enter')
             if piece:
-                self.tmux_run('send-keys', '-t', 'console', '-l', piece.decode('latin-1'))
+                self.tmux_run('send-keys', '-t', 'console', '-l', piece)
+
+    def screen(self):
+        """The terminal's text, scrolled-off lines included."""
+        return subprocess.run(self.tmux + ['capture-pane', '-p', '-J', '-S', '-', '-t', 'console'],
+                              env=self.env, check=True, capture_output=True
+                              ).stdout.decode('utf-8', 'replace')
 
     def flush(self):
         pass
@@ -401,6 +428,14 @@ class TmuxConsole:
 
     def close(self):
         subprocess.run(self.tmux + ['kill-server'], env=self.env, capture_output=True)
+
+
+def read_or_empty(path):
+    try:
+        with open(path, 'rb') as f:
+            return f.read()
+    except FileNotFoundError:
+        return b''
 
 
 def split_lines(data):

@@ -48,7 +48,14 @@ class Interrupt:
     """Staged input: Ctrl+C (SIGINT) to the console."""
 
 
-Step = Union[bytes, Await, Control, Pause, Interrupt]
+@dataclass
+class Keys:
+    """Staged input on a console: text typed as keys ("\n" is Enter), for
+    characters that no byte stands for until the console converts them."""
+    text: str
+
+
+Step = Union[bytes, Await, Control, Pause, Interrupt, Keys]
 
 
 @dataclass
@@ -69,8 +76,14 @@ class Scenario:
     # fails with ERROR_BROKEN_PIPE); 'none': no standard input handle;
     # 'console': a terminal, typed on through tmux (Interrupt is Ctrl+C).
     stdin_mode: str = 'pipe'
-    stdout_mode: str = 'pipe'        # 'pipe' | 'closed' | 'reader-gone'
-    stderr_mode: str = 'pipe'        # 'pipe' | 'closed'
+    # 'console' (with stdin_mode 'console'): to the terminal, checked by
+    # `screen` instead of stdout.
+    stdout_mode: str = 'pipe'        # 'pipe' | 'closed' | 'reader-gone' | 'console'
+    stderr_mode: str = 'pipe'        # 'pipe' | 'closed' | 'console'
+    screen: Optional[str] = None     # regex searched in the terminal's text
+    # Ended by the system, not by itself: a file or pipe got only the full
+    # 128-byte buffers of `stdout`, the rest died with the process.
+    ended_from_outside: bool = False
     # Windows: the exact command line, program token included, instead of
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None

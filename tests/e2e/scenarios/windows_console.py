@@ -1,0 +1,63 @@
+"""A real Windows console, typed on through tmux: the screen shows the
+characters that the block's ANSI bytes stand for, typed characters reach the
+block as ANSI bytes, and Ctrl+C at the prompt has the system's effect.
+Pipes keep the same texts as bytes (the last rows, and the report topic)."""
+from .shapes import Await, Host, Interrupt, Keys, Pause, Scenario
+from .texts import (PROMPT, QUIT, command_field, console, handled, relayed,
+                    reply_field, sets)
+
+UNENCODABLE = (b'The execution has been denied.',
+               b'The command holds a character outside the ANSI code page.')
+# Wine's terminal speaks UTF-8 only under a UTF-8 locale; the programs' ANSI
+# code page stays 1252 under it.
+TERMINAL = dict(platforms=('win32',), stdin_mode='console', env={'LC_ALL': 'C.UTF-8'})
+# Wine's default Ctrl+C handler ends a process with 0; Windows ends it with
+# STATUS_CONTROL_C_EXIT (0xC000013A).
+WINE_CTRL_C_EXIT = 0
+
+
+def scenarios():
+    S = []
+    add = S.append
+    add(Scenario('console: block texts and replies show their characters',
+                 **TERMINAL, stdout_mode='console', stdout=b'',
+                 hosts=[Host(['--empty', '--reply', 'Gr\\xFC\\xDFe \\x80']
+                             + sets(NetworkName='M\\xFCnchen \\xE4'))],
+                 stdin=[Keys('STAT\n'), Keys(':x\n'), Await('command :x'), Keys('QUIT\n')],
+                 screen='\nNetzname: München ä\n(.*\n)*Grüße €\n'))
+    add(Scenario('console: typed characters reach the block as ANSI bytes', **TERMINAL,
+                 hosts=[Host(['--empty'], command=command_field(b'Gr\xfc\xdfe \xe4\x80'))],
+                 stdin=[Keys('Grüße ä€\n'), Await('command Gr\\xfc\\xdfe \\xe4\\x80'),
+                        Keys('QUIT\n')],
+                 stdout=console(b'ALL', relayed(), QUIT)))
+    # Best fit would turn the fullwidth letters into "QUIT"; a "?" in place
+    # of the macron letter would post a different command.
+    add(Scenario('console: a character outside the ANSI code page is refused', **TERMINAL,
+                 hosts=[Host(['--empty'], command=command_field(b'sent'))],
+                 stdin=[Keys('x\u0101y\n'), Keys(':\u0101\n'), Keys('\uff31\uff35\uff29\uff34\n'),
+                        Keys('sent\n'), Await('command sent'), Keys('QUIT\n')],
+                 stdout=console(b'ALL', handled(*UNENCODABLE), handled(*UNENCODABLE),
+                                handled(*UNENCODABLE), relayed(), QUIT)))
+    # Output into a file is passed on only in full buffers, so the system's
+    # end shows as a cut transcript; taken for the end of input, Ctrl+C
+    # would end it as QUIT does, with the whole transcript. Three runs: the
+    # end must not depend on which thread is first.
+    for run in range(1, 4):
+        add(Scenario('console: Ctrl+C at the prompt ends it as the system does (run %d)' % run,
+                     **TERMINAL, stdin=[Pause(1.0), Interrupt()],
+                     stdout=console(b'NONE', PROMPT), ended_from_outside=True,
+                     exit_code=WINE_CTRL_C_EXIT))
+    # The diagnostic in the console's output code page (850 under de_DE):
+    # Wine's German message for an invalid handle holds u-umlaut.
+    add(Scenario('console: the diagnostic shows its characters', platforms=('win32',),
+                 stdin_mode='console', env={'LC_ALL': 'de_DE.UTF-8'},
+                 requires=('locale:de_DE.UTF-8',), stdin=[],
+                 stdout=b'', stdout_mode='closed', stderr_mode='console', exit_code=1,
+                 screen='Write error: [^\n]*ü'))
+    add(Scenario('pipe: texts above 0x7F keep their bytes both ways',
+                 hosts=[Host(['--empty', '--reply', 'Gr\\xFC\\xDFe \\x80'],
+                             command=command_field(b':Gr\xfc\xdfe \xe4'),
+                             reply=reply_field(b'Gr\xfc\xdfe \x80'))],
+                 stdin=b':Gr\xfc\xdfe \xe4\nQUIT\n',
+                 stdout=console(b'ALL', relayed(b'Gr\xfc\xdfe \x80'), QUIT)))
+    return S
