@@ -1,6 +1,9 @@
 // Ctrl+C and Ctrl+Break break a reply wait off. The system calls a console
 // control handler on a thread of its own, so the handler only raises a flag
 // and sets an event that the sleeping thread waits on.
+// NOTE: a console started in a new process group (CREATE_NEW_PROCESS_GROUP,
+// "start /b") has Ctrl+C ignored from birth and never sees it; there only
+// Ctrl+Break breaks a wait off.
 #include "console/reply_wait.h"
 
 #include "host/windows_api.h"

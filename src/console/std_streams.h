@@ -16,7 +16,8 @@ void PrepareStandardStreams();
 std::unique_ptr<ByteSource> StandardInput();
 std::unique_ptr<ByteSink> StandardOutput();
 
-/// True when standard output is a console (a character device).
+/// True when standard output is a console: a terminal on POSIX; on Windows
+/// a handle that GetConsoleMode accepts (NUL and serial ports are not).
 bool StandardOutputIsConsole();
 
 /// Writes the fatal diagnostic to standard error in the console's code page;
