@@ -14,7 +14,8 @@ expected bytes:
   {workdir}   a directory of the run for files the hosts make, in the form
               the programs take (under Wine: Z:\\...)
 """
-from . import command_lines, line_input, relay, report, startup, streams, windows_console
+from . import (command_lines, demo, line_input, relay, report, startup, streams,
+               windows_console)
 from .shapes import (COMMAND_OFFSET, COMMAND_SIZE, REPLY_OFFSET, REPLY_SIZE,  # noqa: F401
                      Await, Control, Host, Interrupt, Keys, Pause, Scenario, Step)
 from .texts import QUIT, console, handled
@@ -26,6 +27,7 @@ TOPICS = [
     report,
     relay,
     streams,
+    demo,
     windows_console,
 ]
 
