@@ -3,8 +3,9 @@
 
 A shell in a private tmux server starts the demo. Checked: Ctrl+C during a
 slow reply breaks off only the wait, and the host lives on (its counter
-moves); QUIT, Ctrl+C at the prompt, the end of input and a closed terminal
-each end the demo with no shared-memory object and no temporary file left.
+moves); QUIT, Ctrl+C at the prompt, the end of input, a closed terminal and
+a failed build each end the demo with no shared-memory object and no
+temporary file left.
 Each case runs with a TMPDIR of its own, so a leftover is seen exactly.
 """
 import argparse
@@ -198,6 +199,34 @@ def case_end_of_input(root, work, build_timeout):
         raise Failure('left behind: %s' % left)
 
 
+def case_failed_build(root, work, build_timeout):
+    """A build that fails shows the end of its log and leaves nothing."""
+    tmpdir = os.path.join(work, 'failed-build')
+    bindir = os.path.join(work, 'failing-cmake')
+    os.mkdir(tmpdir)
+    os.mkdir(bindir)
+    fake = os.path.join(bindir, 'cmake')
+    with open(fake, 'w') as script:
+        script.write('#!/bin/sh\nfor i in $(seq 100); do echo "build line $i"; done\nexit 1\n')
+    os.chmod(fake, 0o755)
+    done = subprocess.run(['bash', os.path.join(root, 'scripts', 'demo.sh')], input=b'QUIT\n',
+                          capture_output=True, timeout=60,
+                          env=dict(os.environ, TMPDIR=tmpdir,
+                                   PATH=bindir + os.pathsep + os.environ['PATH']))
+    err = done.stderr.decode('latin-1')
+    if done.returncode != 1 or 'build line 100' not in err or 'build line 1\n' in err:
+        raise Failure('failed build: exit %d, standard error:\n%s' % (done.returncode, err))
+    left = leftovers(tmpdir, None)
+    if left:
+        raise Failure('left behind: %s' % left)
+
+
+PIPED_CASES = [
+    ('the end of input', case_end_of_input),
+    ('a failed build', case_failed_build),
+]
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--root', default=os.path.join(os.path.dirname(__file__), '..', '..'))
@@ -212,12 +241,13 @@ def main():
     failures = 0
     try:
         # The first run builds; the terminal cases then start at once.
-        try:
-            case_end_of_input(root, work, options.build_timeout)
-            print('ok   the end of input')
-        except (Failure, subprocess.TimeoutExpired) as error:
-            failures += 1
-            print('FAIL the end of input: %s' % error)
+        for name, case in PIPED_CASES:
+            try:
+                case(root, work, options.build_timeout)
+                print('ok   ' + name)
+            except (Failure, subprocess.TimeoutExpired) as error:
+                failures += 1
+                print('FAIL %s: %s' % (name, error))
         for index, (name, case) in enumerate(CASES):
             term = Terminal(root, work, 'case%d' % index)
             try:
