@@ -15,10 +15,8 @@ work="$(mktemp -d "${TMPDIR:-/tmp}/kovrel-demo.XXXXXX")"
 host=
 
 cleanup() {
-  # A closed terminal sends its hang-up more than once; the second must not
-  # cut the cleanup short. The terminal may be gone: say nothing more.
   trap '' HUP INT TERM
-  exec 2>/dev/null
+  exec 2>/dev/null  # the terminal may be gone: say nothing more
   # The end of its input stops the host; it removes its object on the way.
   exec 3>&-
   if [[ -n $host ]]; then
@@ -28,9 +26,11 @@ cleanup() {
 }
 trap cleanup EXIT
 # Whatever signal ends the script, cleanup runs on the way out. While the
-# console runs, bash acts on a signal only once the console has ended.
-trap 'exit 129' HUP
-trap 'exit 143' TERM
+# console runs, bash acts on a signal only once the console has ended. A
+# closed terminal sends its hang-up more than once; the second must not cut
+# the cleanup short.
+trap "trap '' HUP INT TERM; exit 129" HUP
+trap "trap '' HUP INT TERM; exit 143" TERM
 trap 'interrupted=true' INT
 interrupted=false
 
