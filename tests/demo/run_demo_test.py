@@ -113,6 +113,13 @@ class Terminal:
                                                                re.M), 10)
         return int(found[-1])
 
+    def expect_end(self, status):
+        """The demo ends with this exit status and leaves nothing behind."""
+        got = self.exit_status()
+        if got != status:
+            raise Failure('the demo ended with exit status %d, not %d' % (got, status))
+        self.expect_clean()
+
     def close(self):
         subprocess.run(self.tmux + ['kill-server'], capture_output=True)
 
@@ -157,18 +164,12 @@ def case_interrupt_wait_then_quit(term):
     if second <= first:
         raise Failure('the host stopped after Ctrl+C: counter %d, then %d' % (first, second))
     term.line('QUIT')
-    status = term.exit_status()
-    if status != 0:
-        raise Failure('QUIT gave exit status %d' % status)
-    term.expect_clean()
+    term.expect_end(0)
 
 
 def case_interrupt_at_prompt(term):
     term.keys('C-c')
-    status = term.exit_status()
-    if status != 130:
-        raise Failure('Ctrl+C at the prompt gave exit status %d, not 130' % status)
-    term.expect_clean()
+    term.expect_end(130)  # ended by SIGINT
 
 
 def case_closed_terminal(term):
