@@ -235,8 +235,8 @@ def main():
     options = parser.parse_args()
     root = os.path.realpath(options.root)
     if not shutil.which('tmux'):
-        print('the demo test needs tmux', file=sys.stderr)
-        return 1
+        print('the demo test needs tmux (package tmux)', file=sys.stderr)
+        return 1 if os.environ.get('CI') == 'true' else 0
 
     work = tempfile.mkdtemp(prefix='kovrel-demo-test-')
     failures = 0
