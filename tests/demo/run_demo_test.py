@@ -131,28 +131,13 @@ class Terminal:
             raise Failure('left behind: %s' % leftovers(self.tmpdir, self.instance))
 
 
-def slow_replies(term):
-    """Makes the demo host's replies take longer than the test waits."""
-    if ':slow' in term.screen():
-        return ':slow'
-    # A host without a slow command: delay its replies through its control
-    # FIFO, which the demo keeps open.
-    fifos = glob.glob(os.path.join(term.tmpdir, '*', 'control'))
-    if len(fifos) != 1:
-        raise Failure('no control FIFO of the demo host: %s' % fifos)
-    with open(fifos[0], 'w') as control:
-        control.write('reply-delay-ms 60000\n')
-    return ':status'
-
-
 def case_interrupt_wait_then_quit(term):
     term.line(':help')
-    wait_for('the help', lambda: 'Demo commands' in term.screen() and term.at_console_prompt(), 10)
-    command = slow_replies(term)
-    term.line(command)
+    wait_for('the help', lambda: ':slow' in term.screen() and term.at_console_prompt(), 10)
+    term.line(':slow')  # answers after 5 s
     time.sleep(1.0)
     if term.at_console_prompt():
-        raise Failure('%s did not wait for its reply:\n%s' % (command, term.screen()))
+        raise Failure(':slow did not wait for its reply:\n' + term.screen())
     term.keys('C-c')
     wait_for('the cancelled wait', lambda: 'The wait for the reply has been cancelled.'
              in term.screen() and term.at_console_prompt(), 10)
