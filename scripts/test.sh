@@ -7,7 +7,7 @@
 # build tree is out/<preset>.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-jobs="$(nproc)"
+jobs="${KOVREL_JOBS:-$(nproc)}"  # parallel builds and tests
 cd "$root"
 
 bash scripts/install-deps.sh
