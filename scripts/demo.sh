@@ -34,9 +34,10 @@ trap "trap '' HUP INT TERM; exit 143" TERM
 trap 'interrupted=true' INT
 interrupted=false
 
-echo "Building the console and the demo host in out/demo (the first build takes about 20 s) ..."
+echo "Building the console and the demo host in out/demo (the first build takes about 20 s) ..." >&2
 cd "$root"
 if ! { cmake --preset demo && cmake --build --preset demo -j"$(nproc)"; } >"$work/build.log" 2>&1; then
+  $interrupted && exit 130
   echo "The build failed; the end of its log:" >&2
   tail -n 25 "$work/build.log" >&2
   exit 1
@@ -55,13 +56,13 @@ exec 3>"$work/control"  # the host runs until its standard input ends
 
 for _ in $(seq 200); do
   grep -q '^ready' "$work/events" && break
-  if ! kill -0 "$host" 2>/dev/null; then
-    echo "The demo host did not start:" >&2
-    cat "$work/host-errors" >&2
-    exit 1
-  fi
   sleep 0.05
 done
+if ! grep -q '^ready' "$work/events"; then
+  echo "The demo host did not start:" >&2
+  cat "$work/host-errors" >&2
+  exit 1
+fi
 
 status=0
 "$out/kovrel" "$instance" 3>&- || status=$?
