@@ -56,6 +56,7 @@ exec 3>"$work/control"  # the host runs until its standard input ends
 
 for _ in $(seq 200); do
   grep -q '^ready' "$work/events" && break
+  kill -0 "$host" 2>/dev/null || break
   sleep 0.05
 done
 if ! grep -q '^ready' "$work/events"; then
