@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the scenario table (scenarios.py) against a kovrel build and the
-stand-in host on real shared memory.
+"""Runs the scenario table (the package scenarios/) against a kovrel build
+and the stand-in host on real shared memory.
 
     run_scenarios.py --kovrel PATH --host PATH [--launcher CMD]
                      [--platform posix|win32] [--launch-helper PATH]
