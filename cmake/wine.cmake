@@ -2,8 +2,8 @@
 # a prefix of the build tree. A fixture makes the prefix once and keeps one
 # Wine server up for the whole run (a start then costs about 0.1 s, not
 # 0.7 s); every other test requires it, so the server stops only after the
-# last one. Included before any target exists, so that the emulator applies
-# to every executable: add_test() puts it before a target's path.
+# last one. Included before the test executables exist, so that the emulator
+# applies to each of them: add_test() puts it before a target's path.
 
 # Every directory that registers tests calls kovrel_wine_tests() once; at the
 # end of that directory each of its tests requires the fixture, so a test
