@@ -11,6 +11,7 @@
 #include "console/number_text.h"
 #include "console/statistics_report.h"
 #include "host/attachment.h"
+#include "host/block_view.h"
 
 namespace kovrel {
 namespace {
@@ -48,10 +49,19 @@ class CountingSink : public ByteSink {
 class MemoryMapping : public MappingApi {
  public:
   explicit MemoryMapping(InterfaceBlock* block) : block_(block) {}
-  MappingHandle Open(const std::string&, uint32_t) override { return block_; }
-  void* Map(MappingHandle, uint32_t, std::size_t) override { return block_; }
-  void Unmap(void*, std::size_t) override {}
-  void Close(MappingHandle) override {}
+  MappingOutcome Open(const std::string&, MappingAccess,
+                      MappingHandle* handle) override {
+    handle->open = true;
+    return MappingOutcome::Granted;
+  }
+  MappingOutcome Map(const MappingHandle&, MappingAccess, std::size_t size,
+                     MappedView* view) override {
+    view->address = block_;
+    view->length = size;
+    return MappingOutcome::Granted;
+  }
+  void Unmap(const MappedView&) override {}
+  void Close(const MappingHandle&) override {}
 
  private:
   InterfaceBlock* block_;
@@ -110,9 +120,10 @@ void ReadAllLines(benchmark::State& state, const std::string& data) {
       ++lines;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+                                                 benchmark::Counter::kIsRate);
 }
 
 void BM_LineReaderBlankLines(benchmark::State& state) {
@@ -139,13 +150,11 @@ BENCHMARK(BM_LineReaderLongLines)->Unit(benchmark::kMillisecond);
 void BM_StatisticsReport(benchmark::State& state) {
   InterfaceBlock block;
   FillDemoBlock(&block);
-  Attachment attachment;
-  attachment.View = &block;
-  attachment.Mode = AccessMode::Read;
+  const BlockView view(&block);
   CountingSink sink;
   ConsoleOutput out(&sink, /*is_console=*/false);
   for (auto _ : state) {
-    StatisticsReport(attachment, out, '.');
+    StatisticsReport(view, AccessMode::Read, out, '.');
   }
   out.Flush();
   state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
@@ -165,8 +174,9 @@ void BM_FormatRate(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(length);
-  state.SetItemsProcessed(state.iterations() *
-                          static_cast<int64_t>(sizeof kRates / sizeof kRates[0]));
+  state.SetItemsProcessed(
+      state.iterations() *
+      static_cast<int64_t>(sizeof kRates / sizeof kRates[0]));
 }
 BENCHMARK(BM_FormatRate);
 
@@ -176,7 +186,9 @@ void BM_CommandLoopBatch(benchmark::State& state) {
   static const std::string data = [] {
     std::string text;
     for (int i = 1; i <= 100000; ++i) {
-      text += i % 1000 == 0 ? "STAT\n" : i % 2 == 0 ? "\n" : "connect internet\n";
+      text += i % 1000 == 0 ? "STAT\n"
+              : i % 2 == 0  ? "\n"
+                            : "connect internet\n";
     }
     return text + "QUIT\n";
   }();
@@ -198,10 +210,12 @@ void BM_CommandLoopBatch(benchmark::State& state) {
     std::string diagnostic;
     benchmark::DoNotOptimize(RunCommandLoop(session, &diagnostic));
   }
-  state.counters["lines/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 100001, benchmark::Counter::kIsRate);
-  state.counters["writes/line"] = static_cast<double>(sink.writes) /
-                                  (static_cast<double>(state.iterations()) * 100001);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 100001,
+                         benchmark::Counter::kIsRate);
+  state.counters["writes/line"] =
+      static_cast<double>(sink.writes) /
+      (static_cast<double>(state.iterations()) * 100001);
 }
 BENCHMARK(BM_CommandLoopBatch)->Unit(benchmark::kMillisecond);
 

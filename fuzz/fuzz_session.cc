@@ -49,7 +49,8 @@ void Check(bool condition, const char* what) {
 
 std::string WithoutMarker(std::string text) {
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) == kMarker) c = static_cast<char>(kMarker - 1);
+    if (static_cast<unsigned char>(c) == kMarker)
+      c = static_cast<char>(kMarker - 1);
   }
   return text;
 }
@@ -93,54 +94,66 @@ enum class Refusal {
 /// One mapping object under one name, granting rights up to `granted`.
 class FakeMapping : public kovrel::MappingApi {
  public:
-  FakeMapping(std::string name, Mode granted, Refusal refusal, unsigned char* block)
-      : name_(std::move(name)), granted_(granted), refusal_(refusal), block_(block) {}
+  FakeMapping(std::string name, Mode granted, Refusal refusal,
+              unsigned char* block)
+      : name_(std::move(name)),
+        granted_(granted),
+        refusal_(refusal),
+        block_(block) {}
 
-  kovrel::MappingHandle Open(const std::string& name, uint32_t access) override {
+  kovrel::MappingOutcome Open(const std::string& name,
+                              kovrel::MappingAccess access,
+                              kovrel::MappingHandle* handle) override {
     ++opens_;
     Check(opens_ <= 6, "more than six tries");
-    if (name != name_) return nullptr;
-    if (refusal_ == Refusal::AtOpen && !Grants(access)) return nullptr;
-    kovrel::MappingHandle handle = &handles_[next_handle_++ % 8];
-    Check(open_.insert(handle).second, "a handle opened twice");
+    if (name != name_) return kovrel::MappingOutcome::NoObject;
+    if (refusal_ == Refusal::AtOpen && !Grants(access)) {
+      return kovrel::MappingOutcome::AccessDenied;
+    }
+    const int value = next_handle_++;
+    Check(open_.insert(value).second, "a handle opened twice");
     access_of_handle_ = access;
-    return handle;
+    handle->value = value;
+    handle->open = true;
+    return kovrel::MappingOutcome::Granted;
   }
 
-  void* Map(kovrel::MappingHandle handle, uint32_t access, std::size_t size) override {
-    Check(open_.count(handle) == 1, "map of a handle that is not open");
+  kovrel::MappingOutcome Map(const kovrel::MappingHandle& handle,
+                             kovrel::MappingAccess access, std::size_t size,
+                             kovrel::MappedView* view) override {
+    Check(handle.open && open_.count(handle.value) == 1,
+          "map of a handle that is not open");
     Check(access == access_of_handle_, "map with another right than the open");
     Check(size == InterfaceBlockSize, "map of another size");
     Check(views_ == 0, "a second view");
-    if (!Grants(access)) return nullptr;
+    if (!Grants(access)) return kovrel::MappingOutcome::AccessDenied;
     ++views_;
-    return block_;
+    view->address = block_;
+    view->length = size;
+    return kovrel::MappingOutcome::Granted;
   }
 
-  void Unmap(void* view, std::size_t size) override {
-    Check(view == block_ && views_ == 1, "unmap of a view not held");
-    Check(size == InterfaceBlockSize, "unmap of another size");
+  void Unmap(const kovrel::MappedView& view) override {
+    Check(view.address == block_ && views_ == 1, "unmap of a view not held");
+    Check(view.length == InterfaceBlockSize, "unmap of another size");
     --views_;
   }
 
-  void Close(kovrel::MappingHandle handle) override {
-    Check(open_.erase(handle) == 1, "close of a handle not open");
+  void Close(const kovrel::MappingHandle& handle) override {
+    Check(open_.erase(handle.value) == 1, "close of a handle not open");
   }
 
   bool Released() const { return open_.empty() && views_ == 0; }
 
  private:
-  bool Grants(uint32_t access) const {
+  bool Grants(kovrel::MappingAccess access) const {
     switch (access) {
-      case kovrel::FileMapAllAccess:
+      case kovrel::MappingAccess::All:
         return granted_ == Mode::All;
-      case kovrel::FileMapWrite:
+      case kovrel::MappingAccess::Write:
         return granted_ == Mode::All || granted_ == Mode::Write;
-      case kovrel::FileMapRead:
-        return granted_ != Mode::None;
       default:
-        Check(false, "unknown desired access");
-        return false;
+        return granted_ != Mode::None;
     }
   }
 
@@ -148,19 +161,18 @@ class FakeMapping : public kovrel::MappingApi {
   Mode granted_;
   Refusal refusal_;
   unsigned char* block_;
-  int handles_[8] = {};
-  std::size_t next_handle_ = 0;
-  std::set<kovrel::MappingHandle> open_;
-  uint32_t access_of_handle_ = 0;
+  std::intptr_t next_handle_ = 0;
+  std::set<std::intptr_t> open_;
+  kovrel::MappingAccess access_of_handle_ = kovrel::MappingAccess::Read;
   int opens_ = 0;
   int views_ = 0;
 };
 
 /// What the manager does for one waiting line.
 struct WaitPlan {
-  int polls = 0;  // sleeps that pass before the reply lands
+  int polls = 0;        // sleeps that pass before the reply lands
   bool cancel = false;  // the user breaks the wait off instead
-  std::string reply;  // all 600 bytes as the manager writes them
+  std::string reply;    // all 600 bytes as the manager writes them
 };
 
 /// Plays the manager and the user during reply waits, plan by plan; once
@@ -202,7 +214,8 @@ class FakeWaiter : public kovrel::ReplyWaiter {
   void End() override {
     Check(waiting_, "wait ended twice");
     const WaitPlan& plan = PlanFor(waits_);
-    Check(sleeps_ == plan.polls + 1, "wait ended before the reply or the cancel");
+    Check(sleeps_ == plan.polls + 1,
+          "wait ended before the reply or the cancel");
     waiting_ = false;
     ++waits_;
   }
@@ -220,7 +233,8 @@ class FakeWaiter : public kovrel::ReplyWaiter {
 
 class CutInput : public kovrel::ByteSource {
  public:
-  CutInput(const std::string& bytes, std::size_t cut) : bytes_(bytes), cut_(cut) {}
+  CutInput(const std::string& bytes, std::size_t cut)
+      : bytes_(bytes), cut_(cut) {}
   std::size_t Read(char* buffer, std::size_t size) override {
     std::size_t take = bytes_.size() - at_;
     if (take > cut_) take = cut_;
@@ -254,9 +268,12 @@ struct TextField {
 };
 
 const TextField kTextFields[] = {
-    {offsetof(InterfaceBlock, NetworkName), 32}, {offsetof(InterfaceBlock, Plmn), 7},
-    {offsetof(InterfaceBlock, Lac), 5},          {offsetof(InterfaceBlock, CellId), 5},
-    {offsetof(InterfaceBlock, Message), 65},     {offsetof(InterfaceBlock, MiniMessage), 49},
+    {offsetof(InterfaceBlock, NetworkName), 32},
+    {offsetof(InterfaceBlock, Plmn), 7},
+    {offsetof(InterfaceBlock, Lac), 5},
+    {offsetof(InterfaceBlock, CellId), 5},
+    {offsetof(InterfaceBlock, Message), 65},
+    {offsetof(InterfaceBlock, MiniMessage), 49},
     {offsetof(InterfaceBlock, ErrorMessage), 33},
 };
 
@@ -318,7 +335,9 @@ std::string Rate(uint32_t bytes_per_second, char separator) {
 
 std::string Report(const unsigned char* b, char separator) {
   using B = InterfaceBlock;
-  auto u32 = [&](std::size_t offset) { return std::to_string(Number<uint32_t>(b, offset)); };
+  auto u32 = [&](std::size_t offset) {
+    return std::to_string(Number<uint32_t>(b, offset));
+  };
   auto text = [&](std::size_t offset, std::size_t width) {
     return FieldText(b + offset, width);
   };
@@ -327,24 +346,31 @@ std::string Report(const unsigned char* b, char separator) {
   const char* mode_name = mode == 1 ? "GPRS" : mode == 2 ? "UMTS" : "unknown";
   const std::string lines[] = {
       "Laenge der Struktur: " + u32(offsetof(B, StructLength)),
-      "Strukturversion    : " + std::to_string(Number<uint16_t>(b, offsetof(B, StructVersion))),
+      "Strukturversion    : " +
+          std::to_string(Number<uint16_t>(b, offsetof(B, StructVersion))),
       "Programmversion    : " + std::to_string(version >> 8) + "." +
           std::to_string(version & 0xFF),
       "Prozesszaehler     : " + u32(offsetof(B, ProcessCounter)),
       "",
       "Summiertes Datenvolumen: " + u32(offsetof(B, TotalVolumeKB)) + " kBytes",
-      "Summierte Onlinezeit   : " + u32(offsetof(B, TotalOnlineMinutes)) + " Minuten",
+      "Summierte Onlinezeit   : " + u32(offsetof(B, TotalOnlineMinutes)) +
+          " Minuten",
       "",
-      "Aktuelle Onlinezeit        : " + u32(offsetof(B, OnlineSeconds)) + " Sekunden",
-      "Aktuelle/Letzte Offlinezeit: " + u32(offsetof(B, OfflineSeconds)) + " Sekunden",
+      "Aktuelle Onlinezeit        : " + u32(offsetof(B, OnlineSeconds)) +
+          " Sekunden",
+      "Aktuelle/Letzte Offlinezeit: " + u32(offsetof(B, OfflineSeconds)) +
+          " Sekunden",
       "",
-      "Upspeed  : " + Rate(Number<uint32_t>(b, offsetof(B, UpSpeed)), separator) + " kBytes/s",
-      "Downspeed: " + Rate(Number<uint32_t>(b, offsetof(B, DownSpeed)), separator) +
+      "Upspeed  : " +
+          Rate(Number<uint32_t>(b, offsetof(B, UpSpeed)), separator) +
+          " kBytes/s",
+      "Downspeed: " +
+          Rate(Number<uint32_t>(b, offsetof(B, DownSpeed)), separator) +
           " kBytes/s",
       "",
       "Betriebsart  : " + std::to_string(mode) + " (" + mode_name + ")",
-      "Signalstaerke: " + std::to_string(b[offsetof(B, SignalStrength)]) + " = " +
-          std::to_string(b[offsetof(B, SignalPercent)]) + "% = " +
+      "Signalstaerke: " + std::to_string(b[offsetof(B, SignalStrength)]) +
+          " = " + std::to_string(b[offsetof(B, SignalPercent)]) + "% = " +
           std::to_string(Number<int16_t>(b, offsetof(B, SignalDbm))) + " DBM",
       "",
       "Netzname: " + text(offsetof(B, NetworkName), 32),
@@ -369,14 +395,16 @@ struct Expected {
 
 /// Plays the session by the loop's and the relay's rules.
 Expected Model(const std::vector<unsigned char>& initial, Mode mode,
-               const std::string& suffix, char separator, const std::string& input,
-               const FakeWaiter& waiter) {
+               const std::string& suffix, char separator,
+               const std::string& input, const FakeWaiter& waiter) {
   Expected e;
   e.block = initial;
   std::string& out = e.transcript;
   auto line = [&out](const std::string& text) { out += text + "\r\n"; };
   line("Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]");
-  line("A console for the Bramlink connection manager, by the Kovrel developers.");
+  line(
+      "A console for the Bramlink connection manager, by the Kovrel "
+      "developers.");
   line("");
   line("(compatible with Bramlink 4.1 to 4.5)");
   line("");
@@ -418,7 +446,8 @@ Expected Model(const std::vector<unsigned char>& initial, Mode mode,
       } else {
         unsigned char* reply = e.block.data() + kReplyOffset;
         std::memset(reply, 0, kovrel::ReplySize);
-        std::memcpy(e.block.data() + kCommandOffset, typed.data(), typed.size());
+        std::memcpy(e.block.data() + kCommandOffset, typed.data(),
+                    typed.size());
         e.block[kCommandOffset + typed.size()] = 0;
         if (typed[0] != ':') {
           line("");
@@ -447,7 +476,8 @@ std::vector<WaitPlan> DecodePlans(FuzzedDataProvider& in) {
   for (WaitPlan& plan : plans) {
     plan.polls = in.ConsumeIntegralInRange<int>(0, 3);
     plan.cancel = in.ConsumeIntegralInRange<int>(0, 7) == 0;
-    const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(1, kovrel::ReplySize);
+    const std::size_t length =
+        in.ConsumeIntegralInRange<std::size_t>(1, kovrel::ReplySize);
     std::string text = WithoutMarker(in.ConsumeBytesAsString(length));
     text.resize(length, 'r');
     if (text[0] == '\0') text[0] = 'r';  // the manager answers with text
@@ -474,21 +504,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char separator = static_cast<char>(in.ConsumeIntegral<unsigned char>());
   if (static_cast<unsigned char>(separator) == kMarker) separator = ',';
   const std::size_t input_cut = in.ConsumeIntegralInRange<std::size_t>(1, 300);
-  const std::string argument = WithoutMarker(in.ConsumeRandomLengthString(2048));
+  const std::string argument =
+      WithoutMarker(in.ConsumeRandomLengthString(2048));
   const std::vector<WaitPlan> plans = DecodePlans(in);
 
   // The block sits alone in a heap allocation of its exact size, so that
   // ASan reports any touch past offset 983.
   unsigned char* block = new unsigned char[InterfaceBlockSize];
-  FillBlock(in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, InterfaceBlockSize)),
+  FillBlock(in.ConsumeBytesAsString(
+                in.ConsumeIntegralInRange<std::size_t>(0, InterfaceBlockSize)),
             block);
   const std::vector<unsigned char> initial(block, block + InterfaceBlockSize);
   const std::string input = WithoutMarker(in.ConsumeRemainingBytesAsString());
 
   const std::string suffix = Trimmed(argument);
   // Under None the object refuses every right, at the open or at the map.
-  FakeMapping mapping(std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
-                      mode, refusal, block);
+  FakeMapping mapping(
+      std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
+      mode, refusal, block);
   FakeWaiter waiter(plans, block);
   CutInput stdin_bytes(input, input_cut);
   RecordingOutput output;
@@ -507,13 +540,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string diagnostic;
   const int exit_code = kovrel::RunCommandLoop(session, &diagnostic);
   PoisonUnusedRanges(block, false);
-  const Expected expected = Model(initial, mode, suffix, separator, input, waiter);
+  const Expected expected =
+      Model(initial, mode, suffix, separator, input, waiter);
   if (std::getenv("KOVREL_FUZZ_TRACE") != nullptr) {
     // To read a reproducer: KOVREL_FUZZ_TRACE=1 ./fuzz_session crash-...
-    std::fprintf(stderr, "mode %s, exit %d\n--- output ---\n", ModeWord(mode), exit_code);
+    std::fprintf(stderr, "mode %s, exit %d\n--- output ---\n", ModeWord(mode),
+                 exit_code);
     std::fwrite(output.text.data(), 1, output.text.size(), stderr);
     std::fprintf(stderr, "\n--- expected ---\n");
-    std::fwrite(expected.transcript.data(), 1, expected.transcript.size(), stderr);
+    std::fwrite(expected.transcript.data(), 1, expected.transcript.size(),
+                stderr);
     std::fprintf(stderr, "\n--- end ---\n");
   }
   Check(exit_code == 0, "exit code is not 0");
@@ -524,7 +560,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         "the output holds a byte from outside the printed fields");
 
   for (std::size_t i = 0; i < InterfaceBlockSize; ++i) {
-    const bool command = i >= kCommandOffset && i < kCommandOffset + kovrel::CommandSize;
+    const bool command =
+        i >= kCommandOffset && i < kCommandOffset + kovrel::CommandSize;
     const bool reply = i >= kReplyOffset;
     if (mode == Mode::None || mode == Mode::Read || !(command || reply)) {
       Check(block[i] == initial[i], "a byte of the block changed that may not");
@@ -534,7 +571,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::memcmp(block, expected.block.data(), InterfaceBlockSize) == 0,
         "Command or Reply differ from the relay's rules");
   Check(waiter.waits() == expected.waits, "number of reply waits");
-  Check(output.text == expected.transcript, "transcript differs from the loop's rules");
+  Check(output.text == expected.transcript,
+        "transcript differs from the loop's rules");
 
   // Into a file or pipe the buffer is passed on only when full and at the
   // end; on a console never more than a buffer at a time either.
@@ -542,7 +580,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(output.sizes[i] > 0 && output.sizes[i] <= kovrel::OutputBufferSize,
           "a write larger than the output buffer");
     if (!output_is_console && i + 1 < output.sizes.size()) {
-      Check(output.sizes[i] == kovrel::OutputBufferSize, "a partial buffer passed on early");
+      Check(output.sizes[i] == kovrel::OutputBufferSize,
+            "a partial buffer passed on early");
     }
   }
 

@@ -7,8 +7,7 @@ namespace kovrel {
 
 std::size_t StringSource::Read(char* buffer, std::size_t size) {
   ++reads_;
-  const std::size_t take =
-      std::min({size, chunk_, data_.size() - position_});
+  const std::size_t take = std::min({size, chunk_, data_.size() - position_});
   if (take == 0 && fail_at_end) throw ConsoleError("Read error", "fake");
   std::memcpy(buffer, data_.data() + position_, take);
   position_ += take;
@@ -21,43 +20,65 @@ void StringSink::Write(const char* data, std::size_t size) {
   writes.push_back(size);
 }
 
-FakeMapping::Object& FakeMapping::Add(const std::string& name,
-                                      std::vector<uint32_t> granted) {
-  std::unique_ptr<Object>& object = objects_[name];
-  object.reset(new Object);
-  object->granted = std::move(granted);
-  return *object;
+const char* MappingAccessName(MappingAccess access) {
+  switch (access) {
+    case MappingAccess::All:
+      return "ALL";
+    case MappingAccess::Write:
+      return "WRITE";
+    default:
+      return "READ";
+  }
 }
 
-MappingHandle FakeMapping::Open(const std::string& name,
-                                uint32_t desired_access) {
-  log.push_back("open " + name + " " + std::to_string(desired_access));
-  auto found = objects_.find(name);
-  if (found == objects_.end()) return nullptr;
-  const std::vector<uint32_t>& granted = found->second->granted;
-  if (std::find(granted.begin(), granted.end(), desired_access) ==
-      granted.end()) {
-    return nullptr;
+FakeMapping::Object& FakeMapping::Add(const std::string& name,
+                                      std::vector<MappingAccess> granted) {
+  names_[name] = objects_.size();
+  objects_.push_back(std::make_unique<Object>());
+  objects_.back()->granted = std::move(granted);
+  return *objects_.back();
+}
+
+FakeMapping::Object& FakeMapping::AddAll(const std::string& name) {
+  return Add(name,
+             {MappingAccess::All, MappingAccess::Write, MappingAccess::Read});
+}
+
+MappingOutcome FakeMapping::Open(const std::string& name, MappingAccess access,
+                                 MappingHandle* handle) {
+  log.push_back("open " + name + " " + MappingAccessName(access));
+  auto found = names_.find(name);
+  if (found == names_.end()) return MappingOutcome::NoObject;
+  const Object& object = *objects_[found->second];
+  if (std::find(object.granted.begin(), object.granted.end(), access) ==
+      object.granted.end()) {
+    return object.refusal;
   }
   ++open_handles;
-  return found->second.get();
+  handle->value = static_cast<std::intptr_t>(found->second);
+  handle->open = true;
+  return MappingOutcome::Granted;
 }
 
-void* FakeMapping::Map(MappingHandle handle, uint32_t /*desired_access*/,
-                       std::size_t size) {
-  log.push_back("map");
-  Object* object = static_cast<Object*>(handle);
-  if (!object->mappable || size != InterfaceBlockSize) return nullptr;
+MappingOutcome FakeMapping::Map(const MappingHandle& handle,
+                                MappingAccess access, std::size_t size,
+                                MappedView* view) {
+  log.push_back(std::string("map ") + MappingAccessName(access));
+  Object& object = *objects_.at(static_cast<std::size_t>(handle.value));
+  if (size != InterfaceBlockSize) return MappingOutcome::OtherFailure;
+  if (object.map_outcome != MappingOutcome::Granted) return object.map_outcome;
   ++mapped_views;
-  return &object->block;
+  view->address = &object.block;
+  view->length = size;
+  return MappingOutcome::Granted;
 }
 
-void FakeMapping::Unmap(void* /*view*/, std::size_t /*size*/) {
+void FakeMapping::Unmap(const MappedView& /*view*/) {
   log.push_back("unmap");
   --mapped_views;
 }
 
-void FakeMapping::Close(MappingHandle /*handle*/) {
+void FakeMapping::Close(const MappingHandle& /*handle*/) {
   log.push_back("close");
   --open_handles;
 }

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "console/byte_stream.h"
-#include "console/reply_wait.h"
 #include "host/interface_block.h"
 #include "host/mapping.h"
+#include "host/reply_waiter.h"
 
 namespace kovrel {
 
@@ -44,31 +44,41 @@ class StringSink : public ByteSink {
   std::size_t capacity = SIZE_MAX;
 };
 
-/// Named blocks in this process. Each object grants a set of rights and can
-/// refuse to be mapped; every call is logged.
+/// "ALL", "WRITE" or "READ".
+const char* MappingAccessName(MappingAccess access);
+
+/// Named blocks in this process. Each object grants a set of rights, refuses
+/// the others with `refusal`, and maps with `map_outcome`; every call is
+/// logged.
 class FakeMapping : public MappingApi {
  public:
   struct Object {
-    std::vector<uint32_t> granted;
-    bool mappable = true;
+    std::vector<MappingAccess> granted;
+    MappingOutcome refusal = MappingOutcome::AccessDenied;
+    MappingOutcome map_outcome = MappingOutcome::Granted;
     InterfaceBlock block = {};
   };
 
-  /// Adds an object granting the rights given (FileMapAllAccess etc.).
-  Object& Add(const std::string& name, std::vector<uint32_t> granted);
+  /// Adds an object granting the rights given.
+  Object& Add(const std::string& name, std::vector<MappingAccess> granted);
+  /// Adds an object granting every right.
+  Object& AddAll(const std::string& name);
 
-  MappingHandle Open(const std::string& name, uint32_t desired_access) override;
-  void* Map(MappingHandle handle, uint32_t desired_access,
-            std::size_t size) override;
-  void Unmap(void* view, std::size_t size) override;
-  void Close(MappingHandle handle) override;
+  MappingOutcome Open(const std::string& name, MappingAccess access,
+                      MappingHandle* handle) override;
+  MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
+                     std::size_t size, MappedView* view) override;
+  void Unmap(const MappedView& view) override;
+  void Close(const MappingHandle& handle) override;
 
-  std::vector<std::string> log;  // "open NAME ACCESS", "map", "unmap", "close"
+  /// "open NAME ALL", "map READ", "unmap", "close".
+  std::vector<std::string> log;
   int open_handles = 0;
   int mapped_views = 0;
 
  private:
-  std::map<std::string, std::unique_ptr<Object>> objects_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::map<std::string, std::size_t> names_;
 };
 
 /// Never sleeps; on each Sleep runs `on_sleep` with the number of sleeps so

@@ -24,7 +24,10 @@ class BrokenBlock {
     block_ = reinterpret_cast<volatile InterfaceBlock*>(base);
     block_->NetworkMode = 2;
   }
-  void Break() { ASSERT_TRUE(pages_.ProtectFrom(TestPages::PageSize(), PageAccess::NoAccess)); }
+  void Break() {
+    ASSERT_TRUE(
+        pages_.ProtectFrom(TestPages::PageSize(), PageAccess::NoAccess));
+  }
   volatile InterfaceBlock* block() const { return block_; }
 
  private:
@@ -38,12 +41,9 @@ TEST(BlockFaultTest, ReportKeepsTheLinesBeforeTheFaultingLine) {
   BrokenBlock broken(offsetof(InterfaceBlock, NetworkName) + 6);
   for (int i = 0; i < 6; ++i) broken.block()->NetworkName[i] = 'n';
   broken.Break();
-  Attachment attachment;
-  attachment.View = broken.block();
-  attachment.Mode = AccessMode::Read;
   StringSink sink;
   ConsoleOutput out(&sink, false);
-  StatisticsReport(attachment, out, '.');
+  StatisticsReport(BlockView(broken.block()), AccessMode::Read, out, '.');
   out.Flush();
   const std::string& text = sink.text;
   // Lines 1 to 17, then nothing of line 18, then the failure lines.
@@ -63,14 +63,13 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
   BrokenBlock broken(offsetof(InterfaceBlock, Reply));
   broken.block()->Command[0] = 'o';
   broken.Break();
-  Attachment attachment;
-  attachment.View = broken.block();
-  attachment.Mode = AccessMode::All;
+  BlockView view(broken.block());
   StringSink sink;
   ConsoleOutput out(&sink, false);
   FakeWaiter waiter;
-  CommandRelay(":x", attachment, out, waiter);
-  CommandRelay(":y", attachment, out, waiter);  // the guard works again
+  CommandRelay(":x", view, AccessMode::All, out, waiter);
+  CommandRelay(":y", view, AccessMode::All, out,
+               waiter);  // the guard works again
   out.Flush();
   const std::string failure =
       "An error has occurred.\r\nProbably you do not have WRITE access.\r\n";

@@ -11,7 +11,8 @@ namespace {
 
 const char kStartup[] =
     "Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]\r\n"
-    "A console for the Bramlink connection manager, by the Kovrel developers.\r\n"
+    "A console for the Bramlink connection manager, by the Kovrel "
+    "developers.\r\n"
     "\r\n"
     "(compatible with Bramlink 4.1 to 4.5)\r\n"
     "\r\n"
@@ -20,8 +21,9 @@ const char kStartup[] =
     "\r\n";
 
 std::string Report(const std::string& instance, const char* mode) {
-  std::string text = "\r\nInstance   : " + instance + "\r\nAccess Mode: " +
-                     mode + "\r\n\r\nCommands available:\r\n"
+  std::string text = "\r\nInstance   : " + instance +
+                     "\r\nAccess Mode: " + mode +
+                     "\r\n\r\nCommands available:\r\n"
                      "  QUIT - close application\r\n";
   if (std::strcmp(mode, "NONE") != 0) {
     text += "  STAT - print connection statistics\r\n";
@@ -43,7 +45,7 @@ class CommandLoopTest : public testing::Test {
   }
 
   FakeMapping::Object& Publish(const std::string& name) {
-    return mapping_.Add(name, {FileMapAllAccess, FileMapWrite, FileMapRead});
+    return mapping_.AddAll(name);
   }
 
   ConsoleSession session_;
@@ -55,13 +57,16 @@ class CommandLoopTest : public testing::Test {
 
 TEST_F(CommandLoopTest, GoldenTranscriptWithoutAHost) {
   EXPECT_EQ(0, Run("\r\n \t\nstat\nhello\nQuit\r\nnever read\n"));
-  const std::string expected = std::string(kStartup) +
+  const std::string expected =
+      std::string(kStartup) +
       "\r\nInstance   : \r\nAccess Mode: NONE\r\n\r\n"
       "Commands available:\r\n  QUIT - close application\r\n\r\n"
       "> \r\n"
       "> \r\n"
-      "> \r\nThe execution has been denied.\r\nYou do not have READ access.\r\n\r\n"
-      "> \r\nThe execution has been denied.\r\nYou do not have WRITE access.\r\n\r\n"
+      "> \r\nThe execution has been denied.\r\nYou do not have READ "
+      "access.\r\n\r\n"
+      "> \r\nThe execution has been denied.\r\nYou do not have WRITE "
+      "access.\r\n\r\n"
       "> \r\n\r\n";
   EXPECT_EQ(expected, sink_.text);
   EXPECT_TRUE(mapping_.log.size() == 6);  // six tries, no release
@@ -76,9 +81,9 @@ TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
   EXPECT_EQ(out.find("Laenge der Struktur"), out.rfind("Laenge der Struktur"));
   EXPECT_EQ(std::string(" QUIT\0", 6), std::string(object.block.Command, 6));
   const std::string tail =
-      "> \r\n\r\n\r\n"   // "STAT ": read, empty reply, after the relay
-      "> \r\n\r\n\r\n"   // " QUIT"
-      "> \r\n\r\n";      // quit
+      "> \r\n\r\n\r\n"  // "STAT ": read, empty reply, after the relay
+      "> \r\n\r\n\r\n"  // " QUIT"
+      "> \r\n\r\n";     // quit
   EXPECT_EQ(out.size() - tail.size(), out.rfind(tail));
 }
 
@@ -88,7 +93,8 @@ TEST_F(CommandLoopTest, ReleasesExactlyOnceAtTheEnd) {
     SCOPED_TRACE(input);
     mapping_.log.clear();
     EXPECT_EQ(0, Run(input));
-    const std::vector<std::string> tail(mapping_.log.end() - 2, mapping_.log.end());
+    const std::vector<std::string> tail(mapping_.log.end() - 2,
+                                        mapping_.log.end());
     EXPECT_EQ((std::vector<std::string>{"unmap", "close"}), tail);
     EXPECT_EQ(0, mapping_.open_handles);
   }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "console/command_line.h"
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 std::size_t TestPages::PageSize() {
