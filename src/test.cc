@@ -68,7 +68,9 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
   if (size != InterfaceBlockSize) return MappingOutcome::OtherFailure;
   if (object.map_outcome != MappingOutcome::Granted) return object.map_outcome;
   ++mapped_views;
-  view->address = &object.block;
+  view->address = object.place != nullptr
+                      ? const_cast<InterfaceBlock*>(object.place)
+                      : &object.block;
   view->length = size;
   return MappingOutcome::Granted;
 }

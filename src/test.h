@@ -57,6 +57,8 @@ class FakeMapping : public MappingApi {
     MappingOutcome refusal = MappingOutcome::AccessDenied;
     MappingOutcome map_outcome = MappingOutcome::Granted;
     InterfaceBlock block = {};
+    /// Where the view lies when not in `block` (e.g. over test pages).
+    volatile InterfaceBlock* place = nullptr;
   };
 
   /// Adds an object granting the rights given.

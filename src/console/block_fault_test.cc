@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "console/command_loop.h"
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
 #include "host/test_pages.h"
@@ -77,6 +78,32 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
   // Reply is cleared before Command is written, so Command is untouched.
   EXPECT_EQ('o', broken.block()->Command[0]);
   EXPECT_TRUE(waiter.sleeps.empty());
+}
+
+TEST(BlockFaultTest, TheLoopGoesOnAfterAFaultingReport) {
+  BrokenBlock broken(offsetof(InterfaceBlock, NetworkName));
+  broken.Break();
+  FakeMapping mapping;
+  mapping.AddAll("BRAMLINK_IO").place = broken.block();
+  StringSource input("STAT\nSTAT\nQUIT\n");
+  StringSink sink;
+  FakeWaiter waiter;
+  ConsoleSession session;
+  session.Input = &input;
+  session.Output = &sink;
+  session.Mapping = &mapping;
+  session.Waiter = &waiter;
+  std::string diagnostic;
+  EXPECT_EQ(0, RunCommandLoop(session, &diagnostic));
+  EXPECT_EQ("", diagnostic);
+  const std::string failure =
+      "\r\nAn error has occurred.\r\nProbably you do not have READ access.\r\n"
+      "\r\n> ";
+  const std::size_t first = sink.text.find(failure);
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_NE(std::string::npos, sink.text.find(failure, first + 1));
+  EXPECT_EQ(sink.text.size() - 6, sink.text.rfind("> \r\n\r\n"));  // QUIT
+  EXPECT_EQ(0, mapping.open_handles);
 }
 
 }  // namespace

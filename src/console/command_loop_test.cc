@@ -69,7 +69,7 @@ TEST_F(CommandLoopTest, GoldenTranscriptWithoutAHost) {
       "access.\r\n\r\n"
       "> \r\n\r\n";
   EXPECT_EQ(expected, sink_.text);
-  EXPECT_TRUE(mapping_.log.size() == 6);  // six tries, no release
+  EXPECT_EQ(6u, mapping_.log.size());  // six tries, no release
 }
 
 TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
@@ -119,6 +119,43 @@ TEST_F(CommandLoopTest, AFailedWriteEndsTheProgramAfterTheRelease) {
   EXPECT_EQ(0, mapping_.mapped_views);
 }
 
+TEST_F(CommandLoopTest, AWriteFailingInsideAReportOrARelayIsFinal) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::string fails_at;  // the first line that the output rejects
+    std::string last_command;
+  } kCases[] = {
+      {"mid-STAT", "c1\nSTAT\nc2\nSTAT\nc3\n", "Downspeed", "c1"},
+      {"mid-relay", "c1\n:c2\nc3\n:c4\n", "R:c2", ":c2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    sink_ = StringSink();
+    session_.OutputIsConsole = true;  // one write per line: the cut is exact
+    FakeMapping::Object& object = Publish("BRAMLINK_IO");
+    waiter_.on_sleep = [&](int) {
+      const std::string reply = "R" + std::string(object.block.Command);
+      std::memcpy(object.block.Reply, reply.c_str(), reply.size() + 1);
+      return true;
+    };
+    ASSERT_EQ(0, Run(c.input));
+    const std::size_t cut = sink_.text.find(c.fails_at);
+    ASSERT_NE(std::string::npos, cut);
+
+    sink_ = StringSink();
+    sink_.capacity = cut;
+    object.block = InterfaceBlock();
+    diagnostic_.clear();
+    EXPECT_EQ(1, Run(c.input));
+    EXPECT_EQ("Write error: fake", diagnostic_);
+    EXPECT_EQ(cut, sink_.text.size());  // nothing after the failed write
+    EXPECT_EQ(c.last_command, std::string(object.block.Command));
+    EXPECT_EQ(0, mapping_.open_handles);
+    EXPECT_EQ(0, mapping_.mapped_views);
+  }
+}
+
 TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
   StringSource source("STAT\n");
   source.fail_at_end = true;
@@ -133,9 +170,16 @@ TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
 
 TEST_F(CommandLoopTest, ConsoleOutputIsPassedOnPerLineAndPrompt) {
   session_.OutputIsConsole = true;
-  EXPECT_EQ(0, Run("QUIT\n"));
-  // 8 start-up lines, 7 report lines, the prompt, two empty lines.
-  EXPECT_EQ(18u, sink_.writes.size());
+  EXPECT_EQ(0, Run("\nQUIT\n"));
+  // Every write ends at a line end or is the prompt.
+  std::size_t at = 0;
+  for (std::size_t size : sink_.writes) {
+    const std::string write = sink_.text.substr(at, size);
+    at += size;
+    if (write != "> ") {
+      EXPECT_EQ(write.size() - 2, write.find("\r\n")) << write;
+    }
+  }
 }
 
 }  // namespace
