@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/command_line.h"
+#include "console/process_command_line.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "console/command_loop.h"
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
-#include "host/test_pages.h"
+#include "test_pages.h"
 #include "test.h"
 
 namespace kovrel {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "console/command_line.h"
+#include "console/process_command_line.h"
 #include "windows_api.h"
 
 namespace kovrel {
