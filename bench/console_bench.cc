@@ -10,69 +10,21 @@
 #include "console/line_reader.h"
 #include "console/number_text.h"
 #include "console/statistics_report.h"
-#include "host/attachment.h"
 #include "host/block_view.h"
+#include "test.h"
 
 namespace kovrel {
 namespace {
 
-/// Hands out a string in reads as large as the reader asks for, from the
-/// start again after Rewind.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(const std::string& data) : data_(data) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t take = std::min(size, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, take);
-    position_ += take;
-    return take;
-  }
-  void Rewind() { position_ = 0; }
-
- private:
-  const std::string& data_;
-  std::size_t position_ = 0;
-};
+/// Reads as large as the reader asks for.
+constexpr std::size_t kWholeReads = SIZE_MAX;
 
 /// Counts bytes and writes; keeps nothing.
-class CountingSink : public ByteSink {
- public:
-  void Write(const char*, std::size_t size) override {
-    bytes += size;
-    ++writes;
-  }
-  std::size_t bytes = 0;
-  std::size_t writes = 0;
-};
-
-/// One in-process block behind the four mapping operations.
-class MemoryMapping : public MappingApi {
- public:
-  explicit MemoryMapping(InterfaceBlock* block) : block_(block) {}
-  MappingOutcome Open(const std::string&, MappingAccess,
-                      MappingHandle* handle) override {
-    handle->open = true;
-    return MappingOutcome::Granted;
-  }
-  MappingOutcome Map(const MappingHandle&, MappingAccess, std::size_t size,
-                     MappedView* view) override {
-    view->address = block_;
-    view->length = size;
-    return MappingOutcome::Granted;
-  }
-  void Unmap(const MappedView&) override {}
-  void Close(const MappingHandle&) override {}
-
- private:
-  InterfaceBlock* block_;
-};
-
-class InstantWaiter : public ReplyWaiter {
- public:
-  void Begin() override {}
-  bool Sleep(unsigned) override { return true; }
-  void End() override {}
-};
+StringSink CountingSink() {
+  StringSink sink;
+  sink.keep = false;
+  return sink;
+}
 
 void FillDemoBlock(InterfaceBlock* block) {
   std::memset(block, 0, sizeof *block);
@@ -109,7 +61,7 @@ std::string Repeat(const std::string& unit, std::size_t total_bytes) {
 constexpr std::size_t kInputBytes = 8 << 20;
 
 void ReadAllLines(benchmark::State& state, const std::string& data) {
-  MemorySource source(data);
+  StringSource source(data, kWholeReads);
   std::size_t lines = 0;
   std::string line;  // kept across passes, as the loop keeps it across lines
   for (auto _ : state) {
@@ -151,7 +103,7 @@ void BM_StatisticsReport(benchmark::State& state) {
   InterfaceBlock block;
   FillDemoBlock(&block);
   const BlockView view(&block);
-  CountingSink sink;
+  StringSink sink = CountingSink();
   ConsoleOutput out(&sink, /*is_console=*/false);
   for (auto _ : state) {
     StatisticsReport(view, AccessMode::Read, out, '.');
@@ -194,10 +146,11 @@ void BM_CommandLoopBatch(benchmark::State& state) {
   }();
   InterfaceBlock block;
   FillDemoBlock(&block);
-  MemoryMapping mapping(&block);
-  InstantWaiter waiter;
-  MemorySource source(data);
-  CountingSink sink;
+  FakeMapping mapping;
+  mapping.AddAll("Global\\BRAMLINK_IO7").place = &block;
+  FakeWaiter waiter;
+  StringSource source(data, kWholeReads);
+  StringSink sink = CountingSink();
   ConsoleSession session;
   session.Input = &source;
   session.Output = &sink;
@@ -214,7 +167,7 @@ void BM_CommandLoopBatch(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(state.iterations()) * 100001,
                          benchmark::Counter::kIsRate);
   state.counters["writes/line"] =
-      static_cast<double>(sink.writes) /
+      static_cast<double>(sink.write_count) /
       (static_cast<double>(state.iterations()) * 100001);
 }
 BENCHMARK(BM_CommandLoopBatch)->Unit(benchmark::kMillisecond);

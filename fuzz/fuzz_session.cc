@@ -21,16 +21,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "console/command_loop.h"
 #include "console/console_output.h"
 #include "host/interface_block.h"
 #include "reference_lines.h"
+#include "test.h"
 
 namespace {
+
+using kovrel_fuzz::Check;
+using kovrel_fuzz::CheckNoMisuse;
 
 using kovrel::InterfaceBlock;
 using kovrel::InterfaceBlockSize;
@@ -39,13 +43,6 @@ constexpr unsigned char kMarker = 0xFE;
 constexpr std::size_t kCommandOffset = offsetof(InterfaceBlock, Command);
 constexpr std::size_t kReplyOffset = offsetof(InterfaceBlock, Reply);
 const char kProgramName[] = "kovrel.exe";
-
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 std::string WithoutMarker(std::string text) {
   for (char& c : text) {
@@ -85,88 +82,45 @@ const char* ModeWord(Mode mode) {
   return kWords[static_cast<int>(mode)];
 }
 
-/// How a mapping refuses what it does not grant.
-enum class Refusal {
-  AtOpen,  // Open fails for a stronger right
-  AtMap,   // Open succeeds, Map fails: the handle must be closed again
-};
+/// The object refuses what it does not grant at the open, or opens with any
+/// right and refuses at the map (the handle must then be closed again).
+enum class Refusal { AtOpen, AtMap };
 
-/// One mapping object under one name, granting rights up to `granted`.
-class FakeMapping : public kovrel::MappingApi {
- public:
-  FakeMapping(std::string name, Mode granted, Refusal refusal,
-              unsigned char* block)
-      : name_(std::move(name)),
-        granted_(granted),
-        refusal_(refusal),
-        block_(block) {}
-
-  kovrel::MappingOutcome Open(const std::string& name,
-                              kovrel::MappingAccess access,
-                              kovrel::MappingHandle* handle) override {
-    ++opens_;
-    Check(opens_ <= 6, "more than six tries");
-    if (name != name_) return kovrel::MappingOutcome::NoObject;
-    if (refusal_ == Refusal::AtOpen && !Grants(access)) {
-      return kovrel::MappingOutcome::AccessDenied;
-    }
-    const int value = next_handle_++;
-    Check(open_.insert(value).second, "a handle opened twice");
-    access_of_handle_ = access;
-    handle->value = value;
-    handle->open = true;
-    return kovrel::MappingOutcome::Granted;
+/// The rights an object grants under each mode.
+std::vector<kovrel::MappingAccess> Granted(Mode mode) {
+  using A = kovrel::MappingAccess;
+  switch (mode) {
+    case Mode::All:
+      return {A::All, A::Write, A::Read};
+    case Mode::Write:
+      return {A::Write, A::Read};
+    case Mode::Read:
+      return {A::Read};
+    default:
+      return {};
   }
+}
 
-  kovrel::MappingOutcome Map(const kovrel::MappingHandle& handle,
-                             kovrel::MappingAccess access, std::size_t size,
-                             kovrel::MappedView* view) override {
-    Check(handle.open && open_.count(handle.value) == 1,
-          "map of a handle that is not open");
-    Check(access == access_of_handle_, "map with another right than the open");
-    Check(size == InterfaceBlockSize, "map of another size");
-    Check(views_ == 0, "a second view");
-    if (!Grants(access)) return kovrel::MappingOutcome::AccessDenied;
-    ++views_;
-    view->address = block_;
-    view->length = size;
-    return kovrel::MappingOutcome::Granted;
-  }
-
-  void Unmap(const kovrel::MappedView& view) override {
-    Check(view.address == block_ && views_ == 1, "unmap of a view not held");
-    Check(view.length == InterfaceBlockSize, "unmap of another size");
-    --views_;
-  }
-
-  void Close(const kovrel::MappingHandle& handle) override {
-    Check(open_.erase(handle.value) == 1, "close of a handle not open");
-  }
-
-  bool Released() const { return open_.empty() && views_ == 0; }
-
- private:
-  bool Grants(kovrel::MappingAccess access) const {
-    switch (access) {
-      case kovrel::MappingAccess::All:
-        return granted_ == Mode::All;
-      case kovrel::MappingAccess::Write:
-        return granted_ == Mode::All || granted_ == Mode::Write;
-      default:
-        return granted_ != Mode::None;
+/// At most six tries, each map with the right of the open before it, and
+/// everything let go at the end.
+void CheckMappingCalls(const kovrel::FakeMapping& mapping) {
+  CheckNoMisuse(mapping.misuse);
+  Check(mapping.Released(), "handle or view still held at the end");
+  int opens = 0;
+  for (std::size_t i = 0; i < mapping.log.size(); ++i) {
+    const std::string& call = mapping.log[i];
+    if (call.rfind("open ", 0) == 0) ++opens;
+    if (call.rfind("map ", 0) == 0) {
+      const std::string right = call.substr(4);
+      Check(i > 0 && mapping.log[i - 1].size() > right.size() &&
+                mapping.log[i - 1].compare(
+                    mapping.log[i - 1].size() - right.size(), right.size(),
+                    right) == 0,
+            "map with another right than the open");
     }
   }
-
-  std::string name_;
-  Mode granted_;
-  Refusal refusal_;
-  unsigned char* block_;
-  std::intptr_t next_handle_ = 0;
-  std::set<std::intptr_t> open_;
-  kovrel::MappingAccess access_of_handle_ = kovrel::MappingAccess::Read;
-  int opens_ = 0;
-  int views_ = 0;
-};
+  Check(opens <= 6, "more than six tries");
+}
 
 /// What the manager does for one waiting line.
 struct WaitPlan {
@@ -177,10 +131,19 @@ struct WaitPlan {
 
 /// Plays the manager and the user during reply waits, plan by plan; once
 /// the plans run out, every wait gets the reply "OK" at the first poll.
-class FakeWaiter : public kovrel::ReplyWaiter {
+class PlannedWaiter : public kovrel::FakeWaiter {
  public:
-  FakeWaiter(const std::vector<WaitPlan>& plans, unsigned char* block)
-      : plans_(plans), block_(block) {}
+  PlannedWaiter(const std::vector<WaitPlan>& plans, unsigned char* block)
+      : plans_(plans) {
+    on_sleep = [this, block](int sleeps) {
+      const WaitPlan& plan = PlanFor(waits());
+      Check(sleeps <= plan.polls + 1, "polled on after the reply");
+      if (sleeps <= plan.polls) return true;
+      if (plan.cancel) return false;
+      std::memcpy(block + kReplyOffset, plan.reply.data(), kovrel::ReplySize);
+      return true;
+    };
+  }
 
   static WaitPlan DefaultPlan() {
     WaitPlan plan;
@@ -194,70 +157,20 @@ class FakeWaiter : public kovrel::ReplyWaiter {
     return wait < plans_.size() ? plans_[wait] : kDefault;
   }
 
-  void Begin() override {
-    Check(!waiting_, "wait begun twice");
-    waiting_ = true;
-    sleeps_ = 0;
-  }
-
-  bool Sleep(unsigned milliseconds) override {
-    Check(waiting_, "sleep outside a wait");
-    Check(milliseconds == kovrel::ReplyPollIntervalMs, "poll interval");
-    const WaitPlan& plan = PlanFor(waits_);
-    Check(sleeps_ <= plan.polls, "polled on after the reply");
-    if (sleeps_++ < plan.polls) return true;
-    if (plan.cancel) return false;
-    std::memcpy(block_ + kReplyOffset, plan.reply.data(), kovrel::ReplySize);
-    return true;
-  }
-
   void End() override {
-    Check(waiting_, "wait ended twice");
-    const WaitPlan& plan = PlanFor(waits_);
-    Check(sleeps_ == plan.polls + 1,
+    const std::size_t sleeps = this->sleeps.size() - sleeps_before_wait_;
+    Check(sleeps == static_cast<std::size_t>(PlanFor(waits()).polls) + 1,
           "wait ended before the reply or the cancel");
-    waiting_ = false;
-    ++waits_;
+    sleeps_before_wait_ = this->sleeps.size();
+    kovrel::FakeWaiter::End();
   }
 
-  std::size_t waits() const { return waits_; }
-  bool waiting() const { return waiting_; }
+  /// Waits ended so far; during a wait, the number of the current one.
+  std::size_t waits() const { return static_cast<std::size_t>(ends); }
 
  private:
   const std::vector<WaitPlan>& plans_;
-  unsigned char* block_;
-  bool waiting_ = false;
-  int sleeps_ = 0;
-  std::size_t waits_ = 0;
-};
-
-class CutInput : public kovrel::ByteSource {
- public:
-  CutInput(const std::string& bytes, std::size_t cut)
-      : bytes_(bytes), cut_(cut) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t take = bytes_.size() - at_;
-    if (take > cut_) take = cut_;
-    if (take > size) take = size;
-    std::memcpy(buffer, bytes_.data() + at_, take);
-    at_ += take;
-    return take;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t cut_;
-  std::size_t at_ = 0;
-};
-
-class RecordingOutput : public kovrel::ByteSink {
- public:
-  void Write(const char* data, std::size_t size) override {
-    text.append(data, size);
-    sizes.push_back(size);
-  }
-  std::string text;
-  std::vector<std::size_t> sizes;
+  std::size_t sleeps_before_wait_ = 0;
 };
 
 // --- The block ---------------------------------------------------------
@@ -396,7 +309,7 @@ struct Expected {
 /// Plays the session by the loop's and the relay's rules.
 Expected Model(const std::vector<unsigned char>& initial, Mode mode,
                const std::string& suffix, char separator,
-               const std::string& input, const FakeWaiter& waiter) {
+               const std::string& input, const PlannedWaiter& waiter) {
   Expected e;
   e.block = initial;
   std::string& out = e.transcript;
@@ -519,12 +432,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::string suffix = Trimmed(argument);
   // Under None the object refuses every right, at the open or at the map.
-  FakeMapping mapping(
+  kovrel::FakeMapping mapping;
+  kovrel::FakeMapping::Object& object = mapping.Add(
       std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
-      mode, refusal, block);
-  FakeWaiter waiter(plans, block);
-  CutInput stdin_bytes(input, input_cut);
-  RecordingOutput output;
+      Granted(mode));
+  object.refuse_at_map = refusal == Refusal::AtMap;
+  object.place = reinterpret_cast<volatile InterfaceBlock*>(block);
+  PlannedWaiter waiter(plans, block);
+  kovrel::StringSource stdin_bytes(input, input_cut);
+  kovrel::StringSink output;
 
   kovrel::ConsoleSession session;
   session.Input = &stdin_bytes;
@@ -554,8 +470,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   Check(exit_code == 0, "exit code is not 0");
   Check(diagnostic.empty(), "a diagnostic");
-  Check(mapping.Released(), "handle or view still held at the end");
+  CheckMappingCalls(mapping);
+  CheckNoMisuse(waiter.misuse);
+  CheckNoMisuse(stdin_bytes.misuse);
   Check(!waiter.waiting(), "a wait still open");
+  for (unsigned sleep : waiter.sleeps) {
+    Check(sleep == kovrel::ReplyPollIntervalMs, "poll interval");
+  }
   Check(output.text.find(static_cast<char>(kMarker)) == std::string::npos,
         "the output holds a byte from outside the printed fields");
 
@@ -576,11 +497,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Into a file or pipe the buffer is passed on only when full and at the
   // end; on a console never more than a buffer at a time either.
-  for (std::size_t i = 0; i < output.sizes.size(); ++i) {
-    Check(output.sizes[i] > 0 && output.sizes[i] <= kovrel::OutputBufferSize,
+  for (std::size_t i = 0; i < output.writes.size(); ++i) {
+    Check(output.writes[i] > 0 && output.writes[i] <= kovrel::OutputBufferSize,
           "a write larger than the output buffer");
-    if (!output_is_console && i + 1 < output.sizes.size()) {
-      Check(output.sizes[i] == kovrel::OutputBufferSize,
+    if (!output_is_console && i + 1 < output.writes.size()) {
+      Check(output.writes[i] == kovrel::OutputBufferSize,
             "a partial buffer passed on early");
     }
   }

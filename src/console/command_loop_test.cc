@@ -44,6 +44,11 @@ class CommandLoopTest : public testing::Test {
     return RunCommandLoop(session_, &diagnostic_);
   }
 
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>(), mapping_.misuse);
+    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
+  }
+
   FakeMapping::Object& Publish(const std::string& name) {
     return mapping_.AddAll(name);
   }

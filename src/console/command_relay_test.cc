@@ -15,6 +15,10 @@ class CommandRelayTest : public testing::Test {
     std::memset(&block_, 0xAB, sizeof block_);
   }
 
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
+  }
+
   std::string Relay(const std::string& line) {
     sink_.text.clear();
     CommandRelay(line, view_, mode_, out_, waiter_);

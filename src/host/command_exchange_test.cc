@@ -77,7 +77,7 @@ TEST_F(ExchangeTest, OutcomesOfAnExchange) {
 
   // Waiting, answered on the second poll.
   waiter_.on_sleep = [&](int sleeps) {
-    if (sleeps == 5) std::memcpy(block_.Reply, "ok", 3);
+    if (sleeps == 2) std::memcpy(block_.Reply, "ok", 3);
     return true;
   };
   EXPECT_EQ(ExchangeOutcome::Replied,
