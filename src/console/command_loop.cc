@@ -8,6 +8,7 @@
 #include "host/attachment.h"
 #include "host/blank_bytes.h"
 #include "host/display.h"
+#include "host/interface_block.h"
 
 namespace kovrel {
 namespace {
@@ -41,22 +42,25 @@ void WriteAttachReport(ConsoleOutput& out, const std::string& suffix,
 /// The prompt loop; returns when QUIT is read or the input has ended.
 void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
                 ConsoleOutput& out) {
-  LineReader reader(session.Input);
+  // A line of CommandSize bytes or more is no command word and is refused
+  // by the relay for its length alone, so its first CommandSize bytes stand
+  // for the whole of it.
+  LineReader reader(session.Input, CommandSize);
   const std::string stat = LowerCaseAnsi("STAT");
   const std::string quit = LowerCaseAnsi("QUIT");
-  std::string line;
+  InputLine line;
   for (;;) {
     out.WritePrompt("> ");
     // The end of input ends the console as QUIT would; a loop that went on
     // would print prompts for ever.
     if (!reader.ReadLine(&line)) return;
     out.WriteLine("");
-    if (IsBlankText(line)) continue;
-    const std::string lowered = LowerCaseAnsi(line);
+    if (line.Blank) continue;
+    const std::string lowered = LowerCaseAnsi(line.Head);
     if (lowered == stat) {
       StatisticsReport(attachment, out, session.DecimalSeparator);
     } else if (lowered != quit) {
-      CommandRelay(line, attachment, out, *session.Waiter);
+      CommandRelay(line.Head, attachment, out, *session.Waiter);
     }
     out.WriteLine("");
     if (lowered == quit) return;
