@@ -21,6 +21,8 @@ class ReplyWaiter {
   virtual void End() = 0;
 };
 
+/// Made once at start: an interrupt that the process was started to ignore
+/// stays ignored, through every wait.
 std::unique_ptr<ReplyWaiter> SystemReplyWaiter();
 
 }  // namespace kovrel
