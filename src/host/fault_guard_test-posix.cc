@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "host/fault_guard.h"
-#include "host/test_pages.h"
+#include "test_pages.h"
 
 namespace kovrel {
 namespace {
