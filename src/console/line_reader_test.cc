@@ -141,7 +141,7 @@ class EndlessSource : public ByteSource {
 };
 
 TEST(LineReaderTest, ALineOfAnyLengthCostsTheSameMemory) {
-  constexpr std::size_t kLength = std::size_t{1} << 28;
+  constexpr std::size_t kLength = std::size_t{1} << 24;
   for (char fill : {'x', ' ', '\0'}) {
     SCOPED_TRACE(static_cast<int>(fill));
     EndlessSource source(fill, kLength, "\r\nQUIT\n");

@@ -78,7 +78,8 @@ int RunAsNamespaceInit(int (*run)()) {
   return WEXITSTATUS(status);
 }
 
-TEST(FaultGuardTest, TheGuardOutlivesASentSignalThatLeavesTheProcessRunning) {
+// A death test by its name: it forks, and its signals are the machine's own.
+TEST_F(FaultGuardDeathTest, TheGuardOutlivesASentSignalThatLeavesItRunning) {
   // Init of a PID namespace ignores a signal under its default action, so
   // the process goes on after the signal; the next fault must still be
   // caught, not end it.
