@@ -63,12 +63,12 @@ constexpr std::size_t kInputBytes = 8 << 20;
 void ReadAllLines(benchmark::State& state, const std::string& data) {
   StringSource source(data, kWholeReads);
   std::size_t lines = 0;
-  std::string line;  // kept across passes, as the loop keeps it across lines
+  InputLine line;  // kept across passes, as the loop keeps it across lines
   for (auto _ : state) {
     source.Rewind();
-    LineReader reader(&source);
+    LineReader reader(&source, CommandSize);
     while (reader.ReadLine(&line)) {
-      benchmark::DoNotOptimize(line.data());
+      benchmark::DoNotOptimize(line.Head.data());
       ++lines;
     }
   }

@@ -9,6 +9,7 @@
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/display.h"
+#include "host/interface_block.h"
 
 namespace kovrel {
 namespace {
@@ -44,23 +45,26 @@ void WriteAttachReport(ConsoleOutput& out, const Attachment& attachment) {
 /// The prompt loop; returns when QUIT is read or the input has ended.
 void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
                 ConsoleOutput& out) {
-  LineReader reader(session.Input);
+  // A line of CommandSize bytes or more is no command word and is refused
+  // by the relay for its length alone, so its first CommandSize bytes stand
+  // for the whole of it.
+  LineReader reader(session.Input, CommandSize);
   BlockView view(attachment.view());
   const std::string stat = LowerCaseAnsi("STAT");
   const std::string quit = LowerCaseAnsi("QUIT");
-  std::string line;
+  InputLine line;
   for (;;) {
     out.WritePrompt("> ");
     // The end of input ends the console as QUIT would; a loop that went on
     // would print prompts for ever.
     if (!reader.ReadLine(&line)) return;
     out.WriteLine("");
-    if (IsBlankText(line)) continue;
-    const std::string lowered = LowerCaseAnsi(line);
+    if (line.Blank) continue;
+    const std::string lowered = LowerCaseAnsi(line.Head);
     if (lowered == stat) {
       StatisticsReport(view, attachment.mode(), out, session.DecimalSeparator);
     } else if (lowered != quit) {
-      CommandRelay(line, view, attachment.mode(), out, *session.Waiter);
+      CommandRelay(line.Head, view, attachment.mode(), out, *session.Waiter);
     }
     out.WriteLine("");
     if (lowered == quit) return;

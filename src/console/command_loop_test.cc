@@ -173,6 +173,35 @@ TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
   EXPECT_EQ("> ", sink_.text.substr(sink_.text.size() - 2));
 }
 
+TEST_F(CommandLoopTest, LongLinesAreJudgedAsIfKeptWhole) {
+  const std::string too_long =
+      "The execution has been denied.\r\nThe command is longer than 99 bytes."
+      "\r\n\r\n";
+  const struct {
+    std::string line;
+    std::string output;  // after the empty line that follows the read
+    std::string command;
+  } kCases[] = {
+      {std::string(99, 'x'), "\r\n\r\n", std::string(99, 'x')},
+      {std::string(100, 'x'), too_long, ""},
+      {std::string(99, ' ') + "x", too_long, ""},
+      {std::string(300000, ' '), "", ""},
+      {"STAT" + std::string(300000, ' '), too_long, ""},
+      {"QUIT" + std::string(300000, ' '), too_long, ""},
+      {std::string("ab\0", 3) + std::string(300000, 'x'), too_long, ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line.substr(0, 8) + " length " +
+                 std::to_string(c.line.size()));
+    sink_.text.clear();
+    FakeMapping::Object& object = Publish("BRAMLINK_IO");
+    EXPECT_EQ(0, Run(c.line + "\nQUIT\n"));
+    EXPECT_EQ(std::string(kStartup) + Report("", "ALL") + "> \r\n" + c.output +
+                  "> \r\n\r\n",
+              sink_.text);
+    EXPECT_EQ(c.command, std::string(object.block.Command));
+  }
+}
 TEST_F(CommandLoopTest, ConsoleOutputIsPassedOnPerLineAndPrompt) {
   session_.OutputIsConsole = true;
   EXPECT_EQ(0, Run("\nQUIT\n"));

@@ -9,6 +9,8 @@
 
 namespace kovrel {
 
+/// Made once at start: an interrupt that the process was started to ignore
+/// stays ignored, through every wait.
 std::unique_ptr<ReplyWaiter> SystemReplyWaiter();
 
 }  // namespace kovrel

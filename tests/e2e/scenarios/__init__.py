@@ -14,9 +14,10 @@ expected bytes:
   {workdir}   a directory of the run for files the hosts make, in the form
               the programs take (under Wine: Z:\\...)
 """
-from . import command_lines, demo, line_input, relay, report, startup, streams
+from . import (command_lines, demo, environment, line_input, relay, report, startup,
+               streams)
 from .shapes import (COMMAND_OFFSET, COMMAND_SIZE, REPLY_OFFSET, REPLY_SIZE,  # noqa: F401
-                     Await, Control, Host, Interrupt, Pause, Scenario, Step)
+                     Await, CloseOutput, Control, Host, Interrupt, Kill, Pause, Scenario, Step)
 from .texts import QUIT, console, handled
 
 TOPICS = [
@@ -27,6 +28,7 @@ TOPICS = [
     relay,
     streams,
     demo,
+    environment,
 ]
 
 SCENARIOS = [s for topic in TOPICS for s in topic.scenarios()]

@@ -48,7 +48,20 @@ class Interrupt:
     """Staged input: Ctrl+C (SIGINT) to the console."""
 
 
-Step = Union[bytes, Await, Control, Pause, Interrupt]
+@dataclass
+class Kill:
+    """Staged input (POSIX): a signal sent to the console, e.g. 'SIGBUS'."""
+    signal: str
+
+
+@dataclass
+class CloseOutput:
+    """Staged input: read standard output until `after` has come (the
+    scenario's stdout, exactly), then close its reading end."""
+    after: bytes
+
+
+Step = Union[bytes, Await, Control, Pause, Interrupt, Kill, CloseOutput]
 
 
 @dataclass
@@ -58,13 +71,16 @@ class Scenario:
     stdin: Union[bytes, List[Step]] = b''
     args: list = field(default_factory=lambda: ['{instance}'])
     hosts: List[Host] = field(default_factory=list)
+    # Negative: ended by that signal. Output still in the console's buffer
+    # is then lost: stdout is compared up to the last whole 128 bytes.
     exit_code: int = 0
     stderr: Optional[bytes] = None   # regex over all of stderr; None: empty
     env: dict = field(default_factory=dict)
     run_as: Optional[str] = None     # POSIX: run the console as this user
     platforms: Tuple[str, ...] = ('posix', 'win32')
     # 'pipe': staged through a pipe; 'file': stdin (bytes) from a regular
-    # file; 'closed': no descriptor 0 (POSIX). Windows only: 'windows-pipe',
+    # file; 'closed': no descriptor 0 (POSIX); 'zero': /dev/zero (POSIX).
+    # Windows only: 'windows-pipe',
     # a pipe of CreatePipe whose writer closes at the end (ReadFile then
     # fails with ERROR_BROKEN_PIPE); 'none': no standard input handle;
     # 'console': a terminal, typed on through tmux (Interrupt is Ctrl+C).
@@ -75,4 +91,11 @@ class Scenario:
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None
     requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance'
+    # POSIX: how the console is started and what it finds.
+    sigint_ignored: bool = False     # SIGINT ignored, as for a background job
+    address_space_mb: Optional[int] = None  # RLIMIT_AS (not under sanitizers)
+    fifos: List[str] = field(default_factory=list)  # FIFOs made in /dev/shm
+    # The console must still run this many seconds after its input is
+    # staged; it is then killed (exit code -9).
+    killed_after: Optional[float] = None
 
