@@ -1,5 +1,5 @@
-# Cross build for 64-bit Windows with MinGW-w64:
-#   cmake -S . -B build-win -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake
+# Cross build for 64-bit Windows with MinGW-w64 (the windows preset):
+#   cmake --preset windows && cmake --build --preset windows -j
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR x86_64)
 

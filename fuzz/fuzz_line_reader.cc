@@ -1,7 +1,8 @@
 // LineReader over an arbitrary byte stream cut into arbitrary reads.
 // Input: a count k, then k bytes of read sizes (each 1 to 64), then the
 // stream. Every block size below reads the stream with those cuts (cycled)
-// and once whole; all must give the lines of the reference model.
+// and once whole, keeping a few head sizes; all must agree with the lines of
+// the reference model.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -10,61 +11,37 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
+#include "console/blank_bytes.h"
 #include "console/line_reader.h"
 #include "reference_lines.h"
+#include "test.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-/// Hands the stream out in pieces no longer than the next cut; 0 at the end.
-class CutSource : public kovrel::ByteSource {
- public:
-  CutSource(const std::string& stream, const std::vector<std::size_t>& cuts)
-      : stream_(stream), cuts_(cuts) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override {
-    Check(size > 0, "read of zero bytes");
-    Check(!ended_, "read again after the end");
-    std::size_t take = stream_.size() - at_;
-    if (!cuts_.empty()) {
-      const std::size_t cut = cuts_[next_cut_++ % cuts_.size()];
-      if (take > cut) take = cut;
-    }
-    if (take > size) take = size;
-    std::memcpy(buffer, stream_.data() + at_, take);
-    at_ += take;
-    if (take == 0) ended_ = true;
-    return take;
-  }
-
- private:
-  const std::string& stream_;
-  const std::vector<std::size_t>& cuts_;
-  std::size_t at_ = 0;
-  std::size_t next_cut_ = 0;
-  bool ended_ = false;
-};
+using kovrel_fuzz::Check;
 
 void CheckReads(const std::string& stream, const std::vector<std::size_t>& cuts,
-                std::size_t block_size, const std::vector<std::string>& expected) {
-  CutSource source(stream, cuts);
-  kovrel::LineReader reader(&source, block_size);
-  std::string line;
+                std::size_t block_size, std::size_t kept_bytes,
+                const std::vector<std::string>& expected) {
+  kovrel::StringSource source(stream, cuts);
+  kovrel::LineReader reader(&source, kept_bytes, block_size);
+  kovrel::InputLine line;
   for (const std::string& want : expected) {
     Check(reader.ReadLine(&line), "input ended before the last line");
-    Check(line == want, "line differs from the model");
+    Check(line.Head == want.substr(0, kept_bytes),
+          "head differs from the model");
+    Check(line.Length == want.size(), "length differs from the model");
+    Check(line.Blank == kovrel::IsBlankText(want),
+          "blankness differs from the model");
   }
   for (int i = 0; i < 2; ++i) {
-    line = "x";
+    line = kovrel::InputLine{"x", 1, false};
     Check(!reader.ReadLine(&line), "a line after the end of input");
-    Check(line.empty(), "text left in the line at the end of input");
+    Check(line.Head.empty() && line.Length == 0 && line.Blank,
+          "text left in the line at the end of input");
   }
+  kovrel_fuzz::CheckNoMisuse(source.misuse);
 }
 
 }  // namespace
@@ -79,10 +56,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const std::vector<std::string> expected = kovrel_fuzz::ReferenceLines(stream);
   static const std::size_t kBlockSizes[] = {1, 2, 3, 7, 64, 65536};
+  static const std::size_t kKeptBytes[] = {0, 1, 5, 100, SIZE_MAX};
   const std::vector<std::size_t> whole;
   for (std::size_t block_size : kBlockSizes) {
-    CheckReads(stream, cuts, block_size, expected);
-    CheckReads(stream, whole, block_size, expected);
+    for (std::size_t kept_bytes : kKeptBytes) {
+      CheckReads(stream, cuts, block_size, kept_bytes, expected);
+      CheckReads(stream, whole, block_size, kept_bytes, expected);
+    }
   }
   return 0;
 }

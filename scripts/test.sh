@@ -1,32 +1,41 @@
 #!/usr/bin/env bash
-# Builds Kovrel and runs every test: the native build, the same build under
-# AddressSanitizer and UndefinedBehaviorSanitizer, the fuzzers for a bounded
-# time, and the Windows build under Wine. Installs what is missing first
-# (as root). Build trees go to out/.
+# Builds Kovrel and runs every test: the native build, the demo driven in a
+# terminal, the .deb, the same build under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the fuzzers for a bounded time, the Windows
+# build under Wine and its ZIP, and last the format check. Installs what is
+# missing first (as root). Each suite is a preset of CMakePresets.json; its
+# build tree is out/<preset>.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-out="$root/out"
-jobs="$(nproc)"
+jobs="${KOVREL_JOBS:-$(nproc)}"  # parallel builds and tests
+cd "$root"
 
-bash "$root/scripts/install-deps.sh"
+bash scripts/install-deps.sh
 
-suite() {  # name, extra cmake arguments...
-  local name="$1"; shift
-  echo "== $name"
-  cmake -S "$root" -B "$out/$name" "$@" >/dev/null
-  cmake --build "$out/$name" -j"$jobs"
-  ctest --test-dir "$out/$name" --output-on-failure -j"$jobs"
+suite() {  # preset
+  echo "== $1"
+  cmake --preset "$1" >/dev/null
+  cmake --build --preset "$1" -j"$jobs"
+  ctest --preset "$1" -j"$jobs"
 }
 
+# The system's python3; a python3 earlier on the PATH may lack what the tests use.
+python=/usr/bin/python3
+
 suite native
-suite sanitize -DKOVREL_SANITIZE=ON
+echo "== demo"
+"$python" tests/demo/run_demo_test.py
+echo "== package"
+bash scripts/check-package.sh native
+
+suite sanitize
 
 # The fuzzers, each for a bounded time from the seed corpus (Clang only).
 if command -v clang++ >/dev/null 2>&1; then
   echo "== fuzz"
-  CC=clang CXX=clang++ cmake -S "$root" -B "$out/fuzz" -DKOVREL_FUZZ=ON -DKOVREL_TESTS=OFF >/dev/null
-  cmake --build "$out/fuzz" -j"$jobs" --target fuzz_command_line fuzz_line_reader fuzz_session
-  ctest --test-dir "$out/fuzz/fuzz" --output-on-failure -j3
+  cmake --preset fuzz >/dev/null
+  cmake --build --preset fuzz -j"$jobs"
+  ctest --preset fuzz -j3
 elif [ "${CI:-}" = true ]; then
   echo "clang++ is missing: the fuzzers cannot run" >&2
   exit 1
@@ -42,10 +51,15 @@ command -v x86_64-w64-mingw32-g++ >/dev/null 2>&1 ||
   missing+=("x86_64-w64-mingw32-g++ (package g++-mingw-w64-x86-64)")
 [ -x /usr/lib/wine/wine64 ] || missing+=("/usr/lib/wine/wine64 (package wine64)")
 if ((${#missing[@]} == 0)); then
-  suite windows -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake"
+  suite windows
+  bash scripts/check-package.sh windows
 elif [ "${CI:-}" = true ]; then
   echo "the Windows suite cannot run: ${missing[*]} missing" >&2
   exit 1
 else
   echo "== windows: not run (${missing[*]} missing)"
 fi
+
+# Last, so that a file waiting for clang-format never hides a failing test.
+echo "== format"
+bash scripts/check-format.sh

@@ -13,8 +13,17 @@ void OnInterrupt(int) { g_interrupted = 1; }
 
 class PosixReplyWaiter : public ReplyWaiter {
  public:
+  PosixReplyWaiter() {
+    // A shell starts a background job with SIGINT ignored, so that Ctrl+C
+    // meant for the foreground passes it by; a wait must not catch it then.
+    struct sigaction current = {};
+    sigaction(SIGINT, nullptr, &current);
+    catches_ = current.sa_handler != SIG_IGN;
+  }
+
   void Begin() override {
     g_interrupted = 0;
+    if (!catches_) return;
     struct sigaction action = {};
     action.sa_handler = OnInterrupt;
     sigemptyset(&action.sa_mask);
@@ -32,9 +41,12 @@ class PosixReplyWaiter : public ReplyWaiter {
     return !g_interrupted;
   }
 
-  void End() override { sigaction(SIGINT, &previous_, nullptr); }
+  void End() override {
+    if (catches_) sigaction(SIGINT, &previous_, nullptr);
+  }
 
  private:
+  bool catches_ = true;
   struct sigaction previous_ = {};
 };
 

@@ -6,7 +6,7 @@
 // Ctrl+Break breaks a wait off.
 #include "console/reply_wait.h"
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

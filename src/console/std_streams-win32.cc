@@ -1,12 +1,13 @@
 // The standard handles. A pipe or a file gets ReadFile/WriteFile: bytes pass
 // unchanged, with none of the C runtime's text-mode translation of line
 // ends. A console gets characters through the wide-character calls.
+#include "console/std_streams.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "console/console_text-win32.h"
-#include "console/std_streams.h"
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {
@@ -16,9 +17,9 @@ constexpr DWORD MaxTransfer = 16384;
 
 std::string SystemMessage(DWORD error) {
   char text[512];
-  DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
-      error, 0, text, sizeof text, nullptr);
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     nullptr, error, 0, text, sizeof text, nullptr);
   // The system's messages end in CR LF; the diagnostic adds its own.
   while (length > 0 && (text[length - 1] == '\r' || text[length - 1] == '\n' ||
                         text[length - 1] == ' ')) {

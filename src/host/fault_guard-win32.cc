@@ -10,7 +10,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 #if !defined(__x86_64__)
 #error "The context redirect below is written for x86-64 only."

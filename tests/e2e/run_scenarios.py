@@ -21,6 +21,7 @@ import difflib
 import ntpath
 import os
 import re
+import select
 import shlex
 import shutil
 import signal
@@ -85,6 +86,8 @@ class Runner:
                     return 'needs root to run a program as another user'
                 if not shutil.which('setpriv'):
                     return 'needs setpriv'
+        if s.address_space_mb and self.o.sanitized:
+            return 'a sanitized build cannot run under an address-space limit'
         for need in s.requires:
             if need == 'no-default-instance' and self.o.platform == 'posix':
                 for name in ('Global\\BRAMLINK_IO', 'BRAMLINK_IO'):
@@ -133,7 +136,10 @@ class Runner:
         env['LC_ALL'] = 'C'  # the caller's locale must not change the report
         env.update({k: substitute(v, ctx) for k, v in s.env.items()})
         hosts, problems = [], []
+        fifos = ['/dev/shm/' + substitute(name, ctx) for name in s.fifos]
         try:
+            for path in fifos:
+                os.mkfifo(path, 0o444)
             for number, h in enumerate(s.hosts):
                 hosts.append(self.start_host(number, h, ctx, env))
             result = self.run_console(s, ctx, env, hosts)
@@ -148,6 +154,9 @@ class Runner:
         finally:
             for host in hosts:
                 host.kill()
+            for path in fifos:
+                if os.path.exists(path):
+                    os.unlink(path)
         problems += self.compare(s, ctx, result, blocks)
         for host in hosts:
             if host.stderr:
@@ -197,13 +206,18 @@ class Runner:
         closing = (' <&-' if s.stdin_mode == 'closed' else '') + \
                   (' >&-' if s.stdout_mode == 'closed' else '') + \
                   (' 2>&-' if s.stderr_mode == 'closed' else '')
-        if closing:
-            command = ['sh', '-c', 'exec "$@"' + closing, 'sh'] + command
+        # Ignored signals and limits outlive the exec.
+        setting = ('ulimit -v %d; ' % (s.address_space_mb << 10) if s.address_space_mb else '') + \
+                  ("trap '' INT; " if s.sigint_ignored else '')
+        if closing or setting:
+            command = ['sh', '-c', setting + 'exec "$@"' + closing, 'sh'] + command
         stdin = subprocess.PIPE if s.stdin_mode in ('pipe', 'windows-pipe') else subprocess.DEVNULL
         if s.stdin_mode == 'file':
             stdin = tempfile.TemporaryFile()
             stdin.write(substitute(s.stdin, ctx))
             stdin.seek(0)
+        elif s.stdin_mode == 'zero':
+            stdin = open('/dev/zero', 'rb')
         stdout, reader_gone = subprocess.PIPE, None
         if s.stdout_mode == 'reader-gone':
             read_end, reader_gone = os.pipe()
@@ -216,16 +230,25 @@ class Runner:
                                 stdin=stdin)
         if reader_gone is not None:
             os.close(reader_gone)
-        if s.stdin_mode == 'file':
+        if s.stdin_mode in ('file', 'zero'):
             stdin.close()
         out, err = bytearray(), bytearray()
         readers = [collect(proc.stderr, err)] if proc.stderr else []
-        if proc.stdout:
+        steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
+        closes_output = any(isinstance(step, table.CloseOutput) for step in steps)
+        if proc.stdout and not closes_output:
             readers.append(collect(proc.stdout, out))
         try:
-            steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
             for step in steps:
-                self.step(step, proc, hosts, ctx)
+                if isinstance(step, table.CloseOutput):
+                    self.close_output(proc, substitute(step.after, ctx), out)
+                else:
+                    self.step(step, proc, hosts, ctx)
+            if s.killed_after is not None:
+                try:
+                    proc.wait(s.killed_after)
+                except subprocess.TimeoutExpired:
+                    proc.kill()
             if proc.stdin:
                 try:
                     proc.stdin.close()
@@ -279,6 +302,21 @@ class Runner:
             console.close()
             shutil.rmtree(work, ignore_errors=True)
 
+    def close_output(self, proc, after, out):
+        """Reads exactly the bytes of `after` from the console's stdout, then
+        closes the reading end: its next write finds no reader."""
+        deadline = time.monotonic() + self.o.timeout
+        while len(out) < len(after):
+            remaining = deadline - time.monotonic()
+            if remaining <= 0 or not select.select([proc.stdout], [], [], remaining)[0]:
+                raise Failure('no %d bytes on stdout within %g s; got %r'
+                              % (len(after), self.o.timeout, bytes(out[-300:])))
+            chunk = os.read(proc.stdout.fileno(), len(after) - len(out))
+            if not chunk:
+                break
+            out.extend(chunk)
+        proc.stdout.close()
+
     def step(self, step, proc, hosts, ctx):
         if isinstance(step, bytes):
             if proc.stdin:
@@ -298,6 +336,8 @@ class Runner:
             proc.type(substitute(step.text, ctx))
         elif isinstance(step, table.Interrupt):
             proc.send_signal(signal.SIGINT)  # a TmuxConsole types Ctrl+C
+        elif isinstance(step, table.Kill):
+            proc.send_signal(getattr(signal, step.signal))
         else:
             raise Failure('unknown stdin step %r' % (step,))
 
@@ -310,7 +350,7 @@ class Runner:
             problems.append('the terminal does not show %r; it shows:' % s.screen)
             problems += ['  ' + l for l in screen.rstrip().split('\n')[-30:]]
         expected = substitute(s.stdout, ctx)
-        if s.ended_from_outside:
+        if s.ended_from_outside or s.exit_code < 0:
             expected = expected[:len(expected) // OUTPUT_BUFFER * OUTPUT_BUFFER]
         if out != expected:
             problems.append('stdout differs (- expected, + actual, one repr per line):')
@@ -458,6 +498,8 @@ def main():
                         help='seconds for each wait (a start, an event, the end)')
     parser.add_argument('--launch-helper', default='',
                         help='win32: e2e_launch.exe, for exact command lines and input kinds')
+    parser.add_argument('--sanitized', action='store_true',
+                        help='the console is built with the sanitizers')
     parser.add_argument('--program-name', default='',
                         help='file name the usage line shows (default: from --kovrel)')
     options = parser.parse_args()

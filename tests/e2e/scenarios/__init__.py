@@ -14,10 +14,11 @@ expected bytes:
   {workdir}   a directory of the run for files the hosts make, in the form
               the programs take (under Wine: Z:\\...)
 """
-from . import (command_lines, demo, line_input, relay, report, startup, streams,
-               windows_console)
+from . import (command_lines, demo, environment, line_input, relay, report, startup,
+               streams, windows_console)
 from .shapes import (COMMAND_OFFSET, COMMAND_SIZE, REPLY_OFFSET, REPLY_SIZE,  # noqa: F401
-                     Await, Control, Host, Interrupt, Keys, Pause, Scenario, Step)
+                     Await, CloseOutput, Control, Host, Interrupt, Keys, Kill, Pause, Scenario,
+                     Step)
 from .texts import QUIT, console, handled
 
 TOPICS = [
@@ -28,6 +29,7 @@ TOPICS = [
     relay,
     streams,
     demo,
+    environment,
     windows_console,
 ]
 

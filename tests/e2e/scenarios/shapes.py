@@ -55,7 +55,20 @@ class Keys:
     text: str
 
 
-Step = Union[bytes, Await, Control, Pause, Interrupt, Keys]
+@dataclass
+class Kill:
+    """Staged input (POSIX): a signal sent to the console, e.g. 'SIGBUS'."""
+    signal: str
+
+
+@dataclass
+class CloseOutput:
+    """Staged input: read standard output until `after` has come (the
+    scenario's stdout, exactly), then close its reading end."""
+    after: bytes
+
+
+Step = Union[bytes, Await, Control, Pause, Interrupt, Keys, Kill, CloseOutput]
 
 
 @dataclass
@@ -65,13 +78,16 @@ class Scenario:
     stdin: Union[bytes, List[Step]] = b''
     args: list = field(default_factory=lambda: ['{instance}'])
     hosts: List[Host] = field(default_factory=list)
+    # Negative: ended by that signal. Output still in the console's buffer
+    # is then lost: stdout is compared up to the last whole 128 bytes.
     exit_code: int = 0
     stderr: Optional[bytes] = None   # regex over all of stderr; None: empty
     env: dict = field(default_factory=dict)
     run_as: Optional[str] = None     # POSIX: run the console as this user
     platforms: Tuple[str, ...] = ('posix', 'win32')
     # 'pipe': staged through a pipe; 'file': stdin (bytes) from a regular
-    # file; 'closed': no descriptor 0 (POSIX). Windows only: 'windows-pipe',
+    # file; 'closed': no descriptor 0 (POSIX); 'zero': /dev/zero (POSIX).
+    # Windows only: 'windows-pipe',
     # a pipe of CreatePipe whose writer closes at the end (ReadFile then
     # fails with ERROR_BROKEN_PIPE); 'none': no standard input handle;
     # 'console': a terminal, typed on through tmux (Interrupt is Ctrl+C).
@@ -81,11 +97,19 @@ class Scenario:
     stdout_mode: str = 'pipe'        # 'pipe' | 'closed' | 'reader-gone' | 'console'
     stderr_mode: str = 'pipe'        # 'pipe' | 'closed' | 'console'
     screen: Optional[str] = None     # regex searched in the terminal's text
-    # Ended by the system, not by itself: a file or pipe got only the full
-    # 128-byte buffers of `stdout`, the rest died with the process.
+    # Ended by the system, not by itself, with an exit code that is no
+    # signal (Windows): as for a negative exit_code, a file or pipe got only
+    # the full 128-byte buffers of `stdout`, the rest died with the process.
     ended_from_outside: bool = False
     # Windows: the exact command line, program token included, instead of
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None
     requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance'
+    # POSIX: how the console is started and what it finds.
+    sigint_ignored: bool = False     # SIGINT ignored, as for a background job
+    address_space_mb: Optional[int] = None  # RLIMIT_AS (not under sanitizers)
+    fifos: List[str] = field(default_factory=list)  # FIFOs made in /dev/shm
+    # The console must still run this many seconds after its input is
+    # staged; it is then killed (exit code -9).
+    killed_after: Optional[float] = None
 

@@ -1,12 +1,11 @@
-#include "console/console_text-win32.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
+#include "console/console_text-win32.h"
 #include "console/line_reader.h"
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {
@@ -49,11 +48,10 @@ std::vector<Line> ReadLines(const std::vector<std::wstring>& reads,
   FakeConsoleInput console{reads};
   WideLineSource source(console.Reader(), code_page);
   // A small block, so one converted line spans several reads of the source.
-  LineReader reader(&source, 3);
+  LineReader reader(&source, 4096, 3);
   std::vector<Line> lines;
-  std::string line;
-  while (reader.ReadLine(&line))
-    lines.push_back({line, reader.LineUnencodable()});
+  InputLine line;
+  while (reader.ReadLine(&line)) lines.push_back({line.Head, line.Unencodable});
   return lines;
 }
 

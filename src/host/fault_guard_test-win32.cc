@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "host/fault_guard.h"
-#include "host/test_pages.h"
-#include "host/windows_api.h"
+#include "test_pages.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# Builds the package of a configured tree and checks it.
+#
+#   check-package.sh native    the .deb: its files; then, as root, it installs,
+#                              `kovrel` runs from the PATH against the stand-in
+#                              host, and it removes without a trace
+#   check-package.sh windows   the ZIP: the programs and the README in it
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+preset="${1:?usage: check-package.sh native|windows}"
+packages="$root/out/$preset/packages"
+cd "$root"
+
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+rm -rf "$packages"
+cpack --preset "$preset" >"$root/out/$preset/cpack.log" 2>&1 ||
+  { tail -n 20 "$root/out/$preset/cpack.log" >&2; fail "cpack failed"; }
+
+expect_files() {  # listing, wanted paths...
+  local listing="$1" path; shift
+  for path in "$@"; do
+    grep -qx -- "$path" <<<"$listing" || fail "the package lacks $path"
+  done
+}
+optional_ctl() { [[ -f out/$preset/$1 ]] && echo "$2" || true; }
+
+if [[ $preset == windows ]]; then
+  zip="$(echo "$packages"/kovrel-*.zip)"
+  [[ -f $zip ]] || fail "no ZIP in $packages"
+  listing="$(/usr/bin/python3 -c 'import sys, zipfile
+for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name.split("/", 1)[1])' "$zip")"
+  expect_files "$listing" kovrel.exe bramlink-sim.exe README.md \
+    $(optional_ctl kovrelctl.exe kovrelctl.exe)
+  echo "check-package: $(basename "$zip") holds the programs and the README"
+  exit 0
+fi
+
+deb="$(echo "$packages"/kovrel_*.deb)"
+[[ -f $deb ]] || fail "no .deb in $packages"
+listing="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|')"
+expect_files "$listing" /usr/bin/kovrel /usr/bin/bramlink-sim /usr/share/doc/kovrel/README.md \
+  $(optional_ctl kovrelctl /usr/bin/kovrelctl)
+
+if [[ $(id -u) != 0 ]]; then
+  [[ ${CI:-} == true ]] && fail "installing the .deb needs root"
+  echo "check-package: $(basename "$deb") built; install check not run (needs root)"
+  exit 0
+fi
+# Never replace a kovrel that someone installed on purpose.
+if dpkg -s kovrel >/dev/null 2>&1; then
+  fail "a package kovrel is installed already; remove it first (dpkg -r kovrel)"
+fi
+
+work="$(mktemp -d)"
+installed=false
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  $installed && dpkg -r kovrel >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
+installed=true
+[[ $(command -v kovrel) == /usr/bin/kovrel ]] || fail "kovrel is not on the PATH after the install"
+
+# The installed host and console, both from the PATH, on a name of their own.
+instance="package$$"
+mkfifo "$work/control"
+bramlink-sim --name "Global\\BRAMLINK_IO$instance" <"$work/control" >"$work/events" &
+host=$!
+exec 3>"$work/control"
+for _ in $(seq 100); do
+  grep -q '^ready' "$work/events" && break
+  sleep 0.05
+done
+output="$(printf 'STAT\nQUIT\n' | kovrel "$instance")" || fail "kovrel ended with $?"
+grep -q 'Access Mode: ALL' <<<"$output" && grep -q 'Prozesszaehler     : 42' <<<"$output" ||
+  fail "kovrel from the PATH did not report the host's block:"$'\n'"$output"
+exec 3>&-
+wait "$host"
+
+files="$(dpkg -L kovrel)"
+dpkg -r kovrel >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -r failed"; }
+installed=false
+[[ $(dpkg-query -W -f='${db:Status-Status}' kovrel 2>/dev/null) != installed ]] ||
+  fail "kovrel is still installed after dpkg -r"
+while read -r path; do
+  [[ -f $path ]] && fail "$path is left after dpkg -r"
+done <<<"$files"
+echo "check-package: $(basename "$deb") installs, runs from the PATH and removes cleanly"
