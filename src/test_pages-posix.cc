@@ -21,7 +21,8 @@ TestPages::TestPages(std::size_t count) : size_(count * PageSize()) {
 TestPages::~TestPages() { munmap(const_cast<char*>(data_), size_); }
 
 bool TestPages::ProtectFrom(std::size_t offset, PageAccess access) {
-  const int protection = access == PageAccess::ReadWrite ? PROT_READ | PROT_WRITE
+  const int protection = access == PageAccess::ReadWrite
+                             ? PROT_READ | PROT_WRITE
                          : access == PageAccess::ReadOnly ? PROT_READ
                                                           : PROT_NONE;
   return mprotect(const_cast<char*>(data_) + offset, size_ - offset,

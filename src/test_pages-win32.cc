@@ -24,7 +24,7 @@ TestPages::~TestPages() {
 }
 
 bool TestPages::ProtectFrom(std::size_t offset, PageAccess access) {
-  const DWORD protection = access == PageAccess::ReadWrite ? PAGE_READWRITE
+  const DWORD protection = access == PageAccess::ReadWrite  ? PAGE_READWRITE
                            : access == PageAccess::ReadOnly ? PAGE_READONLY
                                                             : PAGE_NOACCESS;
   DWORD previous = 0;

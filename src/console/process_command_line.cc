@@ -49,8 +49,7 @@ std::vector<std::string> TokenizeCommandLine(const std::string& command_line,
   return tokens;
 }
 
-std::string LastPathComponent(const std::string& path,
-                              const char* separators,
+std::string LastPathComponent(const std::string& path, const char* separators,
                               LeadByteTest is_lead_byte) {
   std::size_t start = 0;
   for (std::size_t i = 0; i < path.size(); ++i) {

@@ -26,8 +26,7 @@ std::vector<std::string> TokenizeCommandLine(const std::string& command_line,
 
 /// The bytes after the last byte of `separators` in `path`, or the whole
 /// path; the second byte of a double-byte character is never a separator.
-std::string LastPathComponent(const std::string& path,
-                              const char* separators,
+std::string LastPathComponent(const std::string& path, const char* separators,
                               LeadByteTest is_lead_byte);
 
 }  // namespace kovrel

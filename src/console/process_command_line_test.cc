@@ -17,17 +17,19 @@ TEST(TokenizeCommandLineTest, Cases) {
       {"kovrel.exe", {"kovrel.exe"}},
       {"kovrel.exe 7", {"kovrel.exe", "7"}},
       {"  kovrel.exe \t 7  8 ", {"kovrel.exe", "7", "8"}},
-      {"k \"  7  \"", {"k", "  7  "}},        // trimmed later by the loop
-      {"k \"   \"", {"k", "   "}},            // blanks only: empty suffix
-      {"k \"\" 7", {"k", "7"}},               // an empty pair is no argument
-      {"k \"\"\"\"  \"\" 7", {"k", "7"}},     // however many pairs
+      {"k \"  7  \"", {"k", "  7  "}},     // trimmed later by the loop
+      {"k \"   \"", {"k", "   "}},         // blanks only: empty suffix
+      {"k \"\" 7", {"k", "7"}},            // an empty pair is no argument
+      {"k \"\"\"\"  \"\" 7", {"k", "7"}},  // however many pairs
       {"k \"\"", {"k"}},
-      {"k a\"b c\"d", {"k", "ab cd"}},        // a quoted stretch mid-token
-      {"k \"a b", {"k", "a b"}},              // unclosed: runs to the end
-      {"k a\\\"b c\"", {"k", "a\\b c"}},      // no escapes: backslash is a byte
+      {"k a\"b c\"d", {"k", "ab cd"}},    // a quoted stretch mid-token
+      {"k \"a b", {"k", "a b"}},          // unclosed: runs to the end
+      {"k a\\\"b c\"", {"k", "a\\b c"}},  // no escapes: backslash is a byte
       {"\"C:\\Program Files\\k.exe\" x", {"C:\\Program Files\\k.exe", "x"}},
       {std::string("k 7\0 8", 6), {"k", "7"}},  // NUL ends the line
-      {"k\x01\x1f" "7", {"k", "7"}},           // every byte 0x01..0x20 separates
+      {"k\x01\x1f"
+       "7",
+       {"k", "7"}},  // every byte 0x01..0x20 separates
       {"", {}},
       {"   ", {}},
   };

@@ -24,7 +24,8 @@ void OnFault(int signal_number, siginfo_t* info, void* /*context*/) {
   // Only the kernel reports a fault (si_code > 0); a signal sent by kill or
   // sigqueue carries no address worth looking at, wherever it lands.
   const bool fault = info->si_code > 0;
-  const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  const std::uintptr_t address =
+      reinterpret_cast<std::uintptr_t>(info->si_addr);
   if (fault && g_guard.jump != nullptr && address >= g_guard.begin &&
       address < g_guard.end) {
     siglongjmp(*g_guard.jump, 1);

@@ -1,7 +1,5 @@
 // The system mapping layer on real shared-memory objects, including the
 // things a stranger can plant under a name: a FIFO, a symbolic link.
-#include "host/mapping.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
@@ -13,6 +11,7 @@
 
 #include "host/attachment.h"
 #include "host/block_view.h"
+#include "host/mapping.h"
 
 namespace kovrel {
 namespace {

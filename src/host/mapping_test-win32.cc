@@ -1,12 +1,11 @@
 // The system mapping layer on real named objects, including a file-backed
 // mapping smaller than the block and a name that belongs to an event.
-#include "host/mapping.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "host/block_view.h"
+#include "host/mapping.h"
 #include "windows_api.h"
 
 namespace kovrel {

@@ -66,8 +66,9 @@ DWORD WINAPI Pump(void* write_end) {
 int main(int argc, char** argv) {
   std::string command_line;
   if (argc != 4 || !DecodeHex(argv[2], &command_line)) {
-    std::fprintf(stderr,
-                 "usage: e2e_launch PROGRAM HEX_COMMAND_LINE inherit|pipe|none\n");
+    std::fprintf(
+        stderr,
+        "usage: e2e_launch PROGRAM HEX_COMMAND_LINE inherit|pipe|none\n");
     return LaunchFailed;
   }
   const std::string mode = argv[3];
@@ -90,7 +91,8 @@ int main(int argc, char** argv) {
     SetHandleInformation(pipe_write, HANDLE_FLAG_INHERIT, 0);
     startup.hStdInput = pipe_read;
   } else if (mode == "none") {
-    startup.hStdInput = nullptr;  // what GetStdHandle gives a process without one
+    startup.hStdInput =
+        nullptr;  // what GetStdHandle gives a process without one
   } else {
     std::fprintf(stderr, "e2e_launch: unknown input mode %s\n", mode.c_str());
     return LaunchFailed;
@@ -100,7 +102,8 @@ int main(int argc, char** argv) {
   HANDLE job = CreateJobObjectA(nullptr, nullptr);
   if (job != nullptr) {
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
     SetInformationJobObject(job, JobObjectExtendedLimitInformation, &limits,
                             sizeof limits);
   }

@@ -1,5 +1,7 @@
 // POSIX: the mapping is the shared-memory object "/" + name (on Linux,
 // /dev/shm/<name>), which is where the console looks for it.
+#include "sim_platform.h"
+
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -10,8 +12,6 @@
 
 #include <atomic>
 #include <cstring>
-
-#include "sim_platform.h"
 
 namespace kovrel {
 namespace sim {
