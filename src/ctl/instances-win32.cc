@@ -57,7 +57,8 @@ void SizeOf(InstanceObject* object) {
   static const QuerySectionFn query =
       NtdllFunction<QuerySectionFn>("NtQuerySection");
   if (!query) return;
-  HANDLE section = OpenFileMappingA(SectionQuery, FALSE, object->Name.c_str());
+  HANDLE section = OpenFileMappingA(SectionQuery | FILE_MAP_READ, FALSE,
+                                    object->Name.c_str());
   if (!section) return;
   SectionBasicInformation info = {};
   if (query(section, 0, &info, sizeof info, nullptr) >= 0) {
