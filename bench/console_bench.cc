@@ -10,59 +10,21 @@
 #include "console/line_reader.h"
 #include "console/number_text.h"
 #include "console/statistics_report.h"
-#include "host/attachment.h"
+#include "host/block_view.h"
+#include "test.h"
 
 namespace kovrel {
 namespace {
 
-/// Hands out a string in reads as large as the reader asks for, from the
-/// start again after Rewind.
-class MemorySource : public ByteSource {
- public:
-  explicit MemorySource(const std::string& data) : data_(data) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    const std::size_t take = std::min(size, data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, take);
-    position_ += take;
-    return take;
-  }
-  void Rewind() { position_ = 0; }
-
- private:
-  const std::string& data_;
-  std::size_t position_ = 0;
-};
+/// Reads as large as the reader asks for.
+constexpr std::size_t kWholeReads = SIZE_MAX;
 
 /// Counts bytes and writes; keeps nothing.
-class CountingSink : public ByteSink {
- public:
-  void Write(const char*, std::size_t size) override {
-    bytes += size;
-    ++writes;
-  }
-  std::size_t bytes = 0;
-  std::size_t writes = 0;
-};
-
-/// One in-process block behind the four mapping operations.
-class MemoryMapping : public MappingApi {
- public:
-  explicit MemoryMapping(InterfaceBlock* block) : block_(block) {}
-  MappingHandle Open(const std::string&, uint32_t) override { return block_; }
-  void* Map(MappingHandle, uint32_t, std::size_t) override { return block_; }
-  void Unmap(void*, std::size_t) override {}
-  void Close(MappingHandle) override {}
-
- private:
-  InterfaceBlock* block_;
-};
-
-class InstantWaiter : public ReplyWaiter {
- public:
-  void Begin() override {}
-  bool Sleep(unsigned) override { return true; }
-  void End() override {}
-};
+StringSink CountingSink() {
+  StringSink sink;
+  sink.keep = false;
+  return sink;
+}
 
 void FillDemoBlock(InterfaceBlock* block) {
   std::memset(block, 0, sizeof *block);
@@ -99,7 +61,7 @@ std::string Repeat(const std::string& unit, std::size_t total_bytes) {
 constexpr std::size_t kInputBytes = 8 << 20;
 
 void ReadAllLines(benchmark::State& state, const std::string& data) {
-  MemorySource source(data);
+  StringSource source(data, kWholeReads);
   std::size_t lines = 0;
   std::string line;  // kept across passes, as the loop keeps it across lines
   for (auto _ : state) {
@@ -110,9 +72,10 @@ void ReadAllLines(benchmark::State& state, const std::string& data) {
       ++lines;
     }
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.counters["lines/s"] =
-      benchmark::Counter(static_cast<double>(lines), benchmark::Counter::kIsRate);
+  state.SetBytesProcessed(
+      static_cast<int64_t>(state.iterations() * data.size()));
+  state.counters["lines/s"] = benchmark::Counter(static_cast<double>(lines),
+                                                 benchmark::Counter::kIsRate);
 }
 
 void BM_LineReaderBlankLines(benchmark::State& state) {
@@ -139,13 +102,11 @@ BENCHMARK(BM_LineReaderLongLines)->Unit(benchmark::kMillisecond);
 void BM_StatisticsReport(benchmark::State& state) {
   InterfaceBlock block;
   FillDemoBlock(&block);
-  Attachment attachment;
-  attachment.View = &block;
-  attachment.Mode = AccessMode::Read;
-  CountingSink sink;
+  const BlockView view(&block);
+  StringSink sink = CountingSink();
   ConsoleOutput out(&sink, /*is_console=*/false);
   for (auto _ : state) {
-    StatisticsReport(attachment, out, '.');
+    StatisticsReport(view, AccessMode::Read, out, '.');
   }
   out.Flush();
   state.SetBytesProcessed(static_cast<int64_t>(sink.bytes));
@@ -165,8 +126,9 @@ void BM_FormatRate(benchmark::State& state) {
     }
   }
   benchmark::DoNotOptimize(length);
-  state.SetItemsProcessed(state.iterations() *
-                          static_cast<int64_t>(sizeof kRates / sizeof kRates[0]));
+  state.SetItemsProcessed(
+      state.iterations() *
+      static_cast<int64_t>(sizeof kRates / sizeof kRates[0]));
 }
 BENCHMARK(BM_FormatRate);
 
@@ -176,16 +138,19 @@ void BM_CommandLoopBatch(benchmark::State& state) {
   static const std::string data = [] {
     std::string text;
     for (int i = 1; i <= 100000; ++i) {
-      text += i % 1000 == 0 ? "STAT\n" : i % 2 == 0 ? "\n" : "connect internet\n";
+      text += i % 1000 == 0 ? "STAT\n"
+              : i % 2 == 0  ? "\n"
+                            : "connect internet\n";
     }
     return text + "QUIT\n";
   }();
   InterfaceBlock block;
   FillDemoBlock(&block);
-  MemoryMapping mapping(&block);
-  InstantWaiter waiter;
-  MemorySource source(data);
-  CountingSink sink;
+  FakeMapping mapping;
+  mapping.AddAll("Global\\BRAMLINK_IO7").place = &block;
+  FakeWaiter waiter;
+  StringSource source(data, kWholeReads);
+  StringSink sink = CountingSink();
   ConsoleSession session;
   session.Input = &source;
   session.Output = &sink;
@@ -198,10 +163,12 @@ void BM_CommandLoopBatch(benchmark::State& state) {
     std::string diagnostic;
     benchmark::DoNotOptimize(RunCommandLoop(session, &diagnostic));
   }
-  state.counters["lines/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * 100001, benchmark::Counter::kIsRate);
-  state.counters["writes/line"] = static_cast<double>(sink.writes) /
-                                  (static_cast<double>(state.iterations()) * 100001);
+  state.counters["lines/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * 100001,
+                         benchmark::Counter::kIsRate);
+  state.counters["writes/line"] =
+      static_cast<double>(sink.write_count) /
+      (static_cast<double>(state.iterations()) * 100001);
 }
 BENCHMARK(BM_CommandLoopBatch)->Unit(benchmark::kMillisecond);
 

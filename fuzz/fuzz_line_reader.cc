@@ -10,50 +10,19 @@
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "console/line_reader.h"
 #include "reference_lines.h"
+#include "test.h"
 
 namespace {
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
-/// Hands the stream out in pieces no longer than the next cut; 0 at the end.
-class CutSource : public kovrel::ByteSource {
- public:
-  CutSource(const std::string& stream, const std::vector<std::size_t>& cuts)
-      : stream_(stream), cuts_(cuts) {}
-
-  std::size_t Read(char* buffer, std::size_t size) override {
-    Check(size > 0, "read of zero bytes");
-    Check(!ended_, "read again after the end");
-    std::size_t take = stream_.size() - at_;
-    if (!cuts_.empty()) {
-      const std::size_t cut = cuts_[next_cut_++ % cuts_.size()];
-      if (take > cut) take = cut;
-    }
-    if (take > size) take = size;
-    std::memcpy(buffer, stream_.data() + at_, take);
-    at_ += take;
-    if (take == 0) ended_ = true;
-    return take;
-  }
-
- private:
-  const std::string& stream_;
-  const std::vector<std::size_t>& cuts_;
-  std::size_t at_ = 0;
-  std::size_t next_cut_ = 0;
-  bool ended_ = false;
-};
+using kovrel_fuzz::Check;
 
 void CheckReads(const std::string& stream, const std::vector<std::size_t>& cuts,
-                std::size_t block_size, const std::vector<std::string>& expected) {
-  CutSource source(stream, cuts);
+                std::size_t block_size,
+                const std::vector<std::string>& expected) {
+  kovrel::StringSource source(stream, cuts);
   kovrel::LineReader reader(&source, block_size);
   std::string line;
   for (const std::string& want : expected) {
@@ -65,6 +34,7 @@ void CheckReads(const std::string& stream, const std::vector<std::size_t>& cuts,
     Check(!reader.ReadLine(&line), "a line after the end of input");
     Check(line.empty(), "text left in the line at the end of input");
   }
+  kovrel_fuzz::CheckNoMisuse(source.misuse);
 }
 
 }  // namespace

@@ -21,16 +21,20 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
+#include "check.h"
 #include "console/command_loop.h"
 #include "console/console_output.h"
 #include "host/interface_block.h"
 #include "reference_lines.h"
+#include "test.h"
 
 namespace {
+
+using kovrel_fuzz::Check;
+using kovrel_fuzz::CheckNoMisuse;
 
 using kovrel::InterfaceBlock;
 using kovrel::InterfaceBlockSize;
@@ -40,16 +44,10 @@ constexpr std::size_t kCommandOffset = offsetof(InterfaceBlock, Command);
 constexpr std::size_t kReplyOffset = offsetof(InterfaceBlock, Reply);
 const char kProgramName[] = "kovrel.exe";
 
-void Check(bool condition, const char* what) {
-  if (!condition) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
-
 std::string WithoutMarker(std::string text) {
   for (char& c : text) {
-    if (static_cast<unsigned char>(c) == kMarker) c = static_cast<char>(kMarker - 1);
+    if (static_cast<unsigned char>(c) == kMarker)
+      c = static_cast<char>(kMarker - 1);
   }
   return text;
 }
@@ -84,91 +82,68 @@ const char* ModeWord(Mode mode) {
   return kWords[static_cast<int>(mode)];
 }
 
-/// How a mapping refuses what it does not grant.
-enum class Refusal {
-  AtOpen,  // Open fails for a stronger right
-  AtMap,   // Open succeeds, Map fails: the handle must be closed again
-};
+/// The object refuses what it does not grant at the open, or opens with any
+/// right and refuses at the map (the handle must then be closed again).
+enum class Refusal { AtOpen, AtMap };
 
-/// One mapping object under one name, granting rights up to `granted`.
-class FakeMapping : public kovrel::MappingApi {
- public:
-  FakeMapping(std::string name, Mode granted, Refusal refusal, unsigned char* block)
-      : name_(std::move(name)), granted_(granted), refusal_(refusal), block_(block) {}
-
-  kovrel::MappingHandle Open(const std::string& name, uint32_t access) override {
-    ++opens_;
-    Check(opens_ <= 6, "more than six tries");
-    if (name != name_) return nullptr;
-    if (refusal_ == Refusal::AtOpen && !Grants(access)) return nullptr;
-    kovrel::MappingHandle handle = &handles_[next_handle_++ % 8];
-    Check(open_.insert(handle).second, "a handle opened twice");
-    access_of_handle_ = access;
-    return handle;
+/// The rights an object grants under each mode.
+std::vector<kovrel::MappingAccess> Granted(Mode mode) {
+  using A = kovrel::MappingAccess;
+  switch (mode) {
+    case Mode::All:
+      return {A::All, A::Write, A::Read};
+    case Mode::Write:
+      return {A::Write, A::Read};
+    case Mode::Read:
+      return {A::Read};
+    default:
+      return {};
   }
+}
 
-  void* Map(kovrel::MappingHandle handle, uint32_t access, std::size_t size) override {
-    Check(open_.count(handle) == 1, "map of a handle that is not open");
-    Check(access == access_of_handle_, "map with another right than the open");
-    Check(size == InterfaceBlockSize, "map of another size");
-    Check(views_ == 0, "a second view");
-    if (!Grants(access)) return nullptr;
-    ++views_;
-    return block_;
-  }
-
-  void Unmap(void* view, std::size_t size) override {
-    Check(view == block_ && views_ == 1, "unmap of a view not held");
-    Check(size == InterfaceBlockSize, "unmap of another size");
-    --views_;
-  }
-
-  void Close(kovrel::MappingHandle handle) override {
-    Check(open_.erase(handle) == 1, "close of a handle not open");
-  }
-
-  bool Released() const { return open_.empty() && views_ == 0; }
-
- private:
-  bool Grants(uint32_t access) const {
-    switch (access) {
-      case kovrel::FileMapAllAccess:
-        return granted_ == Mode::All;
-      case kovrel::FileMapWrite:
-        return granted_ == Mode::All || granted_ == Mode::Write;
-      case kovrel::FileMapRead:
-        return granted_ != Mode::None;
-      default:
-        Check(false, "unknown desired access");
-        return false;
+/// At most six tries, each map with the right of the open before it, and
+/// everything let go at the end.
+void CheckMappingCalls(const kovrel::FakeMapping& mapping) {
+  CheckNoMisuse(mapping.misuse);
+  Check(mapping.Released(), "handle or view still held at the end");
+  int opens = 0;
+  for (std::size_t i = 0; i < mapping.log.size(); ++i) {
+    const std::string& call = mapping.log[i];
+    if (call.rfind("open ", 0) == 0) ++opens;
+    if (call.rfind("map ", 0) == 0) {
+      const std::string right = call.substr(4);
+      Check(i > 0 && mapping.log[i - 1].size() > right.size() &&
+                mapping.log[i - 1].compare(
+                    mapping.log[i - 1].size() - right.size(), right.size(),
+                    right) == 0,
+            "map with another right than the open");
     }
   }
-
-  std::string name_;
-  Mode granted_;
-  Refusal refusal_;
-  unsigned char* block_;
-  int handles_[8] = {};
-  std::size_t next_handle_ = 0;
-  std::set<kovrel::MappingHandle> open_;
-  uint32_t access_of_handle_ = 0;
-  int opens_ = 0;
-  int views_ = 0;
-};
+  Check(opens <= 6, "more than six tries");
+}
 
 /// What the manager does for one waiting line.
 struct WaitPlan {
-  int polls = 0;  // sleeps that pass before the reply lands
+  int polls = 0;        // sleeps that pass before the reply lands
   bool cancel = false;  // the user breaks the wait off instead
-  std::string reply;  // all 600 bytes as the manager writes them
+  std::string reply;    // all 600 bytes as the manager writes them
 };
 
 /// Plays the manager and the user during reply waits, plan by plan; once
 /// the plans run out, every wait gets the reply "OK" at the first poll.
-class FakeWaiter : public kovrel::ReplyWaiter {
+class PlannedWaiter : public kovrel::FakeWaiter {
  public:
-  FakeWaiter(const std::vector<WaitPlan>& plans, unsigned char* block)
-      : plans_(plans), block_(block) {}
+  PlannedWaiter(const std::vector<WaitPlan>& plans, unsigned char* block)
+      : plans_(plans) {
+    on_sleep = [this, block](int sleeps) {
+      const WaitPlan& plan = PlanFor(waits());
+      Check(sleeps <= plan.polls + 1, "polled on after the reply");
+      if (sleeps <= plan.polls) return true;
+      if (plan.cancel) return false;
+      std::memcpy(block + kReplyOffset, plan.reply.data(), kovrel::ReplySize);
+      return true;
+    };
+  }
 
   static WaitPlan DefaultPlan() {
     WaitPlan plan;
@@ -182,68 +157,20 @@ class FakeWaiter : public kovrel::ReplyWaiter {
     return wait < plans_.size() ? plans_[wait] : kDefault;
   }
 
-  void Begin() override {
-    Check(!waiting_, "wait begun twice");
-    waiting_ = true;
-    sleeps_ = 0;
-  }
-
-  bool Sleep(unsigned milliseconds) override {
-    Check(waiting_, "sleep outside a wait");
-    Check(milliseconds == kovrel::ReplyPollIntervalMs, "poll interval");
-    const WaitPlan& plan = PlanFor(waits_);
-    Check(sleeps_ <= plan.polls, "polled on after the reply");
-    if (sleeps_++ < plan.polls) return true;
-    if (plan.cancel) return false;
-    std::memcpy(block_ + kReplyOffset, plan.reply.data(), kovrel::ReplySize);
-    return true;
-  }
-
   void End() override {
-    Check(waiting_, "wait ended twice");
-    const WaitPlan& plan = PlanFor(waits_);
-    Check(sleeps_ == plan.polls + 1, "wait ended before the reply or the cancel");
-    waiting_ = false;
-    ++waits_;
+    const std::size_t sleeps = this->sleeps.size() - sleeps_before_wait_;
+    Check(sleeps == static_cast<std::size_t>(PlanFor(waits()).polls) + 1,
+          "wait ended before the reply or the cancel");
+    sleeps_before_wait_ = this->sleeps.size();
+    kovrel::FakeWaiter::End();
   }
 
-  std::size_t waits() const { return waits_; }
-  bool waiting() const { return waiting_; }
+  /// Waits ended so far; during a wait, the number of the current one.
+  std::size_t waits() const { return static_cast<std::size_t>(ends); }
 
  private:
   const std::vector<WaitPlan>& plans_;
-  unsigned char* block_;
-  bool waiting_ = false;
-  int sleeps_ = 0;
-  std::size_t waits_ = 0;
-};
-
-class CutInput : public kovrel::ByteSource {
- public:
-  CutInput(const std::string& bytes, std::size_t cut) : bytes_(bytes), cut_(cut) {}
-  std::size_t Read(char* buffer, std::size_t size) override {
-    std::size_t take = bytes_.size() - at_;
-    if (take > cut_) take = cut_;
-    if (take > size) take = size;
-    std::memcpy(buffer, bytes_.data() + at_, take);
-    at_ += take;
-    return take;
-  }
-
- private:
-  const std::string& bytes_;
-  std::size_t cut_;
-  std::size_t at_ = 0;
-};
-
-class RecordingOutput : public kovrel::ByteSink {
- public:
-  void Write(const char* data, std::size_t size) override {
-    text.append(data, size);
-    sizes.push_back(size);
-  }
-  std::string text;
-  std::vector<std::size_t> sizes;
+  std::size_t sleeps_before_wait_ = 0;
 };
 
 // --- The block ---------------------------------------------------------
@@ -254,9 +181,12 @@ struct TextField {
 };
 
 const TextField kTextFields[] = {
-    {offsetof(InterfaceBlock, NetworkName), 32}, {offsetof(InterfaceBlock, Plmn), 7},
-    {offsetof(InterfaceBlock, Lac), 5},          {offsetof(InterfaceBlock, CellId), 5},
-    {offsetof(InterfaceBlock, Message), 65},     {offsetof(InterfaceBlock, MiniMessage), 49},
+    {offsetof(InterfaceBlock, NetworkName), 32},
+    {offsetof(InterfaceBlock, Plmn), 7},
+    {offsetof(InterfaceBlock, Lac), 5},
+    {offsetof(InterfaceBlock, CellId), 5},
+    {offsetof(InterfaceBlock, Message), 65},
+    {offsetof(InterfaceBlock, MiniMessage), 49},
     {offsetof(InterfaceBlock, ErrorMessage), 33},
 };
 
@@ -318,7 +248,9 @@ std::string Rate(uint32_t bytes_per_second, char separator) {
 
 std::string Report(const unsigned char* b, char separator) {
   using B = InterfaceBlock;
-  auto u32 = [&](std::size_t offset) { return std::to_string(Number<uint32_t>(b, offset)); };
+  auto u32 = [&](std::size_t offset) {
+    return std::to_string(Number<uint32_t>(b, offset));
+  };
   auto text = [&](std::size_t offset, std::size_t width) {
     return FieldText(b + offset, width);
   };
@@ -327,24 +259,31 @@ std::string Report(const unsigned char* b, char separator) {
   const char* mode_name = mode == 1 ? "GPRS" : mode == 2 ? "UMTS" : "unknown";
   const std::string lines[] = {
       "Laenge der Struktur: " + u32(offsetof(B, StructLength)),
-      "Strukturversion    : " + std::to_string(Number<uint16_t>(b, offsetof(B, StructVersion))),
+      "Strukturversion    : " +
+          std::to_string(Number<uint16_t>(b, offsetof(B, StructVersion))),
       "Programmversion    : " + std::to_string(version >> 8) + "." +
           std::to_string(version & 0xFF),
       "Prozesszaehler     : " + u32(offsetof(B, ProcessCounter)),
       "",
       "Summiertes Datenvolumen: " + u32(offsetof(B, TotalVolumeKB)) + " kBytes",
-      "Summierte Onlinezeit   : " + u32(offsetof(B, TotalOnlineMinutes)) + " Minuten",
+      "Summierte Onlinezeit   : " + u32(offsetof(B, TotalOnlineMinutes)) +
+          " Minuten",
       "",
-      "Aktuelle Onlinezeit        : " + u32(offsetof(B, OnlineSeconds)) + " Sekunden",
-      "Aktuelle/Letzte Offlinezeit: " + u32(offsetof(B, OfflineSeconds)) + " Sekunden",
+      "Aktuelle Onlinezeit        : " + u32(offsetof(B, OnlineSeconds)) +
+          " Sekunden",
+      "Aktuelle/Letzte Offlinezeit: " + u32(offsetof(B, OfflineSeconds)) +
+          " Sekunden",
       "",
-      "Upspeed  : " + Rate(Number<uint32_t>(b, offsetof(B, UpSpeed)), separator) + " kBytes/s",
-      "Downspeed: " + Rate(Number<uint32_t>(b, offsetof(B, DownSpeed)), separator) +
+      "Upspeed  : " +
+          Rate(Number<uint32_t>(b, offsetof(B, UpSpeed)), separator) +
+          " kBytes/s",
+      "Downspeed: " +
+          Rate(Number<uint32_t>(b, offsetof(B, DownSpeed)), separator) +
           " kBytes/s",
       "",
       "Betriebsart  : " + std::to_string(mode) + " (" + mode_name + ")",
-      "Signalstaerke: " + std::to_string(b[offsetof(B, SignalStrength)]) + " = " +
-          std::to_string(b[offsetof(B, SignalPercent)]) + "% = " +
+      "Signalstaerke: " + std::to_string(b[offsetof(B, SignalStrength)]) +
+          " = " + std::to_string(b[offsetof(B, SignalPercent)]) + "% = " +
           std::to_string(Number<int16_t>(b, offsetof(B, SignalDbm))) + " DBM",
       "",
       "Netzname: " + text(offsetof(B, NetworkName), 32),
@@ -369,14 +308,16 @@ struct Expected {
 
 /// Plays the session by the loop's and the relay's rules.
 Expected Model(const std::vector<unsigned char>& initial, Mode mode,
-               const std::string& suffix, char separator, const std::string& input,
-               const FakeWaiter& waiter) {
+               const std::string& suffix, char separator,
+               const std::string& input, const PlannedWaiter& waiter) {
   Expected e;
   e.block = initial;
   std::string& out = e.transcript;
   auto line = [&out](const std::string& text) { out += text + "\r\n"; };
   line("Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]");
-  line("A console for the Bramlink connection manager, by the Kovrel developers.");
+  line(
+      "A console for the Bramlink connection manager, by the Kovrel "
+      "developers.");
   line("");
   line("(compatible with Bramlink 4.1 to 4.5)");
   line("");
@@ -418,7 +359,8 @@ Expected Model(const std::vector<unsigned char>& initial, Mode mode,
       } else {
         unsigned char* reply = e.block.data() + kReplyOffset;
         std::memset(reply, 0, kovrel::ReplySize);
-        std::memcpy(e.block.data() + kCommandOffset, typed.data(), typed.size());
+        std::memcpy(e.block.data() + kCommandOffset, typed.data(),
+                    typed.size());
         e.block[kCommandOffset + typed.size()] = 0;
         if (typed[0] != ':') {
           line("");
@@ -447,7 +389,8 @@ std::vector<WaitPlan> DecodePlans(FuzzedDataProvider& in) {
   for (WaitPlan& plan : plans) {
     plan.polls = in.ConsumeIntegralInRange<int>(0, 3);
     plan.cancel = in.ConsumeIntegralInRange<int>(0, 7) == 0;
-    const std::size_t length = in.ConsumeIntegralInRange<std::size_t>(1, kovrel::ReplySize);
+    const std::size_t length =
+        in.ConsumeIntegralInRange<std::size_t>(1, kovrel::ReplySize);
     std::string text = WithoutMarker(in.ConsumeBytesAsString(length));
     text.resize(length, 'r');
     if (text[0] == '\0') text[0] = 'r';  // the manager answers with text
@@ -474,24 +417,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   char separator = static_cast<char>(in.ConsumeIntegral<unsigned char>());
   if (static_cast<unsigned char>(separator) == kMarker) separator = ',';
   const std::size_t input_cut = in.ConsumeIntegralInRange<std::size_t>(1, 300);
-  const std::string argument = WithoutMarker(in.ConsumeRandomLengthString(2048));
+  const std::string argument =
+      WithoutMarker(in.ConsumeRandomLengthString(2048));
   const std::vector<WaitPlan> plans = DecodePlans(in);
 
   // The block sits alone in a heap allocation of its exact size, so that
   // ASan reports any touch past offset 983.
   unsigned char* block = new unsigned char[InterfaceBlockSize];
-  FillBlock(in.ConsumeBytesAsString(in.ConsumeIntegralInRange<std::size_t>(0, InterfaceBlockSize)),
+  FillBlock(in.ConsumeBytesAsString(
+                in.ConsumeIntegralInRange<std::size_t>(0, InterfaceBlockSize)),
             block);
   const std::vector<unsigned char> initial(block, block + InterfaceBlockSize);
   const std::string input = WithoutMarker(in.ConsumeRemainingBytesAsString());
 
   const std::string suffix = Trimmed(argument);
   // Under None the object refuses every right, at the open or at the map.
-  FakeMapping mapping(std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
-                      mode, refusal, block);
-  FakeWaiter waiter(plans, block);
-  CutInput stdin_bytes(input, input_cut);
-  RecordingOutput output;
+  kovrel::FakeMapping mapping;
+  kovrel::FakeMapping::Object& object = mapping.Add(
+      std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
+      Granted(mode));
+  object.refuse_at_map = refusal == Refusal::AtMap;
+  object.place = reinterpret_cast<volatile InterfaceBlock*>(block);
+  PlannedWaiter waiter(plans, block);
+  kovrel::StringSource stdin_bytes(input, input_cut);
+  kovrel::StringSink output;
 
   kovrel::ConsoleSession session;
   session.Input = &stdin_bytes;
@@ -507,24 +456,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string diagnostic;
   const int exit_code = kovrel::RunCommandLoop(session, &diagnostic);
   PoisonUnusedRanges(block, false);
-  const Expected expected = Model(initial, mode, suffix, separator, input, waiter);
+  const Expected expected =
+      Model(initial, mode, suffix, separator, input, waiter);
   if (std::getenv("KOVREL_FUZZ_TRACE") != nullptr) {
     // To read a reproducer: KOVREL_FUZZ_TRACE=1 ./fuzz_session crash-...
-    std::fprintf(stderr, "mode %s, exit %d\n--- output ---\n", ModeWord(mode), exit_code);
+    std::fprintf(stderr, "mode %s, exit %d\n--- output ---\n", ModeWord(mode),
+                 exit_code);
     std::fwrite(output.text.data(), 1, output.text.size(), stderr);
     std::fprintf(stderr, "\n--- expected ---\n");
-    std::fwrite(expected.transcript.data(), 1, expected.transcript.size(), stderr);
+    std::fwrite(expected.transcript.data(), 1, expected.transcript.size(),
+                stderr);
     std::fprintf(stderr, "\n--- end ---\n");
   }
   Check(exit_code == 0, "exit code is not 0");
   Check(diagnostic.empty(), "a diagnostic");
-  Check(mapping.Released(), "handle or view still held at the end");
+  CheckMappingCalls(mapping);
+  CheckNoMisuse(waiter.misuse);
+  CheckNoMisuse(stdin_bytes.misuse);
   Check(!waiter.waiting(), "a wait still open");
+  for (unsigned sleep : waiter.sleeps) {
+    Check(sleep == kovrel::ReplyPollIntervalMs, "poll interval");
+  }
   Check(output.text.find(static_cast<char>(kMarker)) == std::string::npos,
         "the output holds a byte from outside the printed fields");
 
   for (std::size_t i = 0; i < InterfaceBlockSize; ++i) {
-    const bool command = i >= kCommandOffset && i < kCommandOffset + kovrel::CommandSize;
+    const bool command =
+        i >= kCommandOffset && i < kCommandOffset + kovrel::CommandSize;
     const bool reply = i >= kReplyOffset;
     if (mode == Mode::None || mode == Mode::Read || !(command || reply)) {
       Check(block[i] == initial[i], "a byte of the block changed that may not");
@@ -534,15 +492,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(std::memcmp(block, expected.block.data(), InterfaceBlockSize) == 0,
         "Command or Reply differ from the relay's rules");
   Check(waiter.waits() == expected.waits, "number of reply waits");
-  Check(output.text == expected.transcript, "transcript differs from the loop's rules");
+  Check(output.text == expected.transcript,
+        "transcript differs from the loop's rules");
 
   // Into a file or pipe the buffer is passed on only when full and at the
   // end; on a console never more than a buffer at a time either.
-  for (std::size_t i = 0; i < output.sizes.size(); ++i) {
-    Check(output.sizes[i] > 0 && output.sizes[i] <= kovrel::OutputBufferSize,
+  for (std::size_t i = 0; i < output.writes.size(); ++i) {
+    Check(output.writes[i] > 0 && output.writes[i] <= kovrel::OutputBufferSize,
           "a write larger than the output buffer");
-    if (!output_is_console && i + 1 < output.sizes.size()) {
-      Check(output.sizes[i] == kovrel::OutputBufferSize, "a partial buffer passed on early");
+    if (!output_is_console && i + 1 < output.writes.size()) {
+      Check(output.writes[i] == kovrel::OutputBufferSize,
+            "a partial buffer passed on early");
     }
   }
 

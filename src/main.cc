@@ -1,4 +1,11 @@
 // kovrel: a console for the Bramlink connection manager.
+//
+// main only gathers the system's pieces into a ConsoleSession. The run itself
+// (RunCommandLoop) reaches the block through AttachInterface with the
+// system's mapping operations, holds the returned Attachment for the whole
+// prompt loop and reads and writes the block only through a BlockView over
+// it; the Attachment lets go of the block when the loop ends, whether by
+// QUIT, the end of input or a failed console stream.
 #include <memory>
 #include <string>
 

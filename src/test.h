@@ -1,8 +1,12 @@
-// Fakes shared by the unit tests: byte streams over strings, the mapping
-// operations over in-process blocks, and a reply waiter that does not sleep.
+// The test doubles shared by the unit tests, the fuzzers and the benchmark:
+// byte streams over strings, the mapping operations over in-process blocks,
+// and a reply waiter that does not sleep. Free of any test framework; each
+// double notes every misuse of its interface in `misuse`, which its user
+// expects to stay empty.
 #ifndef KOVREL_TEST_H_
 #define KOVREL_TEST_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,78 +15,116 @@
 #include <vector>
 
 #include "console/byte_stream.h"
-#include "console/reply_wait.h"
 #include "host/interface_block.h"
 #include "host/mapping.h"
+#include "host/reply_waiter.h"
 
 namespace kovrel {
 
-/// Delivers a string in reads of at most `chunk` bytes; can fail instead of
-/// reporting the end.
+/// Delivers a string in reads no longer than the next of `cuts` (used in
+/// turn, over and over); can fail instead of reporting the end.
 class StringSource : public ByteSource {
  public:
   explicit StringSource(std::string data, std::size_t chunk = 4096)
-      : data_(std::move(data)), chunk_(chunk) {}
+      : StringSource(std::move(data), std::vector<std::size_t>{chunk}) {}
+  StringSource(std::string data, std::vector<std::size_t> cuts)
+      : data_(std::move(data)), cuts_(std::move(cuts)) {}
+
   std::size_t Read(char* buffer, std::size_t size) override;
+  /// From the first byte again.
+  void Rewind();
   int reads() const { return reads_; }
+
   bool fail_at_end = false;
+  std::vector<std::string> misuse;  // a read of 0 bytes, a read past the end
 
  private:
   std::string data_;
-  std::size_t chunk_;
+  std::vector<std::size_t> cuts_;
+  std::size_t next_cut_ = 0;
   std::size_t position_ = 0;
+  bool ended_ = false;
   int reads_ = 0;
 };
 
-/// Collects what is written, and the size of every write; fails once
-/// `capacity` bytes have been written.
+/// Collects what is written and the size of every write (unless `keep` is
+/// off); fails once `capacity` bytes have been written.
 class StringSink : public ByteSink {
  public:
   void Write(const char* data, std::size_t size) override;
   std::string text;
   std::vector<std::size_t> writes;
+  std::size_t bytes = 0;        // counted even when not kept
+  std::size_t write_count = 0;  // likewise
   std::size_t capacity = SIZE_MAX;
+  bool keep = true;
 };
 
-/// Named blocks in this process. Each object grants a set of rights and can
-/// refuse to be mapped; every call is logged.
+/// "ALL", "WRITE" or "READ".
+const char* MappingAccessName(MappingAccess access);
+
+/// Named blocks in this process. Each object grants a set of rights and
+/// refuses the others with `refusal`, at the open or, with `refuse_at_map`,
+/// only at the map; every call is logged.
 class FakeMapping : public MappingApi {
  public:
   struct Object {
-    std::vector<uint32_t> granted;
-    bool mappable = true;
+    std::vector<MappingAccess> granted;
+    MappingOutcome refusal = MappingOutcome::AccessDenied;
+    bool refuse_at_map = false;  // opens with any right, maps only `granted`
+    MappingOutcome map_outcome = MappingOutcome::Granted;
     InterfaceBlock block = {};
+    /// Where the view lies when not in `block` (test pages, an allocation of
+    /// the block's exact size).
+    volatile InterfaceBlock* place = nullptr;
   };
 
-  /// Adds an object granting the rights given (FileMapAllAccess etc.).
-  Object& Add(const std::string& name, std::vector<uint32_t> granted);
+  /// Adds an object granting the rights given.
+  Object& Add(const std::string& name, std::vector<MappingAccess> granted);
+  /// Adds an object granting every right.
+  Object& AddAll(const std::string& name);
 
-  MappingHandle Open(const std::string& name, uint32_t desired_access) override;
-  void* Map(MappingHandle handle, uint32_t desired_access,
-            std::size_t size) override;
-  void Unmap(void* view, std::size_t size) override;
-  void Close(MappingHandle handle) override;
+  MappingOutcome Open(const std::string& name, MappingAccess access,
+                      MappingHandle* handle) override;
+  MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
+                     std::size_t size, MappedView* view) override;
+  void Unmap(const MappedView& view) override;
+  void Close(const MappingHandle& handle) override;
 
-  std::vector<std::string> log;  // "open NAME ACCESS", "map", "unmap", "close"
+  /// True when every handle is closed and every view unmapped.
+  bool Released() const { return open_handles == 0 && mapped_views == 0; }
+
+  /// "open NAME ALL", "map READ", "unmap", "close".
+  std::vector<std::string> log;
   int open_handles = 0;
   int mapped_views = 0;
+  std::vector<std::string> misuse;  // a map, unmap or close of what is not held
 
  private:
-  std::map<std::string, std::unique_ptr<Object>> objects_;
+  std::vector<std::unique_ptr<Object>> objects_;
+  std::map<std::string, std::size_t> names_;
+  std::vector<std::intptr_t> handles_;  // the objects behind open handles
+  std::vector<void*> views_;
 };
 
-/// Never sleeps; on each Sleep runs `on_sleep` with the number of sleeps so
-/// far, whose result says whether to go on waiting.
+/// Never sleeps; on each Sleep runs `on_sleep` with the number of sleeps of
+/// this wait so far, whose result says whether to go on waiting.
 class FakeWaiter : public ReplyWaiter {
  public:
-  void Begin() override { ++begins; }
+  void Begin() override;
   bool Sleep(unsigned milliseconds) override;
-  void End() override { ++ends; }
+  void End() override;
+  bool waiting() const { return waiting_; }
 
   std::function<bool(int sleeps)> on_sleep;
-  std::vector<unsigned> sleeps;
+  std::vector<unsigned> sleeps;  // of all waits
   int begins = 0;
   int ends = 0;
+  std::vector<std::string> misuse;  // unpaired Begin/End, a sleep outside
+
+ private:
+  bool waiting_ = false;
+  int sleeps_in_wait_ = 0;
 };
 
 }  // namespace kovrel

@@ -5,9 +5,10 @@
 #include <cstddef>
 #include <cstring>
 
+#include "console/command_loop.h"
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
-#include "host/test_pages.h"
+#include "test_pages.h"
 #include "test.h"
 
 namespace kovrel {
@@ -24,7 +25,10 @@ class BrokenBlock {
     block_ = reinterpret_cast<volatile InterfaceBlock*>(base);
     block_->NetworkMode = 2;
   }
-  void Break() { ASSERT_TRUE(pages_.ProtectFrom(TestPages::PageSize(), PageAccess::NoAccess)); }
+  void Break() {
+    ASSERT_TRUE(
+        pages_.ProtectFrom(TestPages::PageSize(), PageAccess::NoAccess));
+  }
   volatile InterfaceBlock* block() const { return block_; }
 
  private:
@@ -38,12 +42,9 @@ TEST(BlockFaultTest, ReportKeepsTheLinesBeforeTheFaultingLine) {
   BrokenBlock broken(offsetof(InterfaceBlock, NetworkName) + 6);
   for (int i = 0; i < 6; ++i) broken.block()->NetworkName[i] = 'n';
   broken.Break();
-  Attachment attachment;
-  attachment.View = broken.block();
-  attachment.Mode = AccessMode::Read;
   StringSink sink;
   ConsoleOutput out(&sink, false);
-  StatisticsReport(attachment, out, '.');
+  StatisticsReport(BlockView(broken.block()), AccessMode::Read, out, '.');
   out.Flush();
   const std::string& text = sink.text;
   // Lines 1 to 17, then nothing of line 18, then the failure lines.
@@ -63,14 +64,13 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
   BrokenBlock broken(offsetof(InterfaceBlock, Reply));
   broken.block()->Command[0] = 'o';
   broken.Break();
-  Attachment attachment;
-  attachment.View = broken.block();
-  attachment.Mode = AccessMode::All;
+  BlockView view(broken.block());
   StringSink sink;
   ConsoleOutput out(&sink, false);
   FakeWaiter waiter;
-  CommandRelay(":x", attachment, out, waiter);
-  CommandRelay(":y", attachment, out, waiter);  // the guard works again
+  CommandRelay(":x", view, AccessMode::All, out, waiter);
+  CommandRelay(":y", view, AccessMode::All, out,
+               waiter);  // the guard works again
   out.Flush();
   const std::string failure =
       "An error has occurred.\r\nProbably you do not have WRITE access.\r\n";
@@ -78,6 +78,32 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
   // Reply is cleared before Command is written, so Command is untouched.
   EXPECT_EQ('o', broken.block()->Command[0]);
   EXPECT_TRUE(waiter.sleeps.empty());
+}
+
+TEST(BlockFaultTest, TheLoopGoesOnAfterAFaultingReport) {
+  BrokenBlock broken(offsetof(InterfaceBlock, NetworkName));
+  broken.Break();
+  FakeMapping mapping;
+  mapping.AddAll("BRAMLINK_IO").place = broken.block();
+  StringSource input("STAT\nSTAT\nQUIT\n");
+  StringSink sink;
+  FakeWaiter waiter;
+  ConsoleSession session;
+  session.Input = &input;
+  session.Output = &sink;
+  session.Mapping = &mapping;
+  session.Waiter = &waiter;
+  std::string diagnostic;
+  EXPECT_EQ(0, RunCommandLoop(session, &diagnostic));
+  EXPECT_EQ("", diagnostic);
+  const std::string failure =
+      "\r\nAn error has occurred.\r\nProbably you do not have READ access.\r\n"
+      "\r\n> ";
+  const std::size_t first = sink.text.find(failure);
+  ASSERT_NE(std::string::npos, first);
+  EXPECT_NE(std::string::npos, sink.text.find(failure, first + 1));
+  EXPECT_EQ(sink.text.size() - 6, sink.text.rfind("> \r\n\r\n"));  // QUIT
+  EXPECT_EQ(0, mapping.open_handles);
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 
 namespace kovrel {
 
-/// A read or write on a console stream that the system rejected. Nothing in
-/// the loop catches it: it ends the program with the diagnostic.
+/// A read or write on a console stream that the system rejected. The report
+/// and the relay let it pass; RunCommandLoop catches it at the top, after the
+/// block has been released, and ends the run with exit code 1 and the
+/// diagnostic.
 class ConsoleError : public std::runtime_error {
  public:
   ConsoleError(const std::string& kind, const std::string& message)

@@ -1,12 +1,13 @@
 #include "console/command_loop.h"
 
+#include "console/blank_bytes.h"
 #include "console/command_relay.h"
 #include "console/console_output.h"
 #include "console/line_reader.h"
 #include "console/locale_text.h"
 #include "console/statistics_report.h"
 #include "host/attachment.h"
-#include "host/blank_bytes.h"
+#include "host/block_view.h"
 #include "host/display.h"
 
 namespace kovrel {
@@ -14,7 +15,9 @@ namespace {
 
 void WriteStartupTexts(ConsoleOutput& out, const std::string& program_name) {
   out.WriteLine("Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]");
-  out.WriteLine("A console for the Bramlink connection manager, by the Kovrel developers.");
+  out.WriteLine(
+      "A console for the Bramlink connection manager, by the Kovrel "
+      "developers.");
   out.WriteLine("");
   out.WriteLine("(compatible with Bramlink " + FormatVersionWord(0x0401) +
                 " to " + FormatVersionWord(0x0405) + ")");
@@ -24,10 +27,10 @@ void WriteStartupTexts(ConsoleOutput& out, const std::string& program_name) {
   out.WriteLine("");
 }
 
-void WriteAttachReport(ConsoleOutput& out, const std::string& suffix,
-                       AccessMode mode) {
+void WriteAttachReport(ConsoleOutput& out, const Attachment& attachment) {
+  const AccessMode mode = attachment.mode();
   out.WriteLine("");
-  out.WriteLine("Instance   : " + suffix);
+  out.WriteLine("Instance   : " + attachment.suffix());
   out.WriteLine(std::string("Access Mode: ") + AccessModeName(mode));
   out.WriteLine("");
   out.WriteLine("Commands available:");
@@ -42,6 +45,7 @@ void WriteAttachReport(ConsoleOutput& out, const std::string& suffix,
 void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
                 ConsoleOutput& out) {
   LineReader reader(session.Input);
+  BlockView view(attachment.view());
   const std::string stat = LowerCaseAnsi("STAT");
   const std::string quit = LowerCaseAnsi("QUIT");
   std::string line;
@@ -54,9 +58,9 @@ void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
     if (IsBlankText(line)) continue;
     const std::string lowered = LowerCaseAnsi(line);
     if (lowered == stat) {
-      StatisticsReport(attachment, out, session.DecimalSeparator);
+      StatisticsReport(view, attachment.mode(), out, session.DecimalSeparator);
     } else if (lowered != quit) {
-      CommandRelay(line, attachment, out, *session.Waiter);
+      CommandRelay(line, view, attachment.mode(), out, *session.Waiter);
     }
     out.WriteLine("");
     if (lowered == quit) return;
@@ -69,35 +73,29 @@ int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
   ConsoleOutput out(session.Output, session.OutputIsConsole);
   try {
     WriteStartupTexts(out, session.ProgramName);
-    const std::string suffix = TrimBlanks(session.InstanceArgument);
-    Attachment attachment;
-    AttachInterface(*session.Mapping, suffix, &attachment);
     {
-      // From the report to the end of the loop the release is guaranteed,
-      // however the loop ends.
-      struct Release {
-        MappingApi& api;
-        Attachment& attachment;
-        ~Release() {
-          if (attachment.Mode != AccessMode::None) {
-            DetachInterface(api, &attachment);
-          }
-        }
-      } release{*session.Mapping, attachment};
-      WriteAttachReport(out, suffix, attachment.Mode);
+      // Held to the end of the loop, however it ends: a stream failure
+      // releases the block on its way out.
+      const Attachment attachment =
+          AttachInterface(*session.Mapping, session.InstanceArgument);
+      WriteAttachReport(out, attachment);
       RunPrompts(session, attachment, out);
     }
     out.Flush();
     return 0;
   } catch (const std::exception& error) {
     try {
+      // Passes on what a failed read left in the buffer; after a failed
+      // write the output writes nothing more.
       out.Flush();
     } catch (const std::exception&) {
       // The output is gone; the diagnostic still goes to standard error.
     }
-    const ConsoleError* console_error = dynamic_cast<const ConsoleError*>(&error);
-    *diagnostic = (console_error ? console_error->kind() : std::string("Error")) +
-                  ": " + error.what();
+    const ConsoleError* console_error =
+        dynamic_cast<const ConsoleError*>(&error);
+    *diagnostic =
+        (console_error ? console_error->kind() : std::string("Error")) + ": " +
+        error.what();
     return 1;
   }
 }

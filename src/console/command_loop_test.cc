@@ -11,7 +11,8 @@ namespace {
 
 const char kStartup[] =
     "Kovrel 1.4.5c [Bramlink 4.5 release (09.10.2008)]\r\n"
-    "A console for the Bramlink connection manager, by the Kovrel developers.\r\n"
+    "A console for the Bramlink connection manager, by the Kovrel "
+    "developers.\r\n"
     "\r\n"
     "(compatible with Bramlink 4.1 to 4.5)\r\n"
     "\r\n"
@@ -20,8 +21,9 @@ const char kStartup[] =
     "\r\n";
 
 std::string Report(const std::string& instance, const char* mode) {
-  std::string text = "\r\nInstance   : " + instance + "\r\nAccess Mode: " +
-                     mode + "\r\n\r\nCommands available:\r\n"
+  std::string text = "\r\nInstance   : " + instance +
+                     "\r\nAccess Mode: " + mode +
+                     "\r\n\r\nCommands available:\r\n"
                      "  QUIT - close application\r\n";
   if (std::strcmp(mode, "NONE") != 0) {
     text += "  STAT - print connection statistics\r\n";
@@ -42,8 +44,13 @@ class CommandLoopTest : public testing::Test {
     return RunCommandLoop(session_, &diagnostic_);
   }
 
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>(), mapping_.misuse);
+    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
+  }
+
   FakeMapping::Object& Publish(const std::string& name) {
-    return mapping_.Add(name, {FileMapAllAccess, FileMapWrite, FileMapRead});
+    return mapping_.AddAll(name);
   }
 
   ConsoleSession session_;
@@ -55,16 +62,19 @@ class CommandLoopTest : public testing::Test {
 
 TEST_F(CommandLoopTest, GoldenTranscriptWithoutAHost) {
   EXPECT_EQ(0, Run("\r\n \t\nstat\nhello\nQuit\r\nnever read\n"));
-  const std::string expected = std::string(kStartup) +
+  const std::string expected =
+      std::string(kStartup) +
       "\r\nInstance   : \r\nAccess Mode: NONE\r\n\r\n"
       "Commands available:\r\n  QUIT - close application\r\n\r\n"
       "> \r\n"
       "> \r\n"
-      "> \r\nThe execution has been denied.\r\nYou do not have READ access.\r\n\r\n"
-      "> \r\nThe execution has been denied.\r\nYou do not have WRITE access.\r\n\r\n"
+      "> \r\nThe execution has been denied.\r\nYou do not have READ "
+      "access.\r\n\r\n"
+      "> \r\nThe execution has been denied.\r\nYou do not have WRITE "
+      "access.\r\n\r\n"
       "> \r\n\r\n";
   EXPECT_EQ(expected, sink_.text);
-  EXPECT_TRUE(mapping_.log.size() == 6);  // six tries, no release
+  EXPECT_EQ(6u, mapping_.log.size());  // six tries, no release
 }
 
 TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
@@ -76,9 +86,9 @@ TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
   EXPECT_EQ(out.find("Laenge der Struktur"), out.rfind("Laenge der Struktur"));
   EXPECT_EQ(std::string(" QUIT\0", 6), std::string(object.block.Command, 6));
   const std::string tail =
-      "> \r\n\r\n\r\n"   // "STAT ": read, empty reply, after the relay
-      "> \r\n\r\n\r\n"   // " QUIT"
-      "> \r\n\r\n";      // quit
+      "> \r\n\r\n\r\n"  // "STAT ": read, empty reply, after the relay
+      "> \r\n\r\n\r\n"  // " QUIT"
+      "> \r\n\r\n";     // quit
   EXPECT_EQ(out.size() - tail.size(), out.rfind(tail));
 }
 
@@ -88,7 +98,8 @@ TEST_F(CommandLoopTest, ReleasesExactlyOnceAtTheEnd) {
     SCOPED_TRACE(input);
     mapping_.log.clear();
     EXPECT_EQ(0, Run(input));
-    const std::vector<std::string> tail(mapping_.log.end() - 2, mapping_.log.end());
+    const std::vector<std::string> tail(mapping_.log.end() - 2,
+                                        mapping_.log.end());
     EXPECT_EQ((std::vector<std::string>{"unmap", "close"}), tail);
     EXPECT_EQ(0, mapping_.open_handles);
   }
@@ -113,6 +124,43 @@ TEST_F(CommandLoopTest, AFailedWriteEndsTheProgramAfterTheRelease) {
   EXPECT_EQ(0, mapping_.mapped_views);
 }
 
+TEST_F(CommandLoopTest, AWriteFailingInsideAReportOrARelayIsFinal) {
+  const struct {
+    const char* what;
+    std::string input;
+    std::string fails_at;  // the first line that the output rejects
+    std::string last_command;
+  } kCases[] = {
+      {"mid-STAT", "c1\nSTAT\nc2\nSTAT\nc3\n", "Downspeed", "c1"},
+      {"mid-relay", "c1\n:c2\nc3\n:c4\n", "R:c2", ":c2"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    sink_ = StringSink();
+    session_.OutputIsConsole = true;  // one write per line: the cut is exact
+    FakeMapping::Object& object = Publish("BRAMLINK_IO");
+    waiter_.on_sleep = [&](int) {
+      const std::string reply = "R" + std::string(object.block.Command);
+      std::memcpy(object.block.Reply, reply.c_str(), reply.size() + 1);
+      return true;
+    };
+    ASSERT_EQ(0, Run(c.input));
+    const std::size_t cut = sink_.text.find(c.fails_at);
+    ASSERT_NE(std::string::npos, cut);
+
+    sink_ = StringSink();
+    sink_.capacity = cut;
+    object.block = InterfaceBlock();
+    diagnostic_.clear();
+    EXPECT_EQ(1, Run(c.input));
+    EXPECT_EQ("Write error: fake", diagnostic_);
+    EXPECT_EQ(cut, sink_.text.size());  // nothing after the failed write
+    EXPECT_EQ(c.last_command, std::string(object.block.Command));
+    EXPECT_EQ(0, mapping_.open_handles);
+    EXPECT_EQ(0, mapping_.mapped_views);
+  }
+}
+
 TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
   StringSource source("STAT\n");
   source.fail_at_end = true;
@@ -127,9 +175,16 @@ TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
 
 TEST_F(CommandLoopTest, ConsoleOutputIsPassedOnPerLineAndPrompt) {
   session_.OutputIsConsole = true;
-  EXPECT_EQ(0, Run("QUIT\n"));
-  // 8 start-up lines, 7 report lines, the prompt, two empty lines.
-  EXPECT_EQ(18u, sink_.writes.size());
+  EXPECT_EQ(0, Run("\nQUIT\n"));
+  // Every write ends at a line end or is the prompt.
+  std::size_t at = 0;
+  for (std::size_t size : sink_.writes) {
+    const std::string write = sink_.text.substr(at, size);
+    at += size;
+    if (write != "> ") {
+      EXPECT_EQ(write.size() - 2, write.find("\r\n")) << write;
+    }
+  }
 }
 
 }  // namespace

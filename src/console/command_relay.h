@@ -6,24 +6,17 @@
 #include <string>
 
 #include "console/console_output.h"
-#include "console/reply_wait.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
+#include "host/reply_waiter.h"
 
 namespace kovrel {
 
-constexpr char ReplyWaitPrefix = ':';
-
-enum class WaitOutcome { Answered, Cancelled, Faulted };
-
-/// Looks at Reply at once, then after every poll interval, until its first
-/// byte is not NUL, the user breaks the wait off, or the view faults.
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
-
-/// Clears Reply, posts the line into Command, waits for a ":" line, and
-/// prints Reply. Refuses without a write right, and refuses lines that
-/// Command cannot carry unchanged (99 bytes at most, no NUL).
-void CommandRelay(const std::string& line, const Attachment& attachment,
+/// Refuses the line under `mode` or when Command cannot carry it; otherwise
+/// exchanges it and prints Reply, or says the wait was cancelled. A block
+/// fault gives the two failure lines; a failed write to `out` escapes as the
+/// ConsoleError it is.
+void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
                   ConsoleOutput& out, ReplyWaiter& waiter);
 
 }  // namespace kovrel

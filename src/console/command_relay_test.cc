@@ -11,24 +11,29 @@ namespace {
 
 class CommandRelayTest : public testing::Test {
  protected:
-  CommandRelayTest() : out_(&sink_, false) {
+  CommandRelayTest() : view_(&block_), out_(&sink_, false) {
     std::memset(&block_, 0xAB, sizeof block_);
-    attachment_.View = reinterpret_cast<volatile InterfaceBlock*>(&block_);
-    attachment_.Mode = AccessMode::All;
+  }
+
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
   }
 
   std::string Relay(const std::string& line) {
     sink_.text.clear();
-    CommandRelay(line, attachment_, out_, waiter_);
+    CommandRelay(line, view_, mode_, out_, waiter_);
     out_.Flush();
     return sink_.text;
   }
 
-  std::string Command() const { return std::string(block_.Command, CommandSize); }
+  std::string Command() const {
+    return std::string(block_.Command, CommandSize);
+  }
   std::string Reply() const { return std::string(block_.Reply, ReplySize); }
 
   InterfaceBlock block_;
-  Attachment attachment_;
+  BlockView view_;
+  AccessMode mode_ = AccessMode::All;
   StringSink sink_;
   ConsoleOutput out_;
   FakeWaiter waiter_;
@@ -55,8 +60,9 @@ TEST_F(CommandRelayTest, LinesThatCommandCannotCarryAreRefusedUntouched) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.reason);
-    EXPECT_EQ(std::string("The execution has been denied.\r\n") + c.reason + "\r\n",
-              Relay(c.line));
+    EXPECT_EQ(
+        std::string("The execution has been denied.\r\n") + c.reason + "\r\n",
+        Relay(c.line));
     EXPECT_EQ(0, std::memcmp(&before, &block_, sizeof block_));
   }
 }
@@ -64,9 +70,10 @@ TEST_F(CommandRelayTest, LinesThatCommandCannotCarryAreRefusedUntouched) {
 TEST_F(CommandRelayTest, ReadAndNoneAreRefusedUntouched) {
   const InterfaceBlock before = block_;
   for (AccessMode mode : {AccessMode::Read, AccessMode::None}) {
-    attachment_.Mode = mode;
-    EXPECT_EQ("The execution has been denied.\r\nYou do not have WRITE access.\r\n",
-              Relay(":x"));
+    mode_ = mode;
+    EXPECT_EQ(
+        "The execution has been denied.\r\nYou do not have WRITE access.\r\n",
+        Relay(":x"));
     EXPECT_EQ(0, std::memcmp(&before, &block_, sizeof block_));
   }
 }
@@ -81,7 +88,10 @@ TEST_F(CommandRelayTest, NinetyNineBytesFitWithTheNulInTheLastByte) {
 TEST_F(CommandRelayTest, ShortCommandAfterALongerOneKeepsTheBytesBehind) {
   Relay("0123456789");
   Relay("ab");
-  EXPECT_EQ(std::string("ab\0" "3456789\0", 11), Command().substr(0, 11));
+  EXPECT_EQ(std::string("ab\0"
+                        "3456789\0",
+                        11),
+            Command().substr(0, 11));
 }
 
 TEST_F(CommandRelayTest, ColonLineWaitsUntilTheReplyBegins) {
@@ -100,7 +110,8 @@ TEST_F(CommandRelayTest, OnlyALeadingColonWaits) {
   for (const char* line : {" :x", "a:b", "STAT ", " QUIT"}) {
     SCOPED_TRACE(line);
     EXPECT_EQ("\r\n", Relay(line));
-    EXPECT_EQ(std::string(line) + '\0', Command().substr(0, std::strlen(line) + 1));
+    EXPECT_EQ(std::string(line) + '\0',
+              Command().substr(0, std::strlen(line) + 1));
   }
   EXPECT_TRUE(waiter_.sleeps.empty());
 }

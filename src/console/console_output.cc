@@ -23,6 +23,7 @@ void ConsoleOutput::Flush() {
 }
 
 void ConsoleOutput::Append(const char* data, std::size_t size) {
+  ThrowIfFailed();
   while (size > 0) {
     if (used_ == 0 && size >= OutputBufferSize) {
       // Whole buffers' worth go straight out, in buffer-sized writes.
@@ -42,7 +43,18 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
 }
 
 void ConsoleOutput::PassOn(const char* data, std::size_t size) {
-  sink_->Write(data, size);
+  ThrowIfFailed();
+  try {
+    sink_->Write(data, size);
+  } catch (const ConsoleError&) {
+    failed_ = true;
+    throw;
+  }
+}
+
+void ConsoleOutput::ThrowIfFailed() const {
+  if (failed_)
+    throw ConsoleError("Write error", "the output has failed before");
 }
 
 }  // namespace kovrel

@@ -28,11 +28,16 @@ class ConsoleOutput {
  private:
   void Append(const char* data, std::size_t size);
   void PassOn(const char* data, std::size_t size);
+  void ThrowIfFailed() const;
 
   ByteSink* sink_;
   bool is_console_;
   char buffer_[OutputBufferSize];
   std::size_t used_ = 0;
+  // Once a write has failed nothing more is passed on: the reader has gone,
+  // and a later write that happened to fit would pass the failure off as
+  // success. Every later pass throws a ConsoleError without writing.
+  bool failed_ = false;
 };
 
 }  // namespace kovrel

@@ -25,8 +25,8 @@ TEST(ConsoleOutputTest, FileOrPipeWritesOnlyFullBuffersUntilFlushed) {
   EXPECT_EQ((std::vector<std::size_t>{128}), sink.writes);
   out.WriteLine(std::string(300, 'b'));
   out.Flush();
-  std::string expected = "> " + std::string(125, 'a') + "\r\n" +
-                         std::string(300, 'b') + "\r\n";
+  std::string expected =
+      "> " + std::string(125, 'a') + "\r\n" + std::string(300, 'b') + "\r\n";
   EXPECT_EQ(expected, sink.text);
   for (std::size_t i = 0; i + 1 < sink.writes.size(); ++i) {
     EXPECT_EQ(128u, sink.writes[i]);
@@ -35,14 +35,25 @@ TEST(ConsoleOutputTest, FileOrPipeWritesOnlyFullBuffersUntilFlushed) {
   EXPECT_EQ(expected.size(), sink.text.size());
 }
 
-TEST(ConsoleOutputTest, ARejectedWriteThrowsAndIsNotRepeated) {
-  StringSink sink;
-  sink.capacity = 0;
-  ConsoleOutput out(&sink, true);
-  EXPECT_THROW(out.WriteLine("lost"), ConsoleError);
-  sink.capacity = SIZE_MAX;
-  out.WriteLine("next");
-  EXPECT_EQ("next\r\n", sink.text);
+TEST(ConsoleOutputTest, ARejectedWriteIsFinal) {
+  for (bool is_console : {true, false}) {
+    SCOPED_TRACE(is_console);
+    StringSink sink;
+    sink.capacity = 0;
+    ConsoleOutput out(&sink, is_console);
+    // Into a pipe the line waits in the buffer until the flush.
+    const auto first = [&] {
+      out.WriteLine("lost");
+      out.Flush();
+    };
+    EXPECT_THROW(first(), ConsoleError);
+    sink.capacity = SIZE_MAX;
+    EXPECT_THROW(out.WriteLine("next"), ConsoleError);
+    EXPECT_THROW(out.WritePrompt("> "), ConsoleError);
+    EXPECT_THROW(out.WriteLine(std::string(300, 'x')), ConsoleError);
+    out.Flush();  // nothing left to pass on
+    EXPECT_EQ("", sink.text);
+  }
 }
 
 }  // namespace

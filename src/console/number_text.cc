@@ -1,25 +1,25 @@
 #include "console/number_text.h"
 
+#include <charconv>
+
 namespace kovrel {
 
-std::string UnsignedText(uint32_t value) {
-  char digits[10];
-  int count = 0;
-  do {
-    digits[count++] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  } while (value != 0);
-  std::string text;
-  text.reserve(count);
-  while (count > 0) text.push_back(digits[--count]);
-  return text;
+namespace {
+
+/// Plain decimal digits, a minus sign in front of a negative value.
+template <typename T>
+std::string DecimalText(T value) {
+  char digits[12];  // "-2147483648" is the longest
+  const std::to_chars_result end =
+      std::to_chars(digits, digits + sizeof digits, value);
+  return std::string(digits, end.ptr);
 }
 
-std::string SignedText(int32_t value) {
-  if (value >= 0) return UnsignedText(static_cast<uint32_t>(value));
-  // Negate in unsigned arithmetic so that the most negative value is safe.
-  return "-" + UnsignedText(0u - static_cast<uint32_t>(value));
-}
+}  // namespace
+
+std::string UnsignedText(uint32_t value) { return DecimalText(value); }
+
+std::string SignedText(int32_t value) { return DecimalText(value); }
 
 std::string FormatRate(uint32_t bytes_per_second, char decimal_separator) {
   std::string text = UnsignedText(bytes_per_second / 1000);

@@ -3,7 +3,7 @@
 #include <limits.h>
 #include <unistd.h>
 
-#include "console/command_line.h"
+#include "console/process_command_line.h"
 
 namespace kovrel {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "console/command_line.h"
-#include "host/windows_api.h"
+#include "console/process_command_line.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

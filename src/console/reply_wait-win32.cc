@@ -3,7 +3,7 @@
 // and sets an event that the sleeping thread waits on.
 #include "console/reply_wait.h"
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

@@ -1,25 +1,13 @@
-// How the relay passes the time between two looks at the reply, and how the
-// user breaks a wait off (Ctrl+C, caught only while a wait runs).
+// The console's reply waiter: the poll sleep, broken off by Ctrl+C, which is
+// caught only while a wait runs.
 #ifndef KOVREL_CONSOLE_REPLY_WAIT_H_
 #define KOVREL_CONSOLE_REPLY_WAIT_H_
 
 #include <memory>
 
+#include "host/reply_waiter.h"
+
 namespace kovrel {
-
-constexpr unsigned ReplyPollIntervalMs = 100;
-
-class ReplyWaiter {
- public:
-  virtual ~ReplyWaiter() = default;
-  /// Starts catching the user's interrupt; until End, it breaks the wait.
-  virtual void Begin() = 0;
-  /// Sleeps; returns false when the user broke the wait off (at once, or
-  /// during the sleep).
-  virtual bool Sleep(unsigned milliseconds) = 0;
-  /// Gives the interrupt back to the system's default action.
-  virtual void End() = 0;
-};
 
 std::unique_ptr<ReplyWaiter> SystemReplyWaiter();
 

@@ -2,20 +2,21 @@
 
 #include <string>
 
+#include "console/denial_lines.h"
 #include "console/number_text.h"
-#include "host/block_view.h"
 #include "host/display.h"
 
 namespace kovrel {
 namespace {
 
-/// The view went away under us (the object shrank or was unmapped).
+/// The view went away under us (the object shrank or was unmapped). Thrown
+/// only here and caught only by StatisticsReport.
 struct BlockFault {};
 
 /// Reads the block for one report; every accessor goes to the view anew.
 class FieldReader {
  public:
-  explicit FieldReader(volatile InterfaceBlock* block) : view_(block) {}
+  explicit FieldReader(const BlockView& view) : view_(view) {}
 
   template <typename T>
   T Number(T InterfaceBlock::*field) const {
@@ -32,12 +33,14 @@ class FieldReader {
   }
 
  private:
-  BlockView view_;
+  const BlockView& view_;
 };
 
 void WriteReport(const FieldReader& block, ConsoleOutput& out, char sep) {
   using B = InterfaceBlock;
-  auto u32 = [&](uint32_t B::*field) { return UnsignedText(block.Number(field)); };
+  auto u32 = [&](uint32_t B::*field) {
+    return UnsignedText(block.Number(field));
+  };
   auto rate = [&](uint32_t B::*field) {
     return FormatRate(block.Number(field), sep);
   };
@@ -49,7 +52,8 @@ void WriteReport(const FieldReader& block, ConsoleOutput& out, char sep) {
                 FormatVersionWord(block.Number(&B::ProgramVersion)));
   out.WriteLine("Prozesszaehler     : " + u32(&B::ProcessCounter));
   out.WriteLine("");
-  out.WriteLine("Summiertes Datenvolumen: " + u32(&B::TotalVolumeKB) + " kBytes");
+  out.WriteLine("Summiertes Datenvolumen: " + u32(&B::TotalVolumeKB) +
+                " kBytes");
   out.WriteLine("Summierte Onlinezeit   : " + u32(&B::TotalOnlineMinutes) +
                 " Minuten");
   out.WriteLine("");
@@ -83,21 +87,17 @@ void WriteReport(const FieldReader& block, ConsoleOutput& out, char sep) {
 
 }  // namespace
 
-void StatisticsReport(const Attachment& attachment, ConsoleOutput& out,
-                      char decimal_separator) {
-  if (attachment.Mode == AccessMode::None) {
-    out.WriteLine("The execution has been denied.");
-    out.WriteLine("You do not have READ access.");
+void StatisticsReport(const BlockView& view, AccessMode mode,
+                      ConsoleOutput& out, char decimal_separator) {
+  if (mode == AccessMode::None) {
+    WriteDenial(out, "You do not have READ access.");
     return;
   }
   try {
-    WriteReport(FieldReader(attachment.View), out, decimal_separator);
-    return;
-  } catch (...) {
-    // Whatever failed, the user gets the same two lines and the loop goes on.
+    WriteReport(FieldReader(view), out, decimal_separator);
+  } catch (const BlockFault&) {
+    WriteBlockFailure(out, "READ");
   }
-  out.WriteLine("An error has occurred.");
-  out.WriteLine("Probably you do not have READ access.");
 }
 
 }  // namespace kovrel

@@ -5,14 +5,15 @@
 
 #include "console/console_output.h"
 #include "host/attachment.h"
+#include "host/block_view.h"
 
 namespace kovrel {
 
-/// Writes the report, or the refusal under None. A failure inside the report
-/// (a fault in the view, a rejected write, exhausted memory) ends it with
-/// the two failure lines; only a failure while writing those escapes.
-void StatisticsReport(const Attachment& attachment, ConsoleOutput& out,
-                      char decimal_separator);
+/// Writes the report, or the refusal under None. A block fault ends the
+/// report with the two failure lines after the lines already written; a
+/// failed write to `out` escapes as the ConsoleError it is.
+void StatisticsReport(const BlockView& view, AccessMode mode,
+                      ConsoleOutput& out, char decimal_separator);
 
 }  // namespace kovrel
 

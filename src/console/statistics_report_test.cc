@@ -13,18 +13,17 @@ class StatisticsReportTest : public testing::Test {
  protected:
   StatisticsReportTest() : out_(&sink_, false) {
     std::memset(&block_, 0, sizeof block_);
-    attachment_.View = reinterpret_cast<volatile InterfaceBlock*>(&block_);
-    attachment_.Mode = AccessMode::Read;
   }
 
   std::string Report(char separator = '.') {
-    StatisticsReport(attachment_, out_, separator);
+    StatisticsReport(BlockView(block_pointer_), mode_, out_, separator);
     out_.Flush();
     return sink_.text;
   }
 
   InterfaceBlock block_;
-  Attachment attachment_;
+  volatile InterfaceBlock* block_pointer_ = &block_;
+  AccessMode mode_ = AccessMode::Read;
   StringSink sink_;
   ConsoleOutput out_;
 };
@@ -77,7 +76,9 @@ TEST_F(StatisticsReportTest, GoldenReport) {
       "LAC     : 12AB\r\n"
       "Cell-ID : \r\n"
       "\r\n"
-      "Meldung      : " + std::string(65, 'm') + "\r\n"
+      "Meldung      : " +
+      std::string(65, 'm') +
+      "\r\n"
       "Mini-Meldung : ok\r\n"
       "Fehlermeldung: \xe4\x01\r\n";
   EXPECT_EQ(expected, Report(','));
@@ -91,7 +92,8 @@ TEST_F(StatisticsReportTest, ModesAndSignalValues) {
     const char* signal_line;
   } kCases[] = {
       {1, -73, "Betriebsart  : 1 (GPRS)", "Signalstaerke: 0 = 0% = -73 DBM"},
-      {2, 32767, "Betriebsart  : 2 (UMTS)", "Signalstaerke: 0 = 0% = 32767 DBM"},
+      {2, 32767, "Betriebsart  : 2 (UMTS)",
+       "Signalstaerke: 0 = 0% = 32767 DBM"},
       {0, 0, "Betriebsart  : 0 (unknown)", "Signalstaerke: 0 = 0% = 0 DBM"},
       {3, -1, "Betriebsart  : 3 (unknown)", "Signalstaerke: 0 = 0% = -1 DBM"},
   };
@@ -101,37 +103,39 @@ TEST_F(StatisticsReportTest, ModesAndSignalValues) {
     block_.NetworkMode = c.mode;
     block_.SignalDbm = c.dbm;
     const std::string report = Report();
-    EXPECT_NE(std::string::npos, report.find(std::string("\r\n") + c.mode_line + "\r\n"));
-    EXPECT_NE(std::string::npos, report.find(std::string("\r\n") + c.signal_line + "\r\n"));
+    EXPECT_NE(std::string::npos,
+              report.find(std::string("\r\n") + c.mode_line + "\r\n"));
+    EXPECT_NE(std::string::npos,
+              report.find(std::string("\r\n") + c.signal_line + "\r\n"));
   }
 }
 
 TEST_F(StatisticsReportTest, NoneIsRefusedWithoutTouchingTheView) {
-  attachment_.Mode = AccessMode::None;
-  attachment_.View = nullptr;  // a read would crash
-  EXPECT_EQ("The execution has been denied.\r\nYou do not have READ access.\r\n",
-            Report());
+  mode_ = AccessMode::None;
+  block_pointer_ = nullptr;  // a read would crash
+  EXPECT_EQ(
+      "The execution has been denied.\r\nYou do not have READ access.\r\n",
+      Report());
 }
 
 TEST_F(StatisticsReportTest, EveryModeButNoneMayReport) {
-  for (AccessMode mode : {AccessMode::Read, AccessMode::Write, AccessMode::All}) {
+  for (AccessMode mode :
+       {AccessMode::Read, AccessMode::Write, AccessMode::All}) {
     sink_.text.clear();
-    attachment_.Mode = mode;
+    mode_ = mode;
     EXPECT_EQ(0u, Report().find("Laenge der Struktur: 0\r\n"));
   }
 }
 
-TEST_F(StatisticsReportTest, ARejectedWriteEndsTheReportWithTheFailureLines) {
+TEST_F(StatisticsReportTest, ARejectedWriteEscapesAndNothingMoreIsWritten) {
   // The sink takes the first 128-byte buffer, then rejects the next one.
   sink_.capacity = 128;
-  StatisticsReport(attachment_, out_, '.');
+  EXPECT_THROW(Report(), ConsoleError);
   sink_.capacity = SIZE_MAX;
-  out_.Flush();
-  const std::string failure =
-      "An error has occurred.\r\nProbably you do not have READ access.\r\n";
-  ASSERT_GE(sink_.text.size(), failure.size());
+  EXPECT_THROW(out_.WriteLine("An error has occurred."), ConsoleError);
   EXPECT_EQ(0u, sink_.text.find("Laenge der Struktur: 0\r\n"));
-  EXPECT_EQ(failure, sink_.text.substr(sink_.text.size() - failure.size()));
+  EXPECT_EQ(128u, sink_.text.size());
+  EXPECT_EQ(std::string::npos, sink_.text.find("error"));
 }
 
 }  // namespace

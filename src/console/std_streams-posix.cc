@@ -55,11 +55,11 @@ void PrepareStandardStreams() {
 }
 
 std::unique_ptr<ByteSource> StandardInput() {
-  return std::unique_ptr<ByteSource>(new DescriptorSource);
+  return std::make_unique<DescriptorSource>();
 }
 
 std::unique_ptr<ByteSink> StandardOutput() {
-  return std::unique_ptr<ByteSink>(new DescriptorSink);
+  return std::make_unique<DescriptorSink>();
 }
 
 bool StandardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }

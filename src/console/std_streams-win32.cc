@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

@@ -1,6 +1,8 @@
 #include "host/attachment.h"
 
-#include "host/blank_bytes.h"
+#include <utility>
+
+#include "console/blank_bytes.h"
 
 namespace kovrel {
 namespace {
@@ -9,14 +11,25 @@ const char* const kNamePrefixes[] = {"Global\\BRAMLINK_IO", "BRAMLINK_IO"};
 
 struct AccessRight {
   AccessMode mode;
-  uint32_t desired_access;
+  MappingAccess access;
 };
 
 const AccessRight kAccessRights[] = {
-    {AccessMode::All, FileMapAllAccess},
-    {AccessMode::Write, FileMapWrite},
-    {AccessMode::Read, FileMapRead},
+    {AccessMode::All, MappingAccess::All},
+    {AccessMode::Write, MappingAccess::Write},
+    {AccessMode::Read, MappingAccess::Read},
 };
+
+/// One try: open, then map; a failed map closes the object again.
+MappingOutcome OpenAndMap(MappingApi& api, const std::string& name,
+                          MappingAccess access, MappingAccess view_access,
+                          MappingHandle* handle, MappedView* view) {
+  MappingOutcome outcome = api.Open(name, access, handle);
+  if (outcome != MappingOutcome::Granted) return outcome;
+  outcome = api.Map(*handle, view_access, InterfaceBlockSize, view);
+  if (outcome != MappingOutcome::Granted) api.Close(*handle);
+  return outcome;
+}
 
 }  // namespace
 
@@ -33,41 +46,84 @@ const char* AccessModeName(AccessMode mode) {
   }
 }
 
-bool OpenInterface(MappingApi& api, const std::string& name,
-                   uint32_t desired_access, Attachment* attachment) {
-  attachment->Handle = api.Open(name, desired_access);
-  if (attachment->Handle == nullptr) return false;
-  void* view = api.Map(attachment->Handle, desired_access, InterfaceBlockSize);
-  attachment->View = static_cast<volatile InterfaceBlock*>(view);
-  if (attachment->View != nullptr) return true;
-  api.Close(attachment->Handle);
-  attachment->Handle = nullptr;
-  return false;
+const char* MappingOutcomeText(MappingOutcome outcome) {
+  switch (outcome) {
+    case MappingOutcome::Granted:
+      return "granted";
+    case MappingOutcome::NoObject:
+      return "no such object";
+    case MappingOutcome::AccessDenied:
+      return "access denied";
+    case MappingOutcome::ForeignOwner:
+      return "owned by another user";
+    case MappingOutcome::TooSmall:
+      return "smaller than 984 bytes";
+    case MappingOutcome::NotSharedMemory:
+      return "not a shared-memory object";
+    default:
+      return "failed";
+  }
 }
 
-AccessMode AttachInterface(MappingApi& api, const std::string& suffix,
-                           Attachment* attachment) {
-  const std::string trimmed = TrimBlanks(suffix);
-  attachment->Mode = AccessMode::None;
+Attachment::~Attachment() { DetachInterface(*this); }
+
+Attachment::Attachment(Attachment&& other) noexcept {
+  *this = std::move(other);
+}
+
+Attachment& Attachment::operator=(Attachment&& other) noexcept {
+  if (this == &other) return *this;
+  DetachInterface(*this);
+  api_ = other.api_;
+  handle_ = other.handle_;
+  mapped_ = other.mapped_;
+  view_ = other.view_;
+  mode_ = other.mode_;
+  read_only_ = other.read_only_;
+  suffix_ = std::move(other.suffix_);
+  object_name_ = std::move(other.object_name_);
+  // The other one keeps its mode but no longer holds anything to release.
+  other.view_ = nullptr;
+  other.handle_ = MappingHandle();
+  other.mapped_ = MappedView();
+  return *this;
+}
+
+Attachment AttachInterface(MappingApi& api, const std::string& suffix,
+                           ViewRights view_rights,
+                           std::vector<AttachTry>* tries) {
+  Attachment attachment;
+  attachment.suffix_ = TrimBlanks(suffix);
+  attachment.read_only_ = view_rights == ViewRights::ReadOnly;
   for (const char* prefix : kNamePrefixes) {
-    const std::string name = prefix + trimmed;
+    const std::string name = prefix + attachment.suffix_;
     for (const AccessRight& right : kAccessRights) {
-      if (OpenInterface(api, name, right.desired_access, attachment)) {
-        attachment->Mode = right.mode;
-        return right.mode;
+      const MappingAccess view_access =
+          attachment.read_only_ ? MappingAccess::Read : right.access;
+      const MappingOutcome outcome =
+          OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
+                     &attachment.mapped_);
+      if (tries != nullptr) tries->push_back({name, right.mode, outcome});
+      if (outcome == MappingOutcome::Granted) {
+        attachment.api_ = &api;
+        attachment.view_ =
+            static_cast<volatile InterfaceBlock*>(attachment.mapped_.address);
+        attachment.mode_ = right.mode;
+        attachment.object_name_ = name;
+        return attachment;
       }
     }
   }
-  return AccessMode::None;
+  return attachment;
 }
 
-void DetachInterface(MappingApi& api, Attachment* attachment) {
-  if (attachment->View != nullptr) {
-    api.Unmap(const_cast<InterfaceBlock*>(attachment->View), InterfaceBlockSize);
-  }
-  if (attachment->Handle != nullptr) api.Close(attachment->Handle);
-  attachment->View = nullptr;
-  attachment->Handle = nullptr;
+void DetachInterface(Attachment& attachment) {
+  if (attachment.view_ == nullptr) return;
+  attachment.api_->Unmap(attachment.mapped_);
+  attachment.api_->Close(attachment.handle_);
+  attachment.view_ = nullptr;
+  attachment.handle_ = MappingHandle();
+  attachment.mapped_ = MappedView();
 }
 
 }  // namespace kovrel

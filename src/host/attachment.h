@@ -1,9 +1,11 @@
-// Attaching to the block of one manager instance with the strongest right
-// the system grants, and letting go of it at the end.
+// How the console reaches the block: AttachInterface tries the instance's two
+// names with the strongest right first, and the Attachment it returns holds
+// the open object and its view until it is destroyed (or detached early).
 #ifndef KOVREL_HOST_ATTACHMENT_H_
 #define KOVREL_HOST_ATTACHMENT_H_
 
 #include <string>
+#include <vector>
 
 #include "host/interface_block.h"
 #include "host/mapping.h"
@@ -15,26 +17,76 @@ enum class AccessMode { None = 0, Read = 1, Write = 2, All = 3 };
 /// "NONE", "READ", "WRITE" or "ALL"; "NONE" also for values outside the enum.
 const char* AccessModeName(AccessMode mode);
 
-/// The one attachment of a run. Handle and view are both held exactly when
-/// the mode is not None.
-struct Attachment {
-  MappingHandle Handle = nullptr;
-  volatile InterfaceBlock* View = nullptr;
-  AccessMode Mode = AccessMode::None;
+/// The outcome in words: "granted", "no such object", "access denied",
+/// "owned by another user", "smaller than 984 bytes", "not a shared-memory
+/// object" or "failed".
+const char* MappingOutcomeText(MappingOutcome outcome);
+
+/// One of the six tries, for callers that show how the attachment came about.
+struct AttachTry {
+  std::string ObjectName;
+  AccessMode Asked;
+  MappingOutcome Outcome;
+};
+
+/// How the view is mapped once an object has been opened.
+enum class ViewRights {
+  AsGranted,  // with the right the object was opened with
+  ReadOnly,   // read-only whatever was granted; the mode still tells the right
+};
+
+/// Holds an open object and its view, or nothing (mode None). Move-only; the
+/// destructor lets go of whatever it still holds.
+class Attachment {
+ public:
+  Attachment() = default;
+  ~Attachment();
+  Attachment(Attachment&& other) noexcept;
+  Attachment& operator=(Attachment&& other) noexcept;
+  Attachment(const Attachment&) = delete;
+  Attachment& operator=(const Attachment&) = delete;
+
+  /// The strongest right granted, None when no try succeeded. It stays after
+  /// a detach: it is what the run reports.
+  AccessMode mode() const { return mode_; }
+  /// The block, or null when nothing is held.
+  volatile InterfaceBlock* view() const { return view_; }
+  /// True while the view is held.
+  bool held() const { return view_ != nullptr; }
+  /// True when the view was mapped read-only.
+  bool read_only() const { return read_only_; }
+  /// The instance suffix trimmed of blank bytes.
+  const std::string& suffix() const { return suffix_; }
+  /// The name of the object attached to; empty under None.
+  const std::string& object_name() const { return object_name_; }
+
+ private:
+  friend Attachment AttachInterface(MappingApi&, const std::string&, ViewRights,
+                                    std::vector<AttachTry>*);
+  friend void DetachInterface(Attachment&);
+
+  MappingApi* api_ = nullptr;
+  MappingHandle handle_;
+  MappedView mapped_;
+  volatile InterfaceBlock* view_ = nullptr;
+  AccessMode mode_ = AccessMode::None;
+  bool read_only_ = false;
+  std::string suffix_;
+  std::string object_name_;
 };
 
 /// Tries "Global\BRAMLINK_IO" then "BRAMLINK_IO", each followed by the
 /// trimmed suffix, with all, write and read access in that order; the first
-/// try that succeeds wins. Returns the mode obtained (None if all failed).
-AccessMode AttachInterface(MappingApi& api, const std::string& suffix,
-                           Attachment* attachment);
+/// try that succeeds wins. A try succeeds when the object opens with the
+/// right and its first 984 bytes map. When `tries` is given, each try is
+/// appended to it.
+Attachment AttachInterface(MappingApi& api, const std::string& suffix,
+                           ViewRights view_rights = ViewRights::AsGranted,
+                           std::vector<AttachTry>* tries = nullptr);
 
-/// One try: open, map 984 bytes; a failed map closes the handle again.
-bool OpenInterface(MappingApi& api, const std::string& name,
-                   uint32_t desired_access, Attachment* attachment);
-
-/// Unmaps the view and closes the handle; the mode stays as it was.
-void DetachInterface(MappingApi& api, Attachment* attachment);
+/// Unmaps the view and closes the object now rather than at destruction;
+/// nothing happens when nothing is held. The mode stays as it was.
+void DetachInterface(Attachment& attachment);
 
 }  // namespace kovrel
 

@@ -31,15 +31,19 @@ bool BlockView::ClearReply() {
   return FaultGuarded(block_, InterfaceBlockSize, body);
 }
 
-bool BlockView::PostCommand(const char* text, std::size_t size) {
+bool BlockView::WriteCommandText(const char* text, std::size_t size) {
   if (size >= CommandSize) return false;
   volatile char* command = block_->Command;
-  // The text first, then its NUL: the manager may read the field at any
-  // moment and must never see our NUL before the bytes in front of it.
   auto body = [&] {
     for (std::size_t i = 0; i < size; ++i) command[i] = text[i];
-    command[size] = '\0';
   };
+  return FaultGuarded(block_, InterfaceBlockSize, body);
+}
+
+bool BlockView::EndCommand(std::size_t size) {
+  if (size >= CommandSize) return false;
+  volatile char* command = block_->Command;
+  auto body = [&] { command[size] = '\0'; };
   return FaultGuarded(block_, InterfaceBlockSize, body);
 }
 

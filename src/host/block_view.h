@@ -1,7 +1,8 @@
-// The console's only way into the shared block. The manager writes the block
-// from its own process at any moment, so every call reads or writes memory
-// afresh through volatile accesses, each number with one load of its own
-// width, and runs under the fault guard.
+// The only way into the shared block, and the only place that notices a
+// block fault: every call returns false when the memory faulted. The manager
+// writes the block from its own process at any moment, so every call reads
+// or writes memory afresh through volatile accesses, each number with one
+// load of its own width, and runs under the fault guard.
 #ifndef KOVREL_HOST_BLOCK_VIEW_H_
 #define KOVREL_HOST_BLOCK_VIEW_H_
 
@@ -49,9 +50,12 @@ class BlockView {
   /// Sets all of Reply to zero.
   bool ClearReply();
 
-  /// Writes the text into Command from its first byte on, then one NUL.
-  /// The caller keeps `size` below CommandSize.
-  bool PostCommand(const char* text, std::size_t size);
+  /// Writes the text into Command from its first byte on; false, writing
+  /// nothing, when it leaves no room for the NUL.
+  bool WriteCommandText(const char* text, std::size_t size);
+
+  /// Writes the NUL that ends a text of `size` bytes in Command.
+  bool EndCommand(std::size_t size);
 
  private:
   volatile InterfaceBlock* block_;

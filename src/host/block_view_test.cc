@@ -45,18 +45,23 @@ TEST_F(BlockViewTest, TextStopsAtTheFirstNulOrTheFieldsEnd) {
   EXPECT_EQ(std::string(ReplySize, 'r'), text);
 }
 
-TEST_F(BlockViewTest, PostCommandWritesTextAndOneNulAndKeepsTheRest) {
-  ASSERT_TRUE(view_.PostCommand("abcdefghij", 10));
-  ASSERT_TRUE(view_.PostCommand("xy", 2));
-  EXPECT_EQ(0, std::memcmp(block_.Command, "xy\0defghij\0", 11));
-  EXPECT_EQ('\xAB', block_.Command[11]);
+TEST_F(BlockViewTest, CommandTextAndItsNulStayInsideCommand) {
+  ASSERT_TRUE(view_.WriteCommandText("abcdefghij", 10));
+  EXPECT_EQ(0, std::memcmp(block_.Command, "abcdefghij\xAB", 11));
+  ASSERT_TRUE(view_.EndCommand(10));
+  ASSERT_TRUE(view_.WriteCommandText("xy", 2));
+  ASSERT_TRUE(view_.EndCommand(2));
+  EXPECT_EQ(0, std::memcmp(block_.Command, "xy\0defghij\0\xAB", 12));
 
   const std::string longest(99, 'c');
-  ASSERT_TRUE(view_.PostCommand(longest.data(), longest.size()));
+  ASSERT_TRUE(view_.WriteCommandText(longest.data(), longest.size()));
+  ASSERT_TRUE(view_.EndCommand(99));
   EXPECT_EQ('\0', block_.Command[99]);
   EXPECT_EQ(0xABABABABu, block_.ProcessCounter);
-  EXPECT_FALSE(view_.PostCommand(std::string(100, 'c').data(), 100));
+  EXPECT_FALSE(view_.WriteCommandText(std::string(100, 'c').data(), 100));
+  EXPECT_FALSE(view_.EndCommand(100));
   EXPECT_EQ(0xABABABABu, block_.ProcessCounter);
+  EXPECT_EQ('c', block_.Command[0]);
 }
 
 TEST(BlockViewClearTest, ClearReplyZeroesExactlyTheReplyAtAnyAlignment) {
@@ -74,7 +79,8 @@ TEST(BlockViewClearTest, ClearReplyZeroesExactlyTheReplyAtAnyAlignment) {
     ASSERT_TRUE(view.ClearReply());
     ASSERT_TRUE(view.ReplyHasBegun(&begun));
     EXPECT_FALSE(begun);
-    EXPECT_EQ(std::string(ReplySize, '\0'), std::string(block->Reply, ReplySize));
+    EXPECT_EQ(std::string(ReplySize, '\0'),
+              std::string(block->Reply, ReplySize));
     EXPECT_EQ(0xAB, block->Reserved3[33]);
     EXPECT_EQ('\xAB', memory[shift + InterfaceBlockSize]);
   }

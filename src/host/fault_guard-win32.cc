@@ -8,7 +8,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {

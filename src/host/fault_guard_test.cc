@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "host/test_pages.h"
+#include "test_pages.h"
 
 namespace kovrel {
 namespace {

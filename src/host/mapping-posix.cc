@@ -2,71 +2,95 @@
 // "/" + name, byte for byte (on Linux, /dev/shm/<name>).
 #include "host/mapping.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdint>
-
 namespace kovrel {
 namespace {
 
-bool OpensReadOnly(uint32_t desired_access) {
-  return desired_access == FileMapRead;
+int DescriptorOf(const MappingHandle& handle) {
+  return static_cast<int>(handle.value);
 }
 
-// The handle carries the descriptor plus one, so that descriptor 0 is not
-// mistaken for "no handle".
-MappingHandle HandleOf(int fd) {
-  return reinterpret_cast<MappingHandle>(static_cast<intptr_t>(fd) + 1);
-}
-
-int DescriptorOf(MappingHandle handle) {
-  return static_cast<int>(reinterpret_cast<intptr_t>(handle) - 1);
+MappingOutcome OutcomeOfErrno(int error) {
+  switch (error) {
+    case ENOENT:
+    case ENAMETOOLONG:
+      return MappingOutcome::NoObject;
+    case EACCES:
+    case EPERM:
+      return MappingOutcome::AccessDenied;
+    case ELOOP:  // a symbolic link, refused by O_NOFOLLOW
+      return MappingOutcome::NotSharedMemory;
+    default:
+      return MappingOutcome::OtherFailure;
+  }
 }
 
 class PosixMappingApi : public MappingApi {
  public:
-  MappingHandle Open(const std::string& name,
-                     uint32_t desired_access) override {
-    // A "/" would make a path of the name; no such object exists.
-    if (name.find('/') != std::string::npos) return nullptr;
-    if (name.find('\0') != std::string::npos) return nullptr;
-    const int flags = (OpensReadOnly(desired_access) ? O_RDONLY : O_RDWR) |
-                      O_NOFOLLOW | O_CLOEXEC;
-    const int fd = shm_open(("/" + name).c_str(), flags, 0);
-    if (fd < 0) return nullptr;
-    // Any user may create objects here, unlike the system's global
-    // namespace: a block planted by a stranger would receive every command
-    // line we type. Accept only our own objects and root's.
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
-        (info.st_uid != geteuid() && info.st_uid != 0)) {
-      close(fd);
-      return nullptr;
+  MappingOutcome Open(const std::string& name, MappingAccess access,
+                      MappingHandle* handle) override {
+    // A "/" would make a path of the name, a NUL would cut it short: no
+    // such object exists.
+    if (name.find('/') != std::string::npos ||
+        name.find('\0') != std::string::npos) {
+      return MappingOutcome::NoObject;
     }
-    return HandleOf(fd);
+    // O_NONBLOCK: a FIFO planted under the name would otherwise block the
+    // open until some writer came. It has no effect on a regular object.
+    const int flags = (access == MappingAccess::Read ? O_RDONLY : O_RDWR) |
+                      O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    const int fd = shm_open(("/" + name).c_str(), flags, 0);
+    if (fd < 0) return OutcomeOfErrno(errno);
+    struct stat info;
+    MappingOutcome outcome = MappingOutcome::Granted;
+    if (fstat(fd, &info) != 0) {
+      outcome = MappingOutcome::OtherFailure;
+    } else if (!S_ISREG(info.st_mode)) {
+      outcome = MappingOutcome::NotSharedMemory;
+    } else if (info.st_uid != geteuid() && info.st_uid != 0) {
+      // Any user may create objects here, unlike the system's global
+      // namespace: a block planted by a stranger would receive every
+      // command line we type. Accept only our own objects and root's.
+      outcome = MappingOutcome::ForeignOwner;
+    }
+    if (outcome != MappingOutcome::Granted) {
+      close(fd);
+      return outcome;
+    }
+    handle->value = fd;
+    handle->open = true;
+    return outcome;
   }
 
-  void* Map(MappingHandle handle, uint32_t desired_access,
-            std::size_t size) override {
+  MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
+                     std::size_t size, MappedView* view) override {
     const int fd = DescriptorOf(handle);
     // Mapping past the object's end would succeed and fault on first touch.
     struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_size < static_cast<off_t>(size)) {
-      return nullptr;
-    }
-    const int protection = OpensReadOnly(desired_access)
-                                ? PROT_READ
-                                : PROT_READ | PROT_WRITE;
-    void* view = mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
-    return view == MAP_FAILED ? nullptr : view;
+    if (fstat(fd, &info) != 0) return MappingOutcome::OtherFailure;
+    if (info.st_size < static_cast<off_t>(size))
+      return MappingOutcome::TooSmall;
+    const int protection =
+        access == MappingAccess::Read ? PROT_READ : PROT_READ | PROT_WRITE;
+    void* address = mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
+    if (address == MAP_FAILED) return OutcomeOfErrno(errno);
+    view->address = address;
+    view->length = size;
+    return MappingOutcome::Granted;
   }
 
-  void Unmap(void* view, std::size_t size) override { munmap(view, size); }
+  void Unmap(const MappedView& view) override {
+    munmap(view.address, view.length);
+  }
 
-  void Close(MappingHandle handle) override { close(DescriptorOf(handle)); }
+  void Close(const MappingHandle& handle) override {
+    close(DescriptorOf(handle));
+  }
 };
 
 }  // namespace

@@ -1,34 +1,81 @@
 // Named file mappings on Windows, as the manager publishes them.
 #include "host/mapping.h"
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 namespace {
 
+DWORD DesiredAccessOf(MappingAccess access) {
+  switch (access) {
+    case MappingAccess::All:
+      return FILE_MAP_ALL_ACCESS;
+    case MappingAccess::Write:
+      return FILE_MAP_WRITE;
+    default:
+      return FILE_MAP_READ;
+  }
+}
+
+HANDLE HandleOf(const MappingHandle& handle) {
+  return reinterpret_cast<HANDLE>(handle.value);
+}
+
+MappingOutcome OutcomeOfLastError() {
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return MappingOutcome::NoObject;
+    case ERROR_ACCESS_DENIED:
+      return MappingOutcome::AccessDenied;
+    case ERROR_INVALID_HANDLE:  // the name belongs to an event, a mutex...
+      return MappingOutcome::NotSharedMemory;
+    default:
+      return MappingOutcome::OtherFailure;
+  }
+}
+
 class Win32MappingApi : public MappingApi {
  public:
-  MappingHandle Open(const std::string& name,
-                     uint32_t desired_access) override {
+  MappingOutcome Open(const std::string& name, MappingAccess access,
+                      MappingHandle* handle) override {
     // The system takes the name NUL-terminated; an inner NUL would open a
     // different object than the one asked for.
-    if (name.find('\0') != std::string::npos) return nullptr;
+    if (name.find('\0') != std::string::npos) return MappingOutcome::NoObject;
     // NOTE: OpenFileMappingA() returns NULL on failure, not
     // INVALID_HANDLE_VALUE.
-    return OpenFileMappingA(desired_access, FALSE, name.c_str());
+    HANDLE opened =
+        OpenFileMappingA(DesiredAccessOf(access), FALSE, name.c_str());
+    if (opened == nullptr) return OutcomeOfLastError();
+    handle->value = reinterpret_cast<std::intptr_t>(opened);
+    handle->open = true;
+    return MappingOutcome::Granted;
   }
 
-  void* Map(MappingHandle handle, uint32_t desired_access,
-            std::size_t size) override {
-    // Fails by itself when the object is smaller than `size`.
-    return MapViewOfFile(handle, desired_access, 0, 0, size);
+  MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
+                     std::size_t size, MappedView* view) override {
+    const DWORD desired = DesiredAccessOf(access);
+    void* address = MapViewOfFile(HandleOf(handle), desired, 0, 0, size);
+    if (address == nullptr) {
+      const MappingOutcome outcome = OutcomeOfLastError();
+      // A view larger than the object fails like a refused right; if the
+      // whole object maps with the same right, size was the reason.
+      void* whole = MapViewOfFile(HandleOf(handle), desired, 0, 0, 0);
+      if (whole == nullptr) return outcome;
+      UnmapViewOfFile(whole);
+      return MappingOutcome::TooSmall;
+    }
+    view->address = address;
+    view->length = size;
+    return MappingOutcome::Granted;
   }
 
-  void Unmap(void* view, std::size_t /*size*/) override {
-    UnmapViewOfFile(view);
-  }
+  void Unmap(const MappedView& view) override { UnmapViewOfFile(view.address); }
 
-  void Close(MappingHandle handle) override { CloseHandle(handle); }
+  void Close(const MappingHandle& handle) override {
+    CloseHandle(HandleOf(handle));
+  }
 };
 
 }  // namespace

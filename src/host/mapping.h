@@ -1,5 +1,7 @@
 // The four operations on a named file mapping that the attachment needs, as
-// an interface so that the attach order can be tested against a fake.
+// an interface so that the attach order can be tested against a fake. Each
+// platform layer turns the portable rights into its own and reports why a
+// try failed in portable words.
 #ifndef KOVREL_HOST_MAPPING_H_
 #define KOVREL_HOST_MAPPING_H_
 
@@ -9,31 +11,50 @@
 
 namespace kovrel {
 
-/// Desired-access values as the system's file-mapping rights spell them.
-constexpr uint32_t FileMapAllAccess = 0xF001F;
-constexpr uint32_t FileMapWrite = 0x0002;
-constexpr uint32_t FileMapRead = 0x0004;
+/// The rights asked of a mapping object or a view, strongest first.
+enum class MappingAccess { All, Write, Read };
 
-/// An open mapping object; null means none.
-using MappingHandle = void*;
+/// How one open or map ended.
+enum class MappingOutcome {
+  Granted,
+  NoObject,         // no object of that name
+  AccessDenied,     // the object exists but refuses the right
+  ForeignOwner,     // owned by a user we do not trust with our commands
+  TooSmall,         // smaller than the size to map
+  NotSharedMemory,  // the name belongs to something else (a FIFO, a mutex...)
+  OtherFailure,
+};
+
+/// An open mapping object. What `value` means (a descriptor, a HANDLE) is
+/// known only to the platform layer that issued it.
+struct MappingHandle {
+  std::intptr_t value = 0;
+  bool open = false;
+};
+
+/// A mapped view: its first byte and the number of bytes mapped.
+struct MappedView {
+  void* address = nullptr;
+  std::size_t length = 0;
+};
 
 class MappingApi {
  public:
   virtual ~MappingApi() = default;
 
-  /// Opens an existing mapping (never creates one); null when there is no
-  /// such object or the right is refused.
-  virtual MappingHandle Open(const std::string& name,
-                             uint32_t desired_access) = 0;
+  /// Opens an existing object (never creates one) with the right asked for;
+  /// `handle` is set only on Granted.
+  virtual MappingOutcome Open(const std::string& name, MappingAccess access,
+                              MappingHandle* handle) = 0;
 
-  /// Maps the first `size` bytes; null on any failure, also when the
-  /// object is smaller than `size`.
-  virtual void* Map(MappingHandle handle, uint32_t desired_access,
-                    std::size_t size) = 0;
+  /// Maps the first `size` bytes with the right asked for, which may be
+  /// weaker than the one the handle was opened with; `view` is set only on
+  /// Granted. An object smaller than `size` gives TooSmall.
+  virtual MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
+                             std::size_t size, MappedView* view) = 0;
 
-  /// NOTE: POSIX needs the size to unmap; Windows ignores it.
-  virtual void Unmap(void* view, std::size_t size) = 0;
-  virtual void Close(MappingHandle handle) = 0;
+  virtual void Unmap(const MappedView& view) = 0;
+  virtual void Close(const MappingHandle& handle) = 0;
 };
 
 /// The operating system's implementation.

@@ -17,7 +17,7 @@
 #include <cstring>
 #include <string>
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 // <sddl.h> builds on the declarations of <windows.h>.
 // clang-format off
-#include "host/windows_api.h"
+#include "windows_api.h"
 #include <sddl.h>
 // clang-format on
 

@@ -1,8 +1,8 @@
 // Reading the process command line as the console does: tokens, the
 // instance argument and the program file name. Pure functions; the system's
 // double-byte lead-byte test is passed in.
-#ifndef KOVREL_CONSOLE_COMMAND_LINE_H_
-#define KOVREL_CONSOLE_COMMAND_LINE_H_
+#ifndef KOVREL_CONSOLE_PROCESS_COMMAND_LINE_H_
+#define KOVREL_CONSOLE_PROCESS_COMMAND_LINE_H_
 
 #include <string>
 #include <vector>
@@ -32,4 +32,4 @@ std::string LastPathComponent(const std::string& path,
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CONSOLE_COMMAND_LINE_H_
+#endif  // KOVREL_CONSOLE_PROCESS_COMMAND_LINE_H_

@@ -1,8 +1,8 @@
-#include "host/test_pages.h"
+#include "test_pages.h"
 
 #include <cstdlib>
 
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 std::size_t TestPages::PageSize() {

@@ -1,4 +1,4 @@
-#include "console/command_line.h"
+#include "console/process_command_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "host/test_pages.h"
+#include "test_pages.h"
 
 #include <sys/mman.h>
 #include <unistd.h>

@@ -1,7 +1,7 @@
 // The one place that includes <windows.h>. Every Win32 source file includes
 // this header instead, so the trimming macros are the same everywhere.
-#ifndef KOVREL_HOST_WINDOWS_API_H_
-#define KOVREL_HOST_WINDOWS_API_H_
+#ifndef KOVREL_WINDOWS_API_H_
+#define KOVREL_WINDOWS_API_H_
 
 #ifndef WIN32_LEAN_AND_MEAN
 #define WIN32_LEAN_AND_MEAN
@@ -12,4 +12,4 @@
 #endif
 #include <windows.h>
 
-#endif  // KOVREL_HOST_WINDOWS_API_H_
+#endif  // KOVREL_WINDOWS_API_H_

@@ -1,0 +1,82 @@
+#include "host/command_exchange.h"
+
+#include <atomic>
+
+namespace kovrel {
+
+CommandCheck CheckCommand(const std::string& line, AccessMode mode) {
+  if (mode != AccessMode::Write && mode != AccessMode::All) {
+    return CommandCheck::NoWriteRight;
+  }
+  // A longer line, or one that a NUL would cut short, would reach the
+  // manager as a different command.
+  if (line.size() >= CommandSize) return CommandCheck::TooLong;
+  if (line.find('\0') != std::string::npos) return CommandCheck::ContainsNul;
+  return CommandCheck::Fits;
+}
+
+const char* CommandCheckText(CommandCheck check) {
+  switch (check) {
+    case CommandCheck::NoWriteRight:
+      return "You do not have WRITE access.";
+    case CommandCheck::TooLong:
+      return "The command is longer than 99 bytes.";
+    case CommandCheck::ContainsNul:
+      return "The command contains a NUL byte.";
+    default:
+      return "";
+  }
+}
+
+// The manager reads Command and writes Reply from its own process. Volatile
+// stores keep the compiler's order, not the processor's: on a weakly ordered
+// machine the manager could see the new command before the cleared Reply and
+// have its answer wiped (the wait would never end), or see the NUL before
+// the text. Release fences keep clear -> text -> NUL in order; the acquire
+// fence after the first byte of a reply is seen keeps the rest of Reply from
+// being read older than that byte.
+bool PostCommand(BlockView& view, const std::string& line) {
+  if (!view.ClearReply()) return false;
+  std::atomic_thread_fence(std::memory_order_release);
+  if (!view.WriteCommandText(line.data(), line.size())) return false;
+  std::atomic_thread_fence(std::memory_order_release);
+  return view.EndCommand(line.size());
+}
+
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
+  struct Scope {
+    explicit Scope(ReplyWaiter& w) : waiter(w) { waiter.Begin(); }
+    ~Scope() { waiter.End(); }
+    ReplyWaiter& waiter;
+  } scope(waiter);
+  for (;;) {
+    bool begun = false;
+    if (!view.ReplyHasBegun(&begun)) return WaitOutcome::Faulted;
+    if (begun) {
+      std::atomic_thread_fence(std::memory_order_acquire);
+      return WaitOutcome::Answered;
+    }
+    if (!waiter.Sleep(ReplyPollIntervalMs)) return WaitOutcome::Cancelled;
+  }
+}
+
+ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
+                                ReplyWaiter& waiter, std::string* reply) {
+  if (!PostCommand(view, line)) return ExchangeOutcome::Faulted;
+  if (!line.empty() && line[0] == ReplyWaitPrefix) {
+    switch (WaitForReply(view, waiter)) {
+      case WaitOutcome::Answered:
+        break;
+      case WaitOutcome::Cancelled:
+        return ExchangeOutcome::Cancelled;
+      case WaitOutcome::Faulted:
+        return ExchangeOutcome::Faulted;
+    }
+  }
+  if (!view.ReadText(&InterfaceBlock::Reply, reply)) {
+    return ExchangeOutcome::Faulted;
+  }
+  return ExchangeOutcome::Replied;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,50 @@
+// Handing a command line to the manager through Command and taking its answer
+// from Reply, with the rules every program that writes the block keeps.
+#ifndef KOVREL_HOST_COMMAND_EXCHANGE_H_
+#define KOVREL_HOST_COMMAND_EXCHANGE_H_
+
+#include <string>
+
+#include "host/attachment.h"
+#include "host/block_view.h"
+#include "host/reply_waiter.h"
+
+namespace kovrel {
+
+/// A line that begins with this waits for its reply.
+constexpr char ReplyWaitPrefix = ':';
+
+/// Whether a line may go into Command.
+enum class CommandCheck { Fits, NoWriteRight, TooLong, ContainsNul };
+
+/// A line goes only with a write right, and only when Command carries it
+/// unchanged: 99 bytes at most (the 100th is its NUL), no NUL inside.
+CommandCheck CheckCommand(const std::string& line, AccessMode mode);
+
+/// The console's words for a refusal: "You do not have WRITE access.", "The
+/// command is longer than 99 bytes.", "The command contains a NUL byte.";
+/// empty for Fits.
+const char* CommandCheckText(CommandCheck check);
+
+/// Clears Reply, then writes the line and its NUL into Command, so that
+/// whatever Reply holds afterwards answers this line. False on a block fault.
+/// The caller has checked the line.
+bool PostCommand(BlockView& view, const std::string& line);
+
+enum class WaitOutcome { Answered, Cancelled, Faulted };
+
+/// Looks at Reply at once, then after every poll interval, until its first
+/// byte is not NUL, the waiter breaks the wait off, or the view faults.
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
+
+enum class ExchangeOutcome { Replied, Cancelled, Faulted };
+
+/// Posts the line, waits when it begins with ReplyWaitPrefix, and reads
+/// Reply into `reply` (at once for other lines: whatever is there, usually
+/// nothing). The caller has checked the line.
+ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
+                                ReplyWaiter& waiter, std::string* reply);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_HOST_COMMAND_EXCHANGE_H_
