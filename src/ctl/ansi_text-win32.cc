@@ -3,7 +3,7 @@
 
 #include "ctl/ansi_text.h"
 #include "ctl/cp1252.h"
-#include "host/windows_api.h"
+#include "windows_api.h"
 
 namespace kovrel {
 

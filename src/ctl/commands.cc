@@ -2,13 +2,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console/command_relay.h"
+#include "console/blank_bytes.h"
 #include "console/line_reader.h"
 #include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
-#include "host/blank_bytes.h"
+#include "host/attachment.h"
 #include "host/block_view.h"
+#include "host/command_exchange.h"
 #include "host/display.h"
 
 namespace kovrel {
@@ -64,10 +65,10 @@ bool Pause(ReplyWaiter& waiter, unsigned seconds) {
 }
 
 /// Tells why nothing was granted and returns the exit code for it.
-int NotAttached(CtlSystem& system, const std::string& suffix,
-                const CtlAttachment& attachment) {
-  const int code = FailureExitCode(attachment.Tries());
-  const std::string instance = EscapeControls(NameToUtf8(TrimBlanks(suffix)));
+int NotAttached(CtlSystem& system, const Attachment& attachment,
+                const std::vector<AttachTry>& tries) {
+  const int code = FailureExitCode(tries);
+  const std::string instance = EscapeControls(NameToUtf8(attachment.suffix()));
   const char* what = code == ExitNoInstance ? "no such instance"
                      : code == ExitUnusable ? "the block is unusable"
                                             : "access denied";
@@ -79,16 +80,17 @@ int NotAttached(CtlSystem& system, const std::string& suffix,
 // stat ------------------------------------------------------------------
 
 int RunStat(const CtlOptions& options, CtlSystem& system) {
-  const CtlAttachment attachment = AttachForCtl(
-      *system.Mapping, InstanceNames(options.Instance), /*read_only=*/true);
-  if (attachment.Mode() == AccessMode::None) {
-    return NotAttached(system, options.Instance, attachment);
+  std::vector<AttachTry> tries;
+  const Attachment attachment = AttachInterface(
+      *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
+  if (attachment.mode() == AccessMode::None) {
+    return NotAttached(system, attachment, tries);
   }
   StatRecord record;
-  record.Instance = NameToUtf8(TrimBlanks(options.Instance));
-  record.Name = NameToUtf8(attachment.Name());
-  record.Access = AccessModeName(attachment.Mode());
-  const BlockView view(attachment.View());
+  record.Instance = NameToUtf8(attachment.suffix());
+  record.Name = NameToUtf8(attachment.object_name());
+  record.Access = AccessModeName(attachment.mode());
+  const BlockView view(attachment.view());
   for (unsigned printed = 0;;) {
     const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
     switch (ReadSnapshot(read, &record.Fields)) {
@@ -124,30 +126,27 @@ int RunStat(const CtlOptions& options, CtlSystem& system) {
 
 // send ------------------------------------------------------------------
 
-/// What stops a command before the block is touched, or null.
-const char* CommandRefusal(const std::string& command) {
-  if (command.empty()) return "the command is empty";
-  // Command holds 99 bytes and a NUL; a NUL inside would cut it short.
-  if (command.size() >= CommandSize) {
-    return "the command is longer than 99 bytes";
+/// Whether Command can carry the line; says why not. The write right is
+/// looked at separately, since it has an exit code of its own.
+bool Carriable(CtlSystem& system, const std::string& command) {
+  const CommandCheck check = CheckCommand(command, AccessMode::All);
+  if (command.empty()) {
+    Complain(system, "The command is empty. Nothing was sent.");
+  } else if (check != CommandCheck::Fits) {
+    Complain(system,
+             std::string(CommandCheckText(check)) + " Nothing was sent.");
   }
-  if (command.find('\0') != std::string::npos) {
-    return "the command contains a NUL byte";
-  }
-  return nullptr;
+  return !command.empty() && check == CommandCheck::Fits;
 }
 
 int SendOne(const CtlOptions& options, CtlSystem& system,
-            const CtlAttachment& attachment, const std::string& command) {
-  if (const char* refusal = CommandRefusal(command)) {
-    Complain(system, std::string(refusal) + "; nothing was sent");
-    return ExitUsage;
-  }
+            const Attachment& attachment, const std::string& command) {
+  if (!Carriable(system, command)) return ExitUsage;
   const bool wait =
       options.Wait == WaitChoice::Wait ||
       (options.Wait == WaitChoice::ByPrefix && command[0] == ReplyWaitPrefix);
-  BlockView view(attachment.View());
-  if (!view.ClearReply() || !view.PostCommand(command.data(), command.size())) {
+  BlockView view(attachment.view());
+  if (!PostCommand(view, command)) {
     Complain(system, "the block went away while the command was written");
     return ExitUnusable;
   }
@@ -178,18 +177,14 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
 
 int RunSend(const CtlOptions& options, CtlSystem& system) {
   const bool from_input = options.CommandText == "-";
-  if (!from_input) {
-    if (const char* refusal = CommandRefusal(options.CommandText)) {
-      Complain(system, std::string(refusal) + "; nothing was sent");
-      return ExitUsage;
-    }
+  if (!from_input && !Carriable(system, options.CommandText)) return ExitUsage;
+  std::vector<AttachTry> tries;
+  const Attachment attachment = AttachInterface(
+      *system.Mapping, options.Instance, ViewRights::AsGranted, &tries);
+  if (attachment.mode() == AccessMode::None) {
+    return NotAttached(system, attachment, tries);
   }
-  const CtlAttachment attachment = AttachForCtl(
-      *system.Mapping, InstanceNames(options.Instance), /*read_only=*/false);
-  if (attachment.Mode() == AccessMode::None) {
-    return NotAttached(system, options.Instance, attachment);
-  }
-  if (attachment.Mode() == AccessMode::Read) {
+  if (attachment.mode() == AccessMode::Read) {
     Complain(system,
              "access denied: send needs WRITE access, the block "
              "grants READ");
@@ -234,56 +229,45 @@ std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
-  const std::vector<std::string> names = InstanceNames(options.Instance);
-  std::vector<TryReport> tries;
-  AccessMode mode;
-  std::string granted_name;
-  {
-    const CtlAttachment attachment =
-        AttachForCtl(*system.Mapping, names, /*read_only=*/true);
-    tries = attachment.Tries();
-    mode = attachment.Mode();
-    granted_name = attachment.Name();
-  }
+  std::vector<AttachTry> tries;
+  Attachment attachment = AttachInterface(*system.Mapping, options.Instance,
+                                          ViewRights::ReadOnly, &tries);
   // Looked at once we have let go, so the list shows only the others.
+  DetachInterface(attachment);
+  const AccessMode mode = attachment.mode();
+  const std::string name = NameToUtf8(attachment.object_name());
   std::vector<Mapper> mappers;
-  if (mode != AccessMode::None) mappers = OtherMappers(system, granted_name);
-
-  const char* const modes[] = {"ALL", "WRITE", "READ"};
-  const std::string instance = NameToUtf8(TrimBlanks(options.Instance));
+  if (mode != AccessMode::None) {
+    mappers = OtherMappers(system, attachment.object_name());
+  }
   if (options.Format == OutputFormat::Json) {
     Json object;
-    object["instance"] = instance;
+    object["instance"] = NameToUtf8(attachment.suffix());
     Json list = Json::array();
-    for (std::size_t i = 0; i < names.size() * 3; ++i) {
-      Json entry;
-      entry["name"] = NameToUtf8(names[i / 3]);
-      entry["access"] = modes[i % 3];
-      entry["outcome"] =
-          i < tries.size() ? TryOutcomeText(tries[i].Outcome) : "not tried";
-      list.push_back(std::move(entry));
+    for (const AttachTry& attempt : tries) {
+      list.push_back({{"name", NameToUtf8(attempt.ObjectName)},
+                      {"access", AccessModeName(attempt.Asked)},
+                      {"outcome", MappingOutcomeText(attempt.Outcome)}});
     }
     object["tries"] = std::move(list);
     object["access"] = AccessModeName(mode);
-    object["name"] =
-        mode == AccessMode::None ? Json() : Json(NameToUtf8(granted_name));
+    object["name"] = mode == AccessMode::None ? Json() : Json(name);
     if (system.MappersKnown && mode != AccessMode::None) {
       object["mappers"] = MappersJson(mappers);
     }
     Print(system, object.dump() + "\n");
   } else {
-    std::string text = "instance: " + EscapeControls(instance) + "\n";
-    for (std::size_t i = 0; i < names.size() * 3; ++i) {
+    std::string text =
+        "instance: " + EscapeControls(NameToUtf8(attachment.suffix())) + "\n";
+    for (std::size_t i = 0; i < tries.size(); ++i) {
       text += "try " + DecimalText(static_cast<int64_t>(i + 1)) + ": " +
-              EscapeControls(NameToUtf8(names[i / 3])) + " " + modes[i % 3] +
-              ": " +
-              (i < tries.size() ? TryOutcomeText(tries[i].Outcome)
-                                : "not tried, an earlier try won") +
-              "\n";
+              EscapeControls(NameToUtf8(tries[i].ObjectName)) + " " +
+              AccessModeName(tries[i].Asked) + ": " +
+              MappingOutcomeText(tries[i].Outcome) + "\n";
     }
     text += std::string("access: ") + AccessModeName(mode) + "\n";
     if (mode != AccessMode::None) {
-      text += "name: " + EscapeControls(NameToUtf8(granted_name)) + "\n";
+      text += "name: " + EscapeControls(name) + "\n";
       if (system.MappersKnown) {
         text += "mapped by: " + EscapeControls(MappersText(mappers)) + "\n";
       }
@@ -295,32 +279,15 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
 
 // list ------------------------------------------------------------------
 
-struct ListedInstance {
+struct ListedInstance : ObjectProbe {
   InstanceObject Object;
-  AccessMode Mode = AccessMode::None;
-  TryOutcome Problem = TryOutcome::NoSuchObject;
-  bool VersionsKnown = false;
-  uint16_t StructVersion = 0;
-  uint16_t ProgramVersion = 0;
   std::vector<Mapper> Mappers;
 };
 
 ListedInstance Inspect(CtlSystem& system, const InstanceObject& object) {
   ListedInstance listed;
+  static_cast<ObjectProbe&>(listed) = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
-  {
-    const CtlAttachment attachment =
-        AttachForCtl(*system.Mapping, {object.Name}, /*read_only=*/true);
-    listed.Mode = attachment.Mode();
-    if (listed.Mode == AccessMode::None) {
-      listed.Problem = attachment.Tries().back().Outcome;
-    } else {
-      const BlockView view(attachment.View());
-      listed.VersionsKnown =
-          view.Load(&InterfaceBlock::StructVersion, &listed.StructVersion) &&
-          view.Load(&InterfaceBlock::ProgramVersion, &listed.ProgramVersion);
-    }
-  }
   listed.Mappers = OtherMappers(system, object.Name);
   return listed;
 }
@@ -335,7 +302,7 @@ std::string ListText(const ListedInstance& listed, bool mappers_known) {
                      line("scope", object.Global ? "global" : "local");
   std::string access = AccessModeName(listed.Mode);
   if (listed.Mode == AccessMode::None) {
-    access += std::string(" (") + TryOutcomeText(listed.Problem) + ")";
+    access += std::string(" (") + MappingOutcomeText(listed.Problem) + ")";
   }
   text += line("access", access);
   text += line("size", object.SizeKnown ? DecimalText(object.Size) : "unknown");
@@ -356,7 +323,7 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
   entry["scope"] = object.Global ? "global" : "local";
   entry["access"] = AccessModeName(listed.Mode);
   if (listed.Mode == AccessMode::None) {
-    entry["problem"] = TryOutcomeText(listed.Problem);
+    entry["problem"] = MappingOutcomeText(listed.Problem);
   }
   entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
   entry["StructVersion"] =

@@ -5,13 +5,14 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "host/attachment.h"
 #include "test.h"
 
 namespace kovrel {
 namespace {
 
-const std::vector<uint32_t> AllRights = {FileMapAllAccess, FileMapWrite,
-                                         FileMapRead};
+const std::vector<MappingAccess> AllRights = {
+    MappingAccess::All, MappingAccess::Write, MappingAccess::Read};
 
 class CtlTest : public ::testing::Test {
  protected:
@@ -33,7 +34,7 @@ class CtlTest : public ::testing::Test {
   }
 
   InterfaceBlock& AddBlock(const std::string& name,
-                           std::vector<uint32_t> rights = AllRights) {
+                           std::vector<MappingAccess> rights = AllRights) {
     InterfaceBlock& block = mapping_.Add(name, std::move(rights)).block;
     block.StructVersion = 1;
     block.ProgramVersion = 0x0405;
@@ -49,8 +50,9 @@ class CtlTest : public ::testing::Test {
         ParseCommandLine(static_cast<int>(args.size()), args.data());
     EXPECT_TRUE(parsed.Run) << parsed.Err;
     const int code = RunCtl(parsed.Options, system_);
-    EXPECT_EQ(mapping_.open_handles, 0) << "released at the end";
-    EXPECT_EQ(mapping_.mapped_views, 0);
+    EXPECT_TRUE(mapping_.Released());
+    EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+    EXPECT_EQ(waiter_.misuse, std::vector<std::string>());
     return code;
   }
 
@@ -72,7 +74,7 @@ class CtlTest : public ::testing::Test {
 };
 
 TEST_F(CtlTest, StatReadsTheBlockAndNeverWritesIt) {
-  InterfaceBlock& block = AddBlock("BRAMLINK_IO7", {FileMapRead});
+  InterfaceBlock& block = AddBlock("BRAMLINK_IO7", {MappingAccess::Read});
   const InterfaceBlock before = block;
   EXPECT_EQ(Run({"stat", "-i", " 7\t", "--format", "json"}), ExitSuccess);
   const auto json = nlohmann::json::parse(output_.text);
@@ -106,11 +108,43 @@ TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
 
 TEST_F(CtlTest, CtrlCEndsAWatchWith130) {
   AddBlock("Global\\BRAMLINK_IO");
-  waiter_.on_sleep = [](int sleeps) { return sleeps < 15; };
+  // The second pause is broken off half-way.
+  waiter_.on_sleep = [this](int) { return waiter_.sleeps.size() < 15; };
   EXPECT_EQ(Run({"stat", "--watch", "1"}), ExitInterrupted);
   EXPECT_EQ(waiter_.begins, waiter_.ends);
   EXPECT_EQ(waiter_.sleeps.size(), 15u);
   EXPECT_EQ(output_.writes.size(), 2u);  // at once and after the first pause
+}
+
+TEST_F(CtlTest, WhyNothingWasGrantedDecidesTheExitCode) {
+  const struct {
+    MappingOutcome global, local;
+    int code;
+  } cases[] = {
+      {MappingOutcome::NoObject, MappingOutcome::NoObject, ExitNoInstance},
+      {MappingOutcome::AccessDenied, MappingOutcome::NoObject,
+       ExitAccessDenied},
+      {MappingOutcome::NoObject, MappingOutcome::ForeignOwner,
+       ExitAccessDenied},
+      {MappingOutcome::TooSmall, MappingOutcome::NoObject, ExitUnusable},
+      {MappingOutcome::ForeignOwner, MappingOutcome::TooSmall, ExitUnusable},
+      {MappingOutcome::NotSharedMemory, MappingOutcome::NoObject, ExitUnusable},
+  };
+  for (const auto& c : cases) {
+    mapping_ = FakeMapping();
+    if (c.global != MappingOutcome::NoObject) {
+      mapping_.Add("Global\\BRAMLINK_IO", {}).refusal = c.global;
+    }
+    if (c.local != MappingOutcome::NoObject) {
+      mapping_.Add("BRAMLINK_IO", {}).refusal = c.local;
+    }
+    for (const char* subcommand : {"stat", "check"}) {
+      EXPECT_EQ(Run({subcommand}), c.code)
+          << subcommand << " " << MappingOutcomeText(c.global) << " / "
+          << MappingOutcomeText(c.local);
+    }
+    EXPECT_EQ(Run({"send", ":x"}), c.code);
+  }
 }
 
 TEST_F(CtlTest, AttachFailuresHaveTheirOwnExitCodes) {
@@ -179,7 +213,7 @@ TEST_F(CtlTest, SendRefusesWhatCommandCannotCarryAndLeavesTheBlock) {
     EXPECT_EQ(Run({"send", command.c_str()}), ExitUsage) << command.size();
     EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
   }
-  EXPECT_NE(errors_.find("longer than 99 bytes; nothing was sent"),
+  EXPECT_NE(errors_.find("longer than 99 bytes. Nothing was sent."),
             std::string::npos);
 
   const std::string longest(99, 'x');
@@ -196,12 +230,11 @@ TEST_F(CtlTest, AnInputLineWithANulStopsTheRunBeforeItIsSent) {
   EXPECT_STREQ(block.Command, ":ok");
   EXPECT_EQ(output_.text, "fine\n");
   EXPECT_EQ(errors_,
-            "kovrelctl: the command contains a NUL byte; nothing "
-            "was sent\n");
+            "kovrelctl: The command contains a NUL byte. Nothing was sent.\n");
 }
 
 TEST_F(CtlTest, SendNeedsWriteAccess) {
-  InterfaceBlock& block = AddBlock("BRAMLINK_IO", {FileMapRead});
+  InterfaceBlock& block = AddBlock("BRAMLINK_IO", {MappingAccess::Read});
   const InterfaceBlock before = block;
   EXPECT_EQ(Run({"send", ":x"}), ExitAccessDenied);
   EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
@@ -225,23 +258,23 @@ TEST_F(CtlTest, SendFromStandardInputAnswersLineByLine) {
 }
 
 TEST_F(CtlTest, CheckTellsEachTryAndWhoMapsTheBlock) {
-  AddBlock("BRAMLINK_IO7", {FileMapWrite, FileMapRead});
+  AddBlock("BRAMLINK_IO7", {MappingAccess::Write, MappingAccess::Read});
   EXPECT_EQ(Run({"check", "-i", "7"}), ExitSuccess);
   EXPECT_EQ(output_.text,
             "instance: 7\n"
             "try 1: Global\\BRAMLINK_IO7 ALL: no such object\n"
             "try 2: Global\\BRAMLINK_IO7 WRITE: no such object\n"
             "try 3: Global\\BRAMLINK_IO7 READ: no such object\n"
-            "try 4: BRAMLINK_IO7 ALL: no such object\n"
+            "try 4: BRAMLINK_IO7 ALL: access denied\n"
             "try 5: BRAMLINK_IO7 WRITE: granted\n"
-            "try 6: BRAMLINK_IO7 READ: not tried, an earlier try won\n"
             "access: WRITE\n"
             "name: BRAMLINK_IO7\n"
             "mapped by: 4321 bramlink-sim\n");
 }
 
 TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
-  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO7", {FileMapRead});
+  InterfaceBlock& block =
+      AddBlock("Global\\BRAMLINK_IO7", {MappingAccess::Read});
   block.ProgramVersion = 0x040A;
   instances_ = {{"BRAMLINK_IO", "", false, true, 4096, "me"},
                 {"Global\\BRAMLINK_IO7", "7", true, true, 984, "root"}};

@@ -1,7 +1,7 @@
 // Windows: the named sections of the global namespace (\BaseNamedObjects)
 // and of this session's, listed with the ntdll directory-object calls, which
 // have no documented Win32 counterpart.
-#include "host/windows_api.h"
+#include "windows_api.h"
 // winternl.h needs the types of windows.h first.
 #include <winternl.h>
 
