@@ -13,7 +13,6 @@ No figure is asserted; goals are reported as met or not."""
 import argparse
 import json
 import os
-import queue
 import random
 import re
 import shutil
@@ -26,6 +25,9 @@ import time
 import tty
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'tools', 'bramlink_sim'))
+from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
+
 STARTUP_INPUTS = {'QUIT': b'QUIT\n', 'STAT, QUIT': b'STAT\nQUIT\n'}
 SECTIONS = ('startup', 'batch', 'reply', 'memory', 'micro')
 RELAYED = [b'connect', b'set apn internet', b'status all', b'disconnect']
@@ -67,67 +69,6 @@ def parse_args():
     if missing:
         p.error('not found: ' + ', '.join(missing) + ' (give --build or the paths)')
     return a
-
-
-# ---------------------------------------------------------------- the host
-
-class Sim:
-    """bramlink-sim on pipes; its events arrive with the time they were read."""
-
-    def __init__(self, path, instance):
-        self.name = 'Global\\BRAMLINK_IO' + instance
-        command = [path, '--name', self.name]
-        if path.endswith('.py'):
-            command.insert(0, sys.executable)
-        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE,
-                                     stdout=subprocess.PIPE, bufsize=0)
-        self.events = queue.Queue()
-        threading.Thread(target=self._read, daemon=True).start()
-        self.expect('ready', 10)
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.events.put((time.perf_counter(), raw.decode('latin-1').rstrip('\n')))
-        self.events.put((time.perf_counter(), None))
-
-    def expect(self, prefix, timeout):
-        """Skips other events; returns (time, line) of the first that matches."""
-        deadline = time.monotonic() + timeout
-        while True:
-            rest = deadline - time.monotonic()
-            if rest <= 0:
-                raise RuntimeError('bramlink-sim: no "%s" event' % prefix)
-            try:
-                when, line = self.events.get(timeout=rest)
-            except queue.Empty:
-                continue
-            if line is None:
-                raise RuntimeError('bramlink-sim ended while waiting for "%s"' % prefix)
-            if line.startswith(prefix):
-                return when, line
-
-    def drain(self):
-        while True:
-            try:
-                self.events.get_nowait()
-            except queue.Empty:
-                return
-
-    def control(self, line):
-        self.drain()
-        self.proc.stdin.write(line.encode('latin-1') + b'\n')
-        self.proc.stdin.flush()
-        _, answer = self.expect(('ok', 'error'), 5)
-        if answer != 'ok':
-            raise RuntimeError('bramlink-sim refused "%s": %s' % (line, answer))
-
-    def stop(self):
-        try:
-            self.proc.stdin.close()
-            self.proc.wait(10)
-        except Exception:
-            self.proc.kill()
-            self.proc.wait()
 
 
 # ---------------------------------------------------------------- helpers
@@ -193,7 +134,7 @@ class Table:
 
 # ---------------------------------------------------------------- 1. start-up
 
-def bench_startup(a, sim, instance, table, work):
+def bench_startup(a, instance, table, work):
     print('start-up: %d rounds of kovrel, floor and python for each input' % a.reps,
           flush=True)
     programs = {
@@ -296,7 +237,7 @@ def strace_counts(path):
     return counts
 
 
-def bench_batch(a, sim, instance, table, work):
+def bench_batch(a, instance, table, work):
     data = batch_input(a.lines)
     lines = a.lines + 1
     print('batch: %d lines (%d bytes), then once more under strace' % (lines, len(data)),
@@ -415,7 +356,7 @@ def bench_reply(a, sim, instance, table):
             sim.drain()
             sent = time.perf_counter()
             proc.stdin.write(b':ping %d\n' % i)
-            replied, _ = sim.expect('replied', 10)
+            replied, _ = sim.expect_timed('replied')
             printed, pos = out.wait_for(answer.encode() + b'\r\n', pos, 10)
             _, pos = out.wait_for(b'> ', pos, 10)
             latencies.append(printed - replied)
@@ -424,7 +365,7 @@ def bench_reply(a, sim, instance, table):
         # The long wait: a ":" line the host never answers.
         sim.control('no-reply')
         proc.stdin.write(b':wait\n')
-        sim.expect('command :wait', 10)
+        sim.expect('command :wait')
         time.sleep(0.2)  # past the post and the first look at Reply
         before = cpu_sample(proc.pid)
         time.sleep(a.wait_seconds)
@@ -522,7 +463,7 @@ def bench_micro(a, table, work):
 
 def main():
     a = parse_args()
-    instance = 'bench%d' % os.getpid()
+    instance = run_tag('bench')
     table = Table()
     python_version = subprocess.run(
         [a.python, '-c', 'import sys; print(sys.version.split()[0])'],
@@ -532,22 +473,22 @@ def main():
         os.environ.get('LC_ALL') or os.environ.get('LC_NUMERIC') or
         os.environ.get('LANG') or 'C', os.cpu_count(), os.getloadavg()[0])
     print(setting, flush=True)
-    sim = Sim(a.sim, instance)
     with tempfile.TemporaryDirectory(prefix='kovrel-bench-') as work:
         wanted = set(a.only or SECTIONS)
-        try:
+        with SimHost(a.sim, 'Global\\BRAMLINK_IO' + instance, timeout=10,
+                     label='bramlink-sim') as sim:
             if 'startup' in wanted:
-                bench_startup(a, sim, instance, table, work)
+                bench_startup(a, instance, table, work)
             if 'batch' in wanted:
-                bench_batch(a, sim, instance, table, work)
+                bench_batch(a, instance, table, work)
             if 'reply' in wanted:
                 bench_reply(a, sim, instance, table)
             if 'memory' in wanted:
                 bench_memory(a, instance, table, work)
-        finally:
             sim.stop()
         if 'micro' in wanted:
             bench_micro(a, table, work)
+    remove_leftovers('bench')
     print()
     print(setting)
     print()

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Runs the scenario table (scenarios.py) against a kovrel build and the
-stand-in host on real shared memory.
+"""Runs the scenario table (the package scenarios/) against a kovrel build
+and the stand-in host on real shared memory.
 
     run_scenarios.py --kovrel PATH --host PATH [--launcher CMD]
                      [--platform posix|win32] [--launch-helper PATH]
@@ -18,10 +18,8 @@ that type on a console run in a tmux session of their own.
 import argparse
 import concurrent.futures
 import difflib
-import glob
 import ntpath
 import os
-import queue
 import re
 import shlex
 import shutil
@@ -30,21 +28,17 @@ import subprocess
 import sys
 import tempfile
 import termios
-import threading
 import time
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [HERE, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim')]
 import scenarios as table  # noqa: E402
+from sim_host import BLOCK_SIZE, Failure, SimHost, collect, remove_leftovers, run_tag  # noqa: E402
 
-BLOCK_SIZE = 984
 SETPRIV = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']
-RUN_TAG = 'e2e%dn' % os.getpid()
+RUN_TAG = run_tag('e2e')
 # Standard input kinds that only the launch helper can give (win32).
 HELPER_STDIN = {'windows-pipe': 'pipe', 'none': 'none'}
-
-
-class Failure(Exception):
-    """The scenario could not be carried out as written."""
 
 
 def substitute(value, ctx):
@@ -56,81 +50,6 @@ def substitute(value, ctx):
         for key, text in ctx.items():
             value = value.replace('{%s}' % key, text)
     return value
-
-
-def collect(stream, sink):
-    """Reads a pipe to its end in the background (avoids pipe-full stalls)."""
-    def run():
-        while True:
-            chunk = stream.read1(65536) if hasattr(stream, 'read1') else stream.read(65536)
-            if not chunk:
-                break
-            sink.extend(chunk)
-    thread = threading.Thread(target=run, daemon=True)
-    thread.start()
-    return thread
-
-
-class HostProcess:
-    """A running stand-in host and its event lines."""
-
-    def __init__(self, command, env, label):
-        self.label = label
-        self.log = []
-        self.events = queue.Queue()
-        self.stderr = bytearray()
-        self.proc = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, env=env)
-        threading.Thread(target=self._read_events, daemon=True).start()
-        collect(self.proc.stderr, self.stderr)
-
-    def _read_events(self):
-        for raw in self.proc.stdout:
-            self.events.put(raw.decode('latin-1').rstrip('\r\n'))
-        self.events.put(None)
-
-    def expect(self, accept, what, timeout):
-        deadline = time.monotonic() + timeout
-        while True:
-            remaining = deadline - time.monotonic()
-            try:
-                line = self.events.get(timeout=max(remaining, 0))
-            except queue.Empty:
-                raise Failure('%s: no "%s" within %g s' % (self.label, what, timeout))
-            if line is None:
-                raise Failure('%s ended before "%s" (exit code %s)'
-                              % (self.label, what, self.proc.wait()))
-            self.log.append(line if len(line) < 120 else line[:117] + '...')
-            if line.startswith('error'):
-                raise Failure('%s answered "%s" while waiting for "%s"' % (self.label, line, what))
-            if accept(line):
-                return line
-
-    def send(self, line):
-        try:
-            self.proc.stdin.write(line.encode('latin-1') + b'\n')
-            self.proc.stdin.flush()
-        except BrokenPipeError:
-            raise Failure('%s is gone; could not send "%s"' % (self.label, line))
-
-    def control(self, line, timeout):
-        self.send(line)
-        self.expect(lambda l: l == 'ok', 'ok', timeout)
-
-    def stop(self, timeout):
-        """Stops the host; returns its final block, or None after 'block gone'."""
-        self.send('stop')
-        line = self.expect(lambda l: l.startswith('block '), 'block', timeout)
-        self.proc.wait(timeout)
-        text = line[len('block '):]
-        if text == 'gone':
-            return None
-        return bytes.fromhex(text)
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
 
 
 class Runner:
@@ -217,11 +136,11 @@ class Runner:
             for number, h in enumerate(s.hosts):
                 hosts.append(self.start_host(number, h, ctx, env))
             result = self.run_console(s, ctx, env, hosts)
-            blocks = [host.stop(self.o.timeout) for host in hosts]
+            blocks = [host.stop() for host in hosts]
         except (Failure, OSError, subprocess.SubprocessError) as error:
             problems.append(str(error))
             for host in hosts:
-                problems.append('  %s events: %s' % (host.label, ' | '.join(host.log[-8:])))
+                problems.append('  %s events: %s' % (host.label, host.recent_events()))
                 if host.stderr:
                     problems.append('  %s stderr: %r' % (host.label, bytes(host.stderr[:400])))
             return 'FAIL', problems
@@ -233,24 +152,18 @@ class Runner:
             if host.stderr:
                 problems.append('%s stderr: %r' % (host.label, bytes(host.stderr[:400])))
             if problems:
-                problems.append('%s events: %s' % (host.label, ' | '.join(host.log[-8:])))
+                problems.append('%s events: %s' % (host.label, host.recent_events()))
         return ('FAIL' if problems else 'ok'), problems
 
     def start_host(self, number, h, ctx, env):
         name = ('' if h.local else 'Global\\') + 'BRAMLINK_IO' + substitute(h.suffix, ctx)
         options = h.options + (h.posix if self.o.platform == 'posix' else h.win32)
-        command = self.launcher + [self.o.host, '--name', name]
-        command += [substitute(option, ctx) for option in options]
+        prefix = self.launcher
         if h.run_as and self.o.platform == 'posix':
-            command = self.setpriv(h.run_as) + command
-        host = HostProcess(command, env, 'host %d (%s)' % (number, name))
-        try:
-            host.expect(lambda l: l == 'ready', 'ready', self.o.timeout)
-        except Failure as error:
-            time.sleep(0.1)  # let its complaint arrive
-            host.kill()
-            raise Failure('%s; stderr: %r' % (error, bytes(host.stderr[:400])))
-        return host
+            prefix = self.setpriv(h.run_as) + prefix
+        return SimHost(self.o.host, name, [substitute(option, ctx) for option in options],
+                       prefix=prefix, env=env, timeout=self.o.timeout,
+                       label='host %d (%s)' % (number, name))
 
     @staticmethod
     def setpriv(user):
@@ -368,9 +281,9 @@ class Runner:
                     pass  # the console has stopped reading; its output tells why
         elif isinstance(step, table.Await):
             event = substitute(step.event, ctx)
-            hosts[step.host].expect(lambda l: l == event, event, self.o.timeout)
+            hosts[step.host].expect(event)
         elif isinstance(step, table.Control):
-            hosts[step.host].control(substitute(step.line, ctx), self.o.timeout)
+            hosts[step.host].control(substitute(step.line, ctx))
         elif isinstance(step, table.Pause):
             time.sleep(step.seconds)
         elif isinstance(step, table.Interrupt):
@@ -498,28 +411,6 @@ def changes_locale(s):
     return any(key == 'LANG' or key.startswith('LC_') for key in s.env)
 
 
-def clean_leftovers():
-    """Removes objects of this run and of runs whose process is gone."""
-    for path in glob.glob('/dev/shm/*BRAMLINK_IOe2e*'):
-        match = re.search(r'BRAMLINK_IOe2e(\d+)n', path)
-        if not match:
-            continue
-        pid = int(match.group(1))
-        alive = pid != os.getpid()
-        if alive:
-            try:
-                os.kill(pid, 0)
-            except ProcessLookupError:
-                alive = False
-            except PermissionError:
-                pass
-        if not alive:
-            try:
-                os.unlink(path)
-            except OSError:
-                pass
-
-
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--kovrel', required=True, help='the console program')
@@ -568,8 +459,7 @@ def main():
         report(alone, (runner.run(*item) for item in alone))
     finally:
         shutil.rmtree(runner.workdir, ignore_errors=True)
-        if os.path.isdir('/dev/shm'):
-            clean_leftovers()
+        remove_leftovers('e2e')
     summary = '%d passed, %d failed' % (counts['ok'], counts['FAIL'])
     if counts['skip']:
         summary += ', %d skipped' % counts['skip']

@@ -28,7 +28,6 @@ churn never writes into a field.
 """
 import argparse
 import os
-import queue
 import random
 import re
 import signal
@@ -37,90 +36,18 @@ import sys
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
+                                '..', '..', 'tools', 'bramlink_sim'))
+from sim_host import Failure, SimHost, collect, remove_leftovers, run_tag  # noqa: E402
+
 MARKER = 0x7F
-RUN_TAG = 'soak%dn' % os.getpid()
+RUN_TAG = run_tag('soak')
 # Guards against a hang, not measurements: a healthy phase takes seconds.
 EVENT_TIMEOUT = 30
 EXIT_TIMEOUT = 180
 
 
-class Failure(Exception):
-    pass
-
-
-# --- the two programs ---------------------------------------------------------
-
-def drain(stream, sink):
-    def run():
-        while True:
-            chunk = stream.read1(65536)
-            if not chunk:
-                return
-            sink.extend(chunk)
-    thread = threading.Thread(target=run, daemon=True)
-    thread.start()
-    return thread
-
-
-class Host:
-    """A churning bramlink-sim and its event lines."""
-
-    def __init__(self, path, name, seed, extra=()):
-        self.name = name
-        self.stderr = bytearray()
-        self.events = queue.Queue()
-        self.proc = subprocess.Popen(
-            [path, '--churn', '--churn-seed', str(seed), '--size', '4096', '--name', name]
-            + list(extra),
-            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        threading.Thread(target=self._read, daemon=True).start()
-        self.stderr_thread = drain(self.proc.stderr, self.stderr)
-        self.expect('ready')
-
-    def _read(self):
-        for raw in self.proc.stdout:
-            self.events.put(raw.decode('latin-1').rstrip('\n'))
-        self.events.put(None)
-
-    def expect(self, wanted):
-        deadline = time.monotonic() + EVENT_TIMEOUT
-        while True:
-            try:
-                line = self.events.get(timeout=max(deadline - time.monotonic(), 0))
-            except queue.Empty:
-                raise Failure('host: no "%s" within %d s' % (wanted, EVENT_TIMEOUT))
-            if line is None:
-                raise Failure('host ended before "%s" (exit code %s, stderr %r)'
-                              % (wanted, self.proc.wait(), bytes(self.stderr)))
-            if line.startswith('error'):
-                raise Failure('host answered "%s" while waiting for "%s"' % (line, wanted))
-            if line == wanted or (wanted.endswith(' ') and line.startswith(wanted)):
-                return line
-
-    def control(self, line):
-        self.proc.stdin.write(line.encode() + b'\n')
-        self.proc.stdin.flush()
-        self.expect('ok')
-
-    def stop(self):
-        self.proc.stdin.write(b'stop\n')
-        self.proc.stdin.flush()
-        self.expect('block ')
-        code = self.proc.wait(EXIT_TIMEOUT)
-        self.stderr_thread.join()
-        if code != 0 or self.stderr:
-            raise Failure('host: exit code %d, stderr %r' % (code, bytes(self.stderr)))
-
-    def kill(self):
-        if self.proc.poll() is None:
-            self.proc.kill()
-            self.proc.wait()
-        # A killed host leaves its object behind.
-        try:
-            os.unlink('/dev/shm/' + self.name)
-        except FileNotFoundError:
-            pass
-
+# --- the console ---------------------------------------------------------------
 
 class Console:
     def __init__(self, path, suffix):
@@ -129,7 +56,7 @@ class Console:
         env = dict(os.environ, LC_ALL='C')  # the full stop in the rates
         self.proc = subprocess.Popen([path, suffix], stdin=subprocess.PIPE,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
-        self.readers = [drain(self.proc.stdout, self.out), drain(self.proc.stderr, self.err)]
+        self.readers = [collect(self.proc.stdout, self.out), collect(self.proc.stderr, self.err)]
 
     def send(self, data):
         try:
@@ -468,7 +395,9 @@ class Soak:
 
     def pair(self, phase):
         suffix = '%s%s' % (RUN_TAG, phase.replace('-', ''))
-        host = Host(self.o.host, 'Global\\BRAMLINK_IO' + suffix, self.o.seed)
+        host = SimHost(self.o.host, 'Global\\BRAMLINK_IO' + suffix,
+                       ['--churn', '--churn-seed', str(self.o.seed), '--size', '4096'],
+                       timeout=EVENT_TIMEOUT, label='host')
         try:
             console = Console(self.o.kovrel, suffix)
         except Exception:
@@ -476,6 +405,12 @@ class Soak:
             raise
         self.running = [host, console]
         return host, console, suffix
+
+    @staticmethod
+    def stop(host):
+        host.stop()
+        if host.stderr:
+            raise Failure('host: standard error is not empty: %r' % bytes(host.stderr))
 
     def end(self):
         """Ends whatever a phase left running, also after a failure."""
@@ -496,7 +431,7 @@ class Soak:
         try:
             console.send_later(joined(items))
             console.finish()
-            host.stop()
+            self.stop(host)
         finally:
             self.end()
         reader = Reader(console.out, suffix)
@@ -568,7 +503,7 @@ class Soak:
             sender.join()
             console.send_later(joined(after))
             console.finish()
-            host.stop()
+            self.stop(host)
         finally:
             self.end()
         return Reader(console.out, suffix), before + [mark], racing, after
@@ -630,6 +565,7 @@ def main():
             print('FAIL  %-9s %5.1f s  (seed %d)\n%s'
                   % (name, time.monotonic() - start, options.seed, failure))
         sys.stdout.flush()
+    remove_leftovers('soak')
     return 1 if failed else 0
 
 

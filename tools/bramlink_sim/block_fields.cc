@@ -216,23 +216,27 @@ bool ParseBytesSetting(const std::string& setting, BlockEdit* edit,
 void ApplyEdit(volatile InterfaceBlock* block, const BlockEdit& edit) {
   volatile uint8_t* at =
       reinterpret_cast<volatile uint8_t*>(block) + edit.Offset;
+  if (edit.NumberWidth != 0) {
+    StoreNumber(at, edit.NumberWidth, edit.Number);
+    return;
+  }
+  for (std::size_t i = 0; i < edit.Bytes.size(); ++i) {
+    at[i] = static_cast<uint8_t>(edit.Bytes[i]);
+  }
+}
+
+void StoreNumber(volatile uint8_t* at, std::size_t width, uint32_t value) {
   // Every number field sits at a multiple of its width, so these stores
   // are aligned single accesses.
-  switch (edit.NumberWidth) {
+  switch (width) {
     case 4:
-      *reinterpret_cast<volatile uint32_t*>(at) = edit.Number;
+      *reinterpret_cast<volatile uint32_t*>(at) = value;
       return;
     case 2:
-      *reinterpret_cast<volatile uint16_t*>(at) =
-          static_cast<uint16_t>(edit.Number);
-      return;
-    case 1:
-      *at = static_cast<uint8_t>(edit.Number);
+      *reinterpret_cast<volatile uint16_t*>(at) = static_cast<uint16_t>(value);
       return;
     default:
-      for (std::size_t i = 0; i < edit.Bytes.size(); ++i) {
-        at[i] = static_cast<uint8_t>(edit.Bytes[i]);
-      }
+      *at = static_cast<uint8_t>(value);
   }
 }
 

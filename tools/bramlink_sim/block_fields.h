@@ -51,6 +51,10 @@ bool ParseBytesSetting(const std::string& setting, BlockEdit* edit,
 
 void ApplyEdit(volatile InterfaceBlock* block, const BlockEdit& edit);
 
+/// Stores a number field of `width` bytes (1, 2 or 4) with one access of
+/// that width, so a reader never sees half of it; `at` is aligned to it.
+void StoreNumber(volatile uint8_t* at, std::size_t width, uint32_t value);
+
 /// Applies settings that are known to be valid (the built-in tables).
 void ApplySettings(volatile InterfaceBlock* block,
                    const std::vector<const char*>& settings);

@@ -14,6 +14,7 @@
 #include "command_watch.h"
 #include "demo.h"
 #include "host/interface_block.h"
+#include "input_reader.h"
 #include "sim_options.h"
 #include "sim_platform.h"
 #include "sim_text.h"
@@ -168,18 +169,22 @@ void Simulator::Poll(Clock::time_point now) {
   const std::string command = ReadCommand(block_);
   if (watch_->Poll(command, ReplyIsEmpty(block_))) {
     WriteLine("command " + EscapeBytes(command));
+    bool replies = command[0] == ':';
     std::string reply = reply_.Text;
+    uint64_t delay_ms = reply_.DelayMs;
     if (options_.Demo) {
-      std::string answer;
-      if (DemoCommand(&demo_, command, &answer) && !reply_.Explicit) {
-        reply = answer;
+      const DemoAnswer answer = DemoCommand(&demo_, command);
+      if (!reply_.Explicit) {
+        replies = answer.Replies;
+        reply = answer.Text;
+        delay_ms += answer.DelayMs;
       }
       DemoPublish(&demo_, block_);
     }
     if (churn_ && !reply_.Explicit) reply = ChurnReply(churn_.get());
-    pending_ = command[0] == ':' && !reply_.Never;
+    pending_ = replies && !reply_.Never;
     pending_text_ = reply;
-    pending_due_ = now + std::chrono::milliseconds(reply_.DelayMs);
+    pending_due_ = now + std::chrono::milliseconds(delay_ms);
   }
   if (pending_ && now >= pending_due_) {
     pending_ = false;
@@ -210,14 +215,14 @@ void Simulator::Finish() {
 
 int Simulator::Run() {
   Publish();
-  StartInputReader();
+  InputReader input(ReadStandardInput);
   WriteLine("ready");
   next_tick_ = Clock::now() + std::chrono::seconds(1);
   for (;;) {
     if (StopRequested()) break;
     std::vector<std::string> lines;
     bool ended = false;
-    TakeInputLines(&lines, &ended);
+    input.Take(&lines, &ended);
     bool stop = ended;
     for (const std::string& line : lines) {
       if ((stop = Control(line))) break;
@@ -248,6 +253,9 @@ int main(int argc, char** argv) {
   switch (ParseOptions(args, &options, &err)) {
     case ParseOutcome::Help:
       std::fputs(HelpText().c_str(), stdout);
+      return 0;
+    case ParseOutcome::Version:
+      std::fputs(VersionText().c_str(), stdout);
       return 0;
     case ParseOutcome::Error:
       WriteError("bramlink-sim: " + err);

@@ -146,19 +146,7 @@ void ChurnRound(volatile InterfaceBlock* block, uint64_t round,
         at[i] = static_cast<uint8_t>(text[i]);
       continue;
     }
-    // Every number field sits at a multiple of its width: aligned stores.
-    const uint32_t value = ChurnNumber(field.Width, step, random);
-    switch (field.Width) {
-      case 4:
-        *reinterpret_cast<volatile uint32_t*>(at) = value;
-        break;
-      case 2:
-        *reinterpret_cast<volatile uint16_t*>(at) =
-            static_cast<uint16_t>(value);
-        break;
-      default:
-        *at = static_cast<uint8_t>(value);
-    }
+    StoreNumber(at, field.Width, ChurnNumber(field.Width, step, random));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "demo.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "block_fields.h"
 
@@ -22,13 +23,10 @@ void SetSignal(DemoState* state, uint8_t strength) {
   state->SignalDbm = static_cast<int16_t>(-113 + 2 * strength);
 }
 
-std::string Trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20)
-    ++begin;
-  while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20)
-    --end;
-  return text.substr(begin, end - begin);
+std::string WithoutTrailingBlanks(const std::string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  return text.substr(0, end);
 }
 
 std::string Lower(std::string text) {
@@ -86,13 +84,64 @@ std::string Status(const DemoState& state) {
          ", up " + Rate(state.UpSpeed) + ", " + signal + ".";
 }
 
-const char kHelp[] =
-    "Demo commands:\r\n"
-    ":help        this list\r\n"
-    ":status      the connection in one line\r\n"
-    ":connect     go online\r\n"
-    ":disconnect  go offline\r\n"
-    "connect and disconnect without the colon do the same without a reply.";
+std::string HelpText();
+
+/// The demo's commands. A ":" line names one right after its colon; the
+/// ones marked Bare act without the colon too, silently.
+struct CommandSpec {
+  const char* Name;
+  const char* Help;
+  bool Bare;
+  DemoAnswer (*Run)(DemoState* state);
+};
+
+DemoAnswer Reply(std::string text, uint32_t delay_ms = 0) {
+  DemoAnswer answer;
+  answer.Replies = true;
+  answer.Text = std::move(text);
+  answer.DelayMs = delay_ms;
+  return answer;
+}
+
+constexpr uint32_t kSlowMs = 5000;
+
+const CommandSpec kCommands[] = {
+    {"help", "this list", false, [](DemoState*) { return Reply(HelpText()); }},
+    {"status", "the connection in one line", false,
+     [](DemoState* state) { return Reply(Status(*state)); }},
+    {"connect", "go online", true,
+     [](DemoState* state) {
+       if (state->Online) return Reply("Already online.");
+       GoOnline(state);
+       return Reply("Connected to " + state->NetworkName + ".");
+     }},
+    {"disconnect", "go offline", true,
+     [](DemoState* state) {
+       if (!state->Online) return Reply("Already offline.");
+       GoOffline(state);
+       return Reply("Disconnected.");
+     }},
+    {"slow", "answers after 5 seconds", false,
+     [](DemoState*) { return Reply("This answer took 5 seconds.", kSlowMs); }},
+    {"never", "never answers; Ctrl+C ends the wait", false,
+     [](DemoState*) { return DemoAnswer(); }},
+};
+
+std::string HelpText() {
+  std::string text = "Demo commands:\r\n";
+  for (const CommandSpec& command : kCommands) {
+    std::string line = std::string(":") + command.Name;
+    line.resize(13, ' ');
+    text += line + command.Help + "\r\n";
+  }
+  return text +
+         "Only a line that starts with \":\" gets a reply, and only for such "
+         "a\r\n"
+         "line does the console wait. The word follows the colon at once;\r\n"
+         "letter case and blanks after it do not matter: \":Status \" is\r\n"
+         ":status, but \"  :status\" is a plain line and gets no reply.\r\n"
+         "connect and disconnect without the colon act without a reply.";
+}
 
 }  // namespace
 
@@ -166,28 +215,16 @@ void DemoPublish(DemoState* state, volatile InterfaceBlock* block) {
   }
 }
 
-bool DemoCommand(DemoState* state, const std::string& command,
-                 std::string* reply) {
-  const std::string word = Lower(Trimmed(command));
-  const bool answers = !command.empty() && command[0] == ':';
-  const std::string name = answers ? word.substr(1) : word;
-  std::string text;
-  if (name == "connect") {
-    text = state->Online ? "Already online."
-                         : "Connected to " + state->NetworkName + ".";
-    if (!state->Online) GoOnline(state);
-  } else if (name == "disconnect") {
-    text = state->Online ? "Disconnected." : "Already offline.";
-    if (state->Online) GoOffline(state);
-  } else if (answers && name == "status") {
-    text = Status(*state);
-  } else if (answers && name == "help") {
-    text = kHelp;
-  } else {
-    text = "Unknown command: " + command;
+DemoAnswer DemoCommand(DemoState* state, const std::string& command) {
+  const bool colon = !command.empty() && command[0] == ':';
+  const std::string word =
+      Lower(WithoutTrailingBlanks(colon ? command.substr(1) : command));
+  for (const CommandSpec& spec : kCommands) {
+    if (word != spec.Name || !(colon || spec.Bare)) continue;
+    const DemoAnswer answer = spec.Run(state);
+    return colon ? answer : DemoAnswer();
   }
-  if (answers) *reply = text;
-  return answers;
+  return colon ? Reply("Unknown command: " + command) : DemoAnswer();
 }
 
 }  // namespace sim

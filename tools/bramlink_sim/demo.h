@@ -45,10 +45,16 @@ void DemoTick(DemoState* state);
 /// Writes the moving numbers, and the texts when they changed.
 void DemoPublish(DemoState* state, volatile InterfaceBlock* block);
 
-/// Carries out one command line. Returns true with the reply for a line
-/// that begins with ":"; other lines change the state silently.
-bool DemoCommand(DemoState* state, const std::string& command,
-                 std::string* reply);
+/// What the demo does about a command line.
+struct DemoAnswer {
+  bool Replies = false;  // false for a line without ":" and for :never
+  std::string Text;
+  uint32_t DelayMs = 0;  // :slow answers late
+};
+
+/// Carries out one command line. A ":" line gets a reply (:never aside);
+/// connect and disconnect act without the colon too, silently.
+DemoAnswer DemoCommand(DemoState* state, const std::string& command);
 
 }  // namespace sim
 }  // namespace kovrel

@@ -20,9 +20,10 @@ class DemoTest : public ::testing::Test {
   }
 
   std::string Answer(const std::string& command) {
-    std::string reply = "(none)";
-    EXPECT_TRUE(DemoCommand(&state_, command, &reply)) << command;
-    return reply;
+    const DemoAnswer answer = DemoCommand(&state_, command);
+    EXPECT_TRUE(answer.Replies) << command;
+    EXPECT_EQ(0u, answer.DelayMs) << command;
+    return answer.Text;
   }
 
   InterfaceBlock block_;
@@ -76,7 +77,7 @@ TEST_F(DemoTest, DisconnectAndConnectChangeThePublishedState) {
 
   // Without the colon: the same change, no reply.
   std::string reply = "untouched";
-  EXPECT_FALSE(DemoCommand(&state_, "connect", &reply));
+  EXPECT_FALSE(DemoCommand(&state_, "connect").Replies);
   EXPECT_EQ("untouched", reply);
   DemoTick(&state_);
   DemoPublish(&state_, &block_);
@@ -98,9 +99,56 @@ TEST_F(DemoTest, HelpAndUnknownCommands) {
   EXPECT_NE('\n', help.back());
   EXPECT_EQ("Unknown command: :reboot now", Answer(":reboot now"));
   EXPECT_EQ("Unknown command: :", Answer(":"));
-  std::string reply;
-  EXPECT_FALSE(DemoCommand(&state_, "anything", &reply));
+  EXPECT_FALSE(DemoCommand(&state_, "anything").Replies);
   EXPECT_TRUE(state_.Online);
+}
+
+TEST_F(DemoTest, HelpFitsReplyAndNamesEveryCommand) {
+  const std::string help = Answer(":help");
+  EXPECT_LE(help.size(), ReplySize);
+  for (const char* name :
+       {":help", ":status", ":connect", ":disconnect", ":slow", ":never"}) {
+    EXPECT_NE(std::string::npos, help.find(std::string("\r\n") + name + " "))
+        << name;
+  }
+}
+
+// The rule that :help states: only a line that starts with ":" gets a
+// reply; the word follows the colon at once, in any letter case, with any
+// blanks after it; connect and disconnect act without the colon, silently.
+TEST_F(DemoTest, ReadsALineAsHelpSays) {
+  const struct {
+    const char* line;
+    bool replies;
+    const char* reply_start;
+    bool online_after;  // the demo starts online
+  } kCases[] = {
+      {":Status \t", true, "Online on", true},
+      {"  :status", false, "", true},
+      {": status", true, "Unknown command: : status", true},
+      {":status x", true, "Unknown command: :status x", true},
+      {"DISCONNECT ", false, "", false},
+      {"  disconnect", false, "", true},
+      {":never", false, "", true},
+      {":Never ", false, "", true},
+      {"status", false, "", true},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.line);
+    DemoState state = state_;
+    const DemoAnswer answer = DemoCommand(&state, c.line);
+    EXPECT_EQ(c.replies, answer.Replies);
+    EXPECT_EQ(0u, answer.Text.find(c.reply_start));
+    EXPECT_EQ(c.online_after, state.Online);
+  }
+}
+
+TEST_F(DemoTest, SlowAnswersAfterSeconds) {
+  const DemoAnswer answer = DemoCommand(&state_, ":slow");
+  EXPECT_TRUE(answer.Replies);
+  EXPECT_FALSE(answer.Text.empty());
+  // Long enough to see the wait and break it off with Ctrl+C.
+  EXPECT_GE(answer.DelayMs, 2000u);
 }
 
 TEST_F(DemoTest, TextsArePublishedOnlyWhenTheyChange) {

@@ -1,5 +1,7 @@
 #include "sim_options.h"
 
+#include <algorithm>
+
 #include "sim_text.h"
 
 namespace kovrel {
@@ -22,93 +24,195 @@ bool ParseReplyText(const std::string& text, std::string* bytes,
   return true;
 }
 
-bool ParseDelay(const std::string& text, uint32_t* delay, std::string* err) {
-  uint64_t value = 0;
-  if (!ParseUnsigned(text, 0xFFFFFFFFu, &value, err)) return false;
-  *delay = static_cast<uint32_t>(value);
-  return true;
+bool ParseDelay(const std::string& text, uint64_t* delay, std::string* err) {
+  return ParseUnsigned(text, 0xFFFFFFFFu, delay, err);
 }
 
 bool ParseSize(const std::string& text, uint64_t* size, std::string* err) {
   return ParseUnsigned(text, MaxMappingSize, size, err);
 }
 
-/// Whether the option takes a value.
-bool TakesValue(const std::string& option) {
-  static const char* const kWithValue[] = {
-      "--name",  "--size",           "--set",         "--bytes", "--fill",
-      "--reply", "--reply-delay-ms", "--permissions", "--sddl",  "--file",
-      "--churn-seed"};
-  for (const char* name : kWithValue) {
-    if (option == name) return true;
-  }
-  return false;
+bool NonEmpty(const std::string& value, const char* what, std::string* err) {
+  if (value.empty()) *err = std::string("the ") + what + " is empty";
+  return !value.empty();
 }
 
-bool ApplyOption(const std::string& option, const std::string& value,
-                 SimOptions* options, std::string* err) {
-  if (option == "--name") {
-    if (value.empty()) {
-      *err = "the name is empty";
-      return false;
-    }
-    options->Name = value;
-    return true;
+bool AddEdit(bool (*parse)(const std::string&, BlockEdit*, std::string*),
+             const std::string& value, SimOptions* options, std::string* err) {
+  BlockEdit edit;
+  if (!parse(value, &edit, err)) return false;
+  options->Edits.push_back(edit);
+  return true;
+}
+
+/// One command-line option. Parsing and --help both come from this table.
+struct OptionSpec {
+  const char* Name;
+  const char* Value;  // its name in --help; null: the option takes none
+  const char* Help;   // a '\n' continues on an indented line
+  // The value is empty for an option that takes none.
+  bool (*Apply)(const std::string& value, SimOptions* options,
+                std::string* err);
+  // Help and Version answer instead of running.
+  ParseOutcome Outcome = ParseOutcome::Run;
+};
+
+const OptionSpec kOptions[] = {
+    {"--name", "NAME", "object name (default Global\\BRAMLINK_IO)",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       if (!NonEmpty(v, "name", err)) return false;
+       o->Name = v;
+       return true;
+     }},
+    {"--size", "N", "mapping size in bytes (default 984)",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       return ParseSize(v, &o->Size, err);
+     }},
+    {"--set", "FIELD=VALUE", "set a field; repeatable, applied in order",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       return AddEdit(ParseFieldSetting, v, o, err);
+     }},
+    {"--bytes", "OFFSET=HEX", "raw bytes at a block offset",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       return AddEdit(ParseBytesSetting, v, o, err);
+     }},
+    {"--fill", "HH", "start from 984 bytes of HH, no defaults",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       std::string byte;
+       if (v.size() != 2 || !ParseHexBytes(v, &byte, err)) {
+         *err = "--fill takes one byte as two hex digits";
+         return false;
+       }
+       o->Fill = true;
+       o->FillByte = static_cast<uint8_t>(byte[0]);
+       return true;
+     }},
+    {"--empty", nullptr, "start from zeros, no defaults",
+     [](const std::string&, SimOptions* o, std::string*) {
+       o->Empty = true;
+       return true;
+     }},
+    {"--demo", nullptr, "moving statistics and the demo commands",
+     [](const std::string&, SimOptions* o, std::string*) {
+       o->Demo = true;
+       return true;
+     }},
+    {"--reply", "TEXT", "reply to every \":\" command (default OK)",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       if (!ParseReplyText(v, &o->Reply.Text, err)) return false;
+       o->Reply.Explicit = true;
+       o->Reply.Never = false;
+       return true;
+     }},
+    {"--reply-delay-ms", "N", "wait N ms before replying",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       uint64_t delay = 0;
+       if (!ParseDelay(v, &delay, err)) return false;
+       o->Reply.DelayMs = static_cast<uint32_t>(delay);
+       return true;
+     }},
+    {"--no-reply", nullptr, "never reply",
+     [](const std::string&, SimOptions* o, std::string*) {
+       o->Reply.Never = true;
+       return true;
+     }},
+    {"--churn", nullptr,
+     "rewrite every statistics field without pause,\nrandom replies (see "
+     "README.md)",
+     [](const std::string&, SimOptions* o, std::string*) {
+       o->Churn = true;
+       return true;
+     }},
+    {"--churn-seed", "N", "seed of the churn's values (default 1)",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       return ParseUnsigned(v, 0xFFFFFFFFu, &o->ChurnSeed, err);
+     }},
+    {"--permissions", "OCTAL", "POSIX: mode bits of the object (default 0600)",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       uint64_t mode = 0;
+       if (!ParseOctal(v, 07777, &mode, err)) return false;
+       o->Permissions = static_cast<uint32_t>(mode);
+       o->PermissionsGiven = true;
+       return true;
+     }},
+    {"--sddl", "TEXT", "Windows: security descriptor of the mapping",
+     [](const std::string& v, SimOptions* o, std::string*) {
+       o->Sddl = v;
+       o->SddlGiven = true;
+       return true;
+     }},
+    {"--file", "PATH", "Windows: back the mapping with this file",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       if (!NonEmpty(v, "file path", err)) return false;
+       o->File = v;
+       return true;
+     }},
+    {"--help", nullptr, "this text, then exit", nullptr, ParseOutcome::Help},
+    {"--version", nullptr, "the version, then exit", nullptr,
+     ParseOutcome::Version},
+};
+
+const OptionSpec* FindOption(const std::string& name) {
+  for (const OptionSpec& option : kOptions) {
+    if (name == option.Name) return &option;
   }
-  if (option == "--size") return ParseSize(value, &options->Size, err);
-  if (option == "--set" || option == "--bytes") {
-    BlockEdit edit;
-    const bool parsed = option == "--set"
-                            ? ParseFieldSetting(value, &edit, err)
-                            : ParseBytesSetting(value, &edit, err);
-    if (!parsed) return false;
-    options->Edits.push_back(edit);
-    return true;
+  return nullptr;
+}
+
+/// One control word of standard input; parsing and --help come from this
+/// table too.
+struct ControlSpec {
+  const char* Word;
+  const char* Argument;  // its name in --help; null: the word takes none
+  const char* Help;
+  ControlLine::Kind What;
+  // Null for a word without an argument.
+  bool (*Parse)(const std::string& argument, ControlLine* control,
+                std::string* err);
+};
+
+const ControlSpec kControlWords[] = {
+    {"stop", nullptr, "print the block, remove the object, exit",
+     ControlLine::Stop, nullptr},
+    {"set", "FIELD=VALUE", "as --set", ControlLine::Edit,
+     [](const std::string& a, ControlLine* c, std::string* err) {
+       return ParseFieldSetting(a, &c->Change, err);
+     }},
+    {"bytes", "OFFSET=HEX", "as --bytes", ControlLine::Edit,
+     [](const std::string& a, ControlLine* c, std::string* err) {
+       return ParseBytesSetting(a, &c->Change, err);
+     }},
+    {"reply", "TEXT", "as --reply", ControlLine::Reply,
+     [](const std::string& a, ControlLine* c, std::string* err) {
+       return ParseReplyText(a, &c->Text, err);
+     }},
+    {"no-reply", nullptr, "as --no-reply; drops a reply still delayed",
+     ControlLine::NoReply, nullptr},
+    {"reply-delay-ms", "N", "as --reply-delay-ms", ControlLine::ReplyDelay,
+     [](const std::string& a, ControlLine* c, std::string* err) {
+       return ParseDelay(a, &c->Number, err);
+     }},
+    {"shrink", "N", "POSIX: truncate the object to N bytes",
+     ControlLine::Shrink,
+     [](const std::string& a, ControlLine* c, std::string* err) {
+       return ParseSize(a, &c->Number, err);
+     }},
+    {"unlink", nullptr, "remove the object's name", ControlLine::Unlink,
+     nullptr},
+};
+
+/// "  NAME VALUE" padded to a column, then the help, continued below it.
+void AppendHelpLine(const char* name, const char* value, const char* help,
+                    std::string* text) {
+  constexpr std::size_t kColumn = 25;
+  std::string line = std::string("  ") + name;
+  if (value != nullptr) line += std::string(" ") + value;
+  line.resize(std::max(line.size() + 1, kColumn), ' ');
+  for (const char* c = help; *c != '\0'; ++c) {
+    line.push_back(*c);
+    if (*c == '\n') line.append(kColumn, ' ');
   }
-  if (option == "--fill") {
-    std::string byte;
-    if (value.size() != 2 || !ParseHexBytes(value, &byte, err)) {
-      *err = "--fill takes one byte as two hex digits";
-      return false;
-    }
-    options->Fill = true;
-    options->FillByte = static_cast<uint8_t>(byte[0]);
-    return true;
-  }
-  if (option == "--reply") {
-    if (!ParseReplyText(value, &options->Reply.Text, err)) return false;
-    options->Reply.Explicit = true;
-    options->Reply.Never = false;
-    return true;
-  }
-  if (option == "--reply-delay-ms") {
-    return ParseDelay(value, &options->Reply.DelayMs, err);
-  }
-  if (option == "--churn-seed") {
-    return ParseUnsigned(value, 0xFFFFFFFFu, &options->ChurnSeed, err);
-  }
-  if (option == "--permissions") {
-    uint64_t mode = 0;
-    if (!ParseOctal(value, 07777, &mode, err)) return false;
-    options->Permissions = static_cast<uint32_t>(mode);
-    options->PermissionsGiven = true;
-    return true;
-  }
-  if (option == "--sddl") {
-    options->Sddl = value;
-    options->SddlGiven = true;
-    return true;
-  }
-  if (option == "--file") {
-    if (value.empty()) {
-      *err = "the file path is empty";
-      return false;
-    }
-    options->File = value;
-    return true;
-  }
-  *err = "unknown option " + option;
-  return false;
+  *text += line + "\n";
 }
 
 }  // namespace
@@ -117,41 +221,34 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args,
                           SimOptions* options, std::string* err) {
   SimOptions result;
   for (std::size_t i = 0; i < args.size(); ++i) {
-    std::string option = args[i];
+    std::string name = args[i];
     std::string value;
     bool has_value = false;
-    const std::size_t equals = option.find('=');
-    if (option.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      value = option.substr(equals + 1);
-      option.resize(equals);
+    const std::size_t equals = name.find('=');
+    if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+      value = name.substr(equals + 1);
+      name.resize(equals);
       has_value = true;
     }
-    if (option == "--help" || option == "-h") return ParseOutcome::Help;
-    if (option == "--empty" || option == "--demo" || option == "--no-reply" ||
-        option == "--churn") {
-      if (has_value) {
-        *err = option + " takes no value";
-        return ParseOutcome::Error;
-      }
-      if (option == "--empty") result.Empty = true;
-      if (option == "--demo") result.Demo = true;
-      if (option == "--churn") result.Churn = true;
-      if (option == "--no-reply") result.Reply.Never = true;
-      continue;
-    }
-    if (!TakesValue(option)) {
-      *err = "unknown option " + option;
+    const OptionSpec* option = FindOption(name);
+    if (option == nullptr) {
+      *err = "unknown option " + name;
       return ParseOutcome::Error;
     }
-    if (!has_value) {
+    if (option->Value == nullptr && has_value) {
+      *err = name + " takes no value";
+      return ParseOutcome::Error;
+    }
+    if (option->Outcome != ParseOutcome::Run) return option->Outcome;
+    if (option->Value != nullptr && !has_value) {
       if (i + 1 == args.size()) {
-        *err = option + " needs a value";
+        *err = name + " needs a value";
         return ParseOutcome::Error;
       }
       value = args[++i];
     }
-    if (!ApplyOption(option, value, &result, err)) {
-      *err = option + ": " + *err;
+    if (!option->Apply(value, &result, err)) {
+      *err = name + ": " + *err;
       return ParseOutcome::Error;
     }
   }
@@ -169,23 +266,11 @@ std::string HelpText() {
       "Usage: bramlink-sim [options]\n"
       "Publishes a connection manager's interface block under a mapping name\n"
       "and answers the commands posted into it.\n"
-      "\n"
-      "  --name NAME            object name (default Global\\BRAMLINK_IO)\n"
-      "  --size N               mapping size in bytes (default 984)\n"
-      "  --set FIELD=VALUE      set a field; repeatable, applied in order\n"
-      "  --bytes OFFSET=HEX     raw bytes at a block offset\n"
-      "  --fill HH              start from 984 bytes of HH, no defaults\n"
-      "  --empty                start from zeros, no defaults\n"
-      "  --demo                 moving statistics and the demo commands\n"
-      "  --reply TEXT           reply to every \":\" command (default OK)\n"
-      "  --reply-delay-ms N     wait N ms before replying\n"
-      "  --no-reply             never reply\n"
-      "  --churn                rewrite every statistics field without pause,\n"
-      "                         random replies (see README.md)\n"
-      "  --churn-seed N         seed of the churn's values (default 1)\n"
-      "  --permissions OCTAL    POSIX: mode bits of the object (default 0600)\n"
-      "  --sddl TEXT            Windows: security descriptor of the mapping\n"
-      "  --file PATH            Windows: back the mapping with this file\n"
+      "\n";
+  for (const OptionSpec& option : kOptions) {
+    AppendHelpLine(option.Name, option.Value, option.Help, &text);
+  }
+  text +=
       "\n"
       "Texts take the escapes \\\\, \\n, \\r and \\xHH. Numbers are decimal "
       "or\n"
@@ -214,10 +299,18 @@ std::string HelpText() {
   text +=
       "\n"
       "Standard output: ready, command TEXT, replied, ok, error TEXT,\n"
-      "block HEX | block gone. Standard input: stop, set FIELD=VALUE,\n"
-      "bytes OFFSET=HEX, reply TEXT, no-reply, reply-delay-ms N, shrink N,\n"
-      "unlink. The end of standard input acts as stop.\n";
+      "block HEX | block gone.\n"
+      "\n"
+      "Standard input, one control line each (the end of input acts as "
+      "stop):\n";
+  for (const ControlSpec& control : kControlWords) {
+    AppendHelpLine(control.Word, control.Argument, control.Help, &text);
+  }
   return text;
+}
+
+std::string VersionText() {
+  return std::string("bramlink-sim (Kovrel) ") + KOVREL_VERSION + "\n";
 }
 
 bool ParseControlLine(const std::string& line, ControlLine* control,
@@ -225,49 +318,28 @@ bool ParseControlLine(const std::string& line, ControlLine* control,
   const std::size_t space = line.find(' ');
   const std::string word = line.substr(0, space);
   const bool has_argument = space != std::string::npos;
-  const std::string argument = has_argument ? line.substr(space + 1) : "";
-  ControlLine result;
-  const bool bare = word == "stop" || word == "no-reply" || word == "unlink";
-  if (bare && has_argument) {
-    *err = word + " takes no argument";
-    return false;
+  const ControlSpec* spec = nullptr;
+  for (const ControlSpec& candidate : kControlWords) {
+    if (word == candidate.Word) spec = &candidate;
   }
-  if (!bare && !has_argument) {
-    *err = word == "set" || word == "bytes" || word == "reply" ||
-                   word == "reply-delay-ms" || word == "shrink"
-               ? word + " needs an argument"
-               : "unknown control line \"" + line + "\"";
-    return false;
-  }
-  bool parsed = true;
-  if (word == "stop") {
-    result.What = ControlLine::Stop;
-  } else if (word == "no-reply") {
-    result.What = ControlLine::NoReply;
-  } else if (word == "unlink") {
-    result.What = ControlLine::Unlink;
-  } else if (word == "set") {
-    result.What = ControlLine::Edit;
-    parsed = ParseFieldSetting(argument, &result.Change, err);
-  } else if (word == "bytes") {
-    result.What = ControlLine::Edit;
-    parsed = ParseBytesSetting(argument, &result.Change, err);
-  } else if (word == "reply") {
-    result.What = ControlLine::Reply;
-    parsed = ParseReplyText(argument, &result.Text, err);
-  } else if (word == "reply-delay-ms") {
-    result.What = ControlLine::ReplyDelay;
-    uint32_t delay = 0;
-    parsed = ParseDelay(argument, &delay, err);
-    result.Number = delay;
-  } else if (word == "shrink") {
-    result.What = ControlLine::Shrink;
-    parsed = ParseSize(argument, &result.Number, err);
-  } else {
+  if (spec == nullptr) {
     *err = "unknown control line \"" + line + "\"";
     return false;
   }
-  if (!parsed) return false;
+  if (spec->Argument == nullptr && has_argument) {
+    *err = word + " takes no argument";
+    return false;
+  }
+  if (spec->Argument != nullptr && !has_argument) {
+    *err = word + " needs an argument";
+    return false;
+  }
+  ControlLine result;
+  result.What = spec->What;
+  if (spec->Parse != nullptr &&
+      !spec->Parse(line.substr(space + 1), &result, err)) {
+    return false;
+  }
   *control = result;
   return true;
 }

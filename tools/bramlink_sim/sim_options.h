@@ -29,8 +29,8 @@ struct SimOptions {
   uint8_t FillByte = 0;
   bool Empty = false;
   bool Demo = false;
-  bool Churn = false;        // --churn; excludes --demo
-  uint64_t ChurnSeed = 1;    // --churn-seed
+  bool Churn = false;      // --churn; excludes --demo
+  uint64_t ChurnSeed = 1;  // --churn-seed
   ReplyRule Reply;
   bool PermissionsGiven = false;
   uint32_t Permissions = 0600;
@@ -42,13 +42,16 @@ struct SimOptions {
 /// The largest --size and `shrink` value.
 constexpr uint64_t MaxMappingSize = 1u << 30;
 
-enum class ParseOutcome { Run, Help, Error };
+enum class ParseOutcome { Run, Help, Version, Error };
 
 /// Parses the arguments after the program name.
 ParseOutcome ParseOptions(const std::vector<std::string>& args,
                           SimOptions* options, std::string* err);
 
 std::string HelpText();
+
+/// One line: the program and the project's version.
+std::string VersionText();
 
 struct ControlLine {
   enum Kind { Stop, Edit, Reply, NoReply, ReplyDelay, Shrink, Unlink };

@@ -67,6 +67,8 @@ TEST(ParseOptionsTest, DefaultsAndTheLastReplyRuleWins) {
   EXPECT_FALSE(options.Reply.Never);
   EXPECT_EQ(ParseOutcome::Help,
             ParseOptions({"--demo", "--help"}, &options, &err));
+  EXPECT_EQ(ParseOutcome::Version,
+            ParseOptions({"--version", "--bogus"}, &options, &err));
 }
 
 TEST(ParseOptionsTest, TakesChurnAndItsSeed) {
@@ -107,6 +109,7 @@ TEST(ParseOptionsTest, RefusesBadArguments) {
       {"--reply-delay-ms", "soon"},
       {"--demo=1"},
       {"--churn=1"},
+      {"--version=1"},
       {"--churn", "--demo"},
       {"--churn-seed", "-1"},
       {"--churn-seed", "4294967296"},

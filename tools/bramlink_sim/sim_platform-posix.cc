@@ -10,11 +10,8 @@
 
 #include <atomic>
 #include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "sim_platform.h"
-#include "sim_text.h"
 
 namespace kovrel {
 namespace sim {
@@ -109,39 +106,6 @@ std::atomic<bool> g_stop{false};
 
 extern "C" void OnStopSignal(int) { g_stop.store(true); }
 
-struct InputQueue {
-  std::mutex lock;
-  std::vector<std::string> lines;
-  bool ended = false;
-};
-
-InputQueue& Input() {
-  static InputQueue* queue = new InputQueue;  // outlives the reader thread
-  return *queue;
-}
-
-void ReadInput() {
-  std::string pending;
-  char buffer[4096];
-  for (;;) {
-    const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
-    if (got < 0 && errno == EINTR) continue;
-    std::vector<std::string> lines;
-    if (got > 0) {
-      SplitLines(&pending, buffer, static_cast<std::size_t>(got), &lines);
-    } else {
-      FlushLines(&pending, &lines);
-    }
-    InputQueue& queue = Input();
-    std::lock_guard<std::mutex> hold(queue.lock);
-    queue.lines.insert(queue.lines.end(), lines.begin(), lines.end());
-    if (got <= 0) {
-      queue.ended = true;
-      return;
-    }
-  }
-}
-
 }  // namespace
 
 void InitProcess() {
@@ -166,14 +130,12 @@ void SleepMs(unsigned milliseconds) {
   nanosleep(&delay, nullptr);
 }
 
-void StartInputReader() { std::thread(ReadInput).detach(); }
-
-void TakeInputLines(std::vector<std::string>* lines, bool* ended) {
-  InputQueue& queue = Input();
-  std::lock_guard<std::mutex> hold(queue.lock);
-  lines->swap(queue.lines);
-  queue.lines.clear();
-  *ended = queue.ended && lines->empty();
+std::size_t ReadStandardInput(char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t got = read(STDIN_FILENO, buffer, size);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;
+  }
 }
 
 }  // namespace sim

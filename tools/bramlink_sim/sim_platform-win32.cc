@@ -14,8 +14,6 @@
 #include <atomic>
 #include <cstdio>
 
-#include "sim_text.h"
-
 namespace kovrel {
 namespace sim {
 namespace {
@@ -138,48 +136,6 @@ BOOL WINAPI OnConsoleControl(DWORD) {
   return TRUE;
 }
 
-// The C++ runtime of this toolchain may lack std::thread and std::mutex, so
-// the reader uses the system's own.
-struct InputQueue {
-  CRITICAL_SECTION lock;
-  std::vector<std::string> lines;
-  bool ended = false;
-};
-
-InputQueue& Input() {
-  static InputQueue* queue = [] {
-    InputQueue* created = new InputQueue;  // outlives the reader thread
-    InitializeCriticalSection(&created->lock);
-    return created;
-  }();
-  return *queue;
-}
-
-DWORD WINAPI ReadInput(void*) {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  std::string pending;
-  char buffer[4096];
-  for (;;) {
-    DWORD got = 0;
-    // A closed pipe reports an error rather than 0 bytes; both end the input.
-    const bool read = in != nullptr && in != INVALID_HANDLE_VALUE &&
-                      ReadFile(in, buffer, sizeof buffer, &got, nullptr) &&
-                      got > 0;
-    std::vector<std::string> lines;
-    if (read) {
-      SplitLines(&pending, buffer, got, &lines);
-    } else {
-      FlushLines(&pending, &lines);
-    }
-    InputQueue& queue = Input();
-    EnterCriticalSection(&queue.lock);
-    queue.lines.insert(queue.lines.end(), lines.begin(), lines.end());
-    if (!read) queue.ended = true;
-    LeaveCriticalSection(&queue.lock);
-    if (!read) return 0;
-  }
-}
-
 }  // namespace
 
 void InitProcess() {
@@ -193,27 +149,16 @@ bool StopRequested() { return g_stop.load(); }
 
 void SleepMs(unsigned milliseconds) { Sleep(milliseconds); }
 
-void StartInputReader() {
-  Input();  // created before the thread can race for it
-  HANDLE thread = CreateThread(nullptr, 0, ReadInput, nullptr, 0, nullptr);
-  if (thread != nullptr) {
-    CloseHandle(thread);
-    return;
+std::size_t ReadStandardInput(char* buffer, std::size_t size) {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  DWORD got = 0;
+  // A pipe whose writer has closed fails the read rather than giving 0
+  // bytes; both end the input.
+  if (in == nullptr || in == INVALID_HANDLE_VALUE ||
+      !ReadFile(in, buffer, static_cast<DWORD>(size), &got, nullptr)) {
+    return 0;
   }
-  // Without a reader nothing could ever stop us but a signal; end at once.
-  InputQueue& queue = Input();
-  EnterCriticalSection(&queue.lock);
-  queue.ended = true;
-  LeaveCriticalSection(&queue.lock);
-}
-
-void TakeInputLines(std::vector<std::string>* lines, bool* ended) {
-  InputQueue& queue = Input();
-  EnterCriticalSection(&queue.lock);
-  lines->swap(queue.lines);
-  queue.lines.clear();
-  *ended = queue.ended && lines->empty();
-  LeaveCriticalSection(&queue.lock);
+  return got;
 }
 
 }  // namespace sim

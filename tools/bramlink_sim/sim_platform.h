@@ -4,10 +4,10 @@
 #ifndef KOVREL_TOOLS_BRAMLINK_SIM_SIM_PLATFORM_H_
 #define KOVREL_TOOLS_BRAMLINK_SIM_SIM_PLATFORM_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
 namespace kovrel {
 namespace sim {
@@ -62,12 +62,9 @@ bool StopRequested();
 
 void SleepMs(unsigned milliseconds);
 
-/// Starts reading standard input on a thread of its own.
-void StartInputReader();
-
-/// Moves the lines read so far (line ends removed) into `lines`. `ended`
-/// turns true once the input has ended and every line has been taken.
-void TakeInputLines(std::vector<std::string>* lines, bool* ended);
+/// Reads standard input as InputReader wants it: up to `size` bytes, 0 at
+/// its end or on an error.
+std::size_t ReadStandardInput(char* buffer, std::size_t size);
 
 }  // namespace sim
 }  // namespace kovrel

@@ -1,6 +1,7 @@
 #include "sim_text.h"
 
-#include <cstdio>
+#include <charconv>
+#include <system_error>
 
 namespace kovrel {
 namespace sim {
@@ -20,16 +21,15 @@ void AppendHex(uint8_t byte, std::string* out) {
   out->push_back(kHexDigits[byte & 0xF]);
 }
 
-bool ParseDigits(const std::string& digits, unsigned base, uint64_t max,
+/// The whole of `digits` in `base`, at most `max`: no sign, no blanks.
+bool ParseDigits(const std::string& digits, int base, uint64_t max,
                  uint64_t* value) {
-  if (digits.empty()) return false;
+  const char* end = digits.data() + digits.size();
   uint64_t result = 0;
-  for (char c : digits) {
-    const int digit = HexDigit(c);
-    if (digit < 0 || static_cast<unsigned>(digit) >= base) return false;
-    // Checked before multiplying so that no value past `max` can wrap.
-    if (result > (max - static_cast<unsigned>(digit)) / base) return false;
-    result = result * base + static_cast<unsigned>(digit);
+  const std::from_chars_result parsed =
+      std::from_chars(digits.data(), end, result, base);
+  if (parsed.ec != std::errc() || parsed.ptr != end || result > max) {
+    return false;
   }
   *value = result;
   return true;
@@ -134,10 +134,10 @@ bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* value,
 bool ParseOctal(const std::string& text, uint64_t max, uint64_t* value,
                 std::string* err) {
   if (!ParseDigits(text, 8, max, value)) {
-    char limit[32];
-    std::snprintf(limit, sizeof limit, "%llo",
-                  static_cast<unsigned long long>(max));
-    *err = "\"" + text + "\" is not an octal number from 0 to " + limit;
+    char limit[24];
+    char* end = std::to_chars(limit, limit + sizeof limit, max, 8).ptr;
+    *err = "\"" + text + "\" is not an octal number from 0 to " +
+           std::string(limit, end);
     return false;
   }
   return true;
