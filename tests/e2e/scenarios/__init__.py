@@ -14,9 +14,10 @@ expected bytes:
   {workdir}   a directory of the run for files the hosts make, in the form
               the programs take (under Wine: Z:\\...)
 """
-from . import command_lines, demo, line_input, relay, report, startup, streams
+from . import command_lines, ctl, demo, line_input, relay, report, startup, streams
 from .shapes import (COMMAND_OFFSET, COMMAND_SIZE, REPLY_OFFSET, REPLY_SIZE,  # noqa: F401
                      Await, Control, Host, Interrupt, Pause, Scenario, Step)
+from .ctl import python_with  # noqa: F401
 from .texts import QUIT, console, handled
 
 TOPICS = [
@@ -27,6 +28,7 @@ TOPICS = [
     relay,
     streams,
     demo,
+    ctl,
 ]
 
 SCENARIOS = [s for topic in TOPICS for s in topic.scenarios()]

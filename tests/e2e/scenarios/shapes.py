@@ -1,6 +1,6 @@
 """The shapes of a scenario: the console run, its hosts and its staged input."""
 from dataclasses import dataclass, field
-from typing import List, Optional, Tuple, Union
+from typing import Callable, List, Optional, Tuple, Union
 
 # --- the shapes of a scenario ------------------------------------------------
 
@@ -74,5 +74,10 @@ class Scenario:
     # Windows: the exact command line, program token included, instead of
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None
-    requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance'
+    requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance', 'python:MODULE'
+    program: str = 'kovrel'          # or 'kovrelctl', the companion program
+    # Instead of comparing stdout byte for byte: check(stdout, ctx) returns
+    # a list of problems (for output that holds pids or moving values, or
+    # that a parser must accept).
+    check: Optional[Callable[[bytes, dict], List[str]]] = None
 
