@@ -7,7 +7,7 @@ import re
 import subprocess
 import sys
 
-from .shapes import Await, Control, Host, Pause, Scenario
+from .shapes import Await, Control, Host, Interrupt, Pause, Scenario
 from .texts import command_field, reply_field, sets
 
 # The stand-in host's fixed block, as stat shows it (raw units).
@@ -216,6 +216,14 @@ def scenarios():
             stderr=b'kovrelctl: the block went away while being read\n',
             check=lambda out, ctx: [] if out == stat_text(FIXED).replace(
                 b'{instance}', ctx['instance'].encode()) else ['not the one snapshot']))
+    add(ctl('stat', *i, '--watch', '60', name='ctl: Ctrl+C ends stat --watch with 130',
+            platforms=('posix',), hosts=[Host()], stdin=[Pause(1.0), Interrupt()],
+            exit_code=130, check=lambda out, ctx: [] if out.count(b'instance: ') == 1
+            else ['not the one snapshot']))
+    # A failed write to standard output is final: exit 1, one line on stderr.
+    for mode in ('closed', 'reader-gone'):
+        add(ctl('stat', *i, name='ctl: stat with stdout %s: 1' % mode, hosts=[Host()],
+                stdout_mode=mode, exit_code=1, stderr=rb'kovrelctl: Write error: [^\n]+\n'))
     add(ctl('stat', *i, name='ctl: stat without an instance: 3', exit_code=3,
             stderr=rb'kovrelctl: no such instance: "{instance}" \(.*\)\n'))
 
@@ -229,6 +237,9 @@ def scenarios():
     add(ctl('send', *i, '--timeout', '1', ':x', name='ctl: send without a reply: 6',
             hosts=[Host(['--no-reply'], command=command_field(b':x'))], exit_code=6,
             stderr=b'kovrelctl: no reply within 1 s\n'))
+    add(ctl('send', *i, '--timeout', '0', ':x', name='ctl: Ctrl+C ends a wait with 130',
+            platforms=('posix',), hosts=[Host(['--no-reply'])],
+            stdin=[Await('command :x'), Pause(), Interrupt()], exit_code=130))
     add(ctl('send', *i, 'x' * 100, name='ctl: send of 100 bytes refused, block untouched',
             hosts=[Host(sets(Command='keep', Reply='old'), command=command_field(b'keep'),
                         reply=reply_field(b'old'))],
