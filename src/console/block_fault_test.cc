@@ -8,8 +8,8 @@
 #include "console/command_loop.h"
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
-#include "test_pages.h"
 #include "test.h"
+#include "test_pages.h"
 
 namespace kovrel {
 namespace {
@@ -81,7 +81,7 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
 }
 
 TEST(BlockFaultTest, TheLoopGoesOnAfterAFaultingReport) {
-  BrokenBlock broken(offsetof(InterfaceBlock, NetworkName));
+  BrokenBlock broken(offsetof(InterfaceBlock, SignalDbm));
   broken.Break();
   FakeMapping mapping;
   mapping.AddAll("BRAMLINK_IO").place = broken.block();

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "console/byte_stream.h"
-#include "console/reply_wait.h"
 #include "host/mapping.h"
+#include "host/reply_waiter.h"
 
 namespace kovrel {
 
