@@ -81,7 +81,6 @@ std::vector<Mapper> FindMappers(const std::string& name) {
   std::vector<Mapper> mappers;
   const std::string path = std::string(ShmDirectory) + "/" + name;
   const std::string deleted = path + " (deleted)";
-  const int self = static_cast<int>(getpid());
   DIR* proc = opendir("/proc");
   if (!proc) return mappers;
   while (const struct dirent* entry = readdir(proc)) {
@@ -98,7 +97,6 @@ std::vector<Mapper> FindMappers(const std::string& name) {
       Mapper mapper;
       mapper.Pid = std::atoi(entry->d_name);
       mapper.Program = ProgramOf(entry->d_name);
-      mapper.Self = mapper.Pid == self;
       mappers.push_back(std::move(mapper));
       break;
     }

@@ -20,7 +20,6 @@ struct InstanceObject {
 struct Mapper {
   int Pid = 0;
   std::string Program;
-  bool Self = false;
 };
 
 /// Splits an object name into scope and suffix; false when it names no
@@ -36,7 +35,7 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error);
 bool MappersKnown();
 
 /// The processes that have the object mapped, as far as this user may see
-/// (other users' processes stay hidden); ours is marked Self.
+/// (other users' processes stay hidden), ours included.
 std::vector<Mapper> FindMappers(const std::string& name);
 
 }  // namespace kovrel
