@@ -127,7 +127,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "its NUL, nothing else touched; needs WRITE access. A COMMAND that "
       "begins with ':' waits for the reply, polling every 100 ms; the reply "
       "is printed as one line with control characters escaped. With '-' each "
-      "line of standard input is one command (empty lines are skipped) and "
+      "line of standard input is one command (blank lines are skipped) and "
       "each reply is printed as soon as it arrives. Ctrl+C ends a wait.");
   send->add_option("-i,--instance", options.Instance, InstanceHelp);
   send->add_option("--timeout", options.TimeoutSeconds,
