@@ -2,7 +2,7 @@
 """Runs the scenario table (the package scenarios/) against a kovrel build
 and the stand-in host on real shared memory.
 
-    run_scenarios.py --kovrel PATH --host PATH [--launcher CMD]
+    run_scenarios.py --kovrel PATH --host PATH [--kovrelctl PATH] [--launcher CMD]
                      [--platform posix|win32] [--launch-helper PATH]
                      [--only TEXT] [--jobs N]
 
@@ -74,6 +74,9 @@ class Runner:
     def skip_reason(self, s):
         if self.o.platform not in s.platforms:
             return '%s only' % '/'.join(s.platforms)
+        if s.program == 'kovrelctl' and not self.o.kovrelctl:
+            return 'needs --kovrelctl'
+
         if s.command_line is not None or s.stdin_mode in HELPER_STDIN:
             if self.o.platform != 'win32':
                 return 'a Windows command line or input needs win32'
@@ -101,6 +104,9 @@ class Runner:
         if s.stdin_mode == 'console' and not shutil.which('tmux'):
             return 'needs tmux to type on a console'
         for need in s.requires:
+            if need.startswith('python:') and not table.python_with(need[len('python:'):]):
+                return 'no Python here has the module %s (Debian: python3-%s)' % (
+                    need[7:], need[7:].replace('_', '-'))
             if need.startswith('locale:') and not self.has_locale(need[len('locale:'):]):
                 return 'locale %s is missing (localedef -i %s -f UTF-8 %s)' % (
                     need[7:], need[7:].split('.')[0], need[7:])
@@ -188,6 +194,8 @@ class Runner:
 
     def console_command(self, s, ctx):
         args = [substitute(a, ctx) for a in s.args]
+        if s.program == 'kovrelctl':
+            return self.launcher + [self.o.kovrelctl] + args
         if s.command_line is None and s.stdin_mode not in HELPER_STDIN:
             return self.launcher + [self.o.kovrel] + args
         line = s.command_line
@@ -352,7 +360,12 @@ class Runner:
         expected = substitute(s.stdout, ctx)
         if s.ended_from_outside or s.exit_code < 0:
             expected = expected[:len(expected) // OUTPUT_BUFFER * OUTPUT_BUFFER]
-        if out != expected:
+        if s.check is not None:
+            found = s.check(out, ctx)
+            if found:
+                problems += found
+                problems += ['  stdout: ' + l for l in split_lines(out)[:40]]
+        elif out != expected:
             problems.append('stdout differs (- expected, + actual, one repr per line):')
             problems += ['  ' + l for l in difflib.unified_diff(
                 split_lines(expected), split_lines(out), 'expected', 'actual', lineterm='')]
@@ -490,6 +503,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split('\n')[0])
     parser.add_argument('--kovrel', required=True, help='the console program')
     parser.add_argument('--host', required=True, help='the stand-in host (bramlink-sim)')
+    parser.add_argument('--kovrelctl', default='', help='the companion program, for its topic')
     parser.add_argument('--launcher', default='', help='put before both programs, e.g. wine64')
     parser.add_argument('--platform', choices=('posix', 'win32'), default='posix')
     parser.add_argument('--only', default='', help='run scenarios whose name holds this text')

@@ -14,11 +14,12 @@ expected bytes:
   {workdir}   a directory of the run for files the hosts make, in the form
               the programs take (under Wine: Z:\\...)
 """
-from . import (command_lines, demo, environment, line_input, relay, report, startup,
+from . import (command_lines, ctl, demo, environment, line_input, relay, report, startup,
                streams, windows_console)
 from .shapes import (COMMAND_OFFSET, COMMAND_SIZE, REPLY_OFFSET, REPLY_SIZE,  # noqa: F401
                      Await, CloseOutput, Control, Host, Interrupt, Keys, Kill, Pause, Scenario,
                      Step)
+from .ctl import python_with  # noqa: F401
 from .texts import QUIT, console, handled
 
 TOPICS = [
@@ -31,6 +32,7 @@ TOPICS = [
     demo,
     environment,
     windows_console,
+    ctl,
 ]
 
 SCENARIOS = [s for topic in TOPICS for s in topic.scenarios()]

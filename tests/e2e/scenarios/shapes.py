@@ -1,6 +1,6 @@
 """The shapes of a scenario: the console run, its hosts and its staged input."""
 from dataclasses import dataclass, field
-from typing import List, Optional, Tuple, Union
+from typing import Callable, List, Optional, Tuple, Union
 
 # --- the shapes of a scenario ------------------------------------------------
 
@@ -104,7 +104,7 @@ class Scenario:
     # Windows: the exact command line, program token included, instead of
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None
-    requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance'
+    requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance', 'python:MODULE'
     # POSIX: how the console is started and what it finds.
     sigint_ignored: bool = False     # SIGINT ignored, as for a background job
     address_space_mb: Optional[int] = None  # RLIMIT_AS (not under sanitizers)
@@ -112,4 +112,9 @@ class Scenario:
     # The console must still run this many seconds after its input is
     # staged; it is then killed (exit code -9).
     killed_after: Optional[float] = None
+    program: str = 'kovrel'          # or 'kovrelctl', the companion program
+    # Instead of comparing stdout byte for byte: check(stdout, ctx) returns
+    # a list of problems (for output that holds pids or moving values, or
+    # that a parser must accept).
+    check: Optional[Callable[[bytes, dict], List[str]]] = None
 

@@ -1,0 +1,42 @@
+#include <climits>
+#include <string>
+
+#include "ctl/ansi_text.h"
+#include "ctl/cp1252.h"
+#include "windows_api.h"
+
+namespace kovrel {
+
+std::string AnsiToUtf8(const std::string& bytes) {
+  if (bytes.empty() || bytes.size() > INT_MAX / 2) return Cp1252ToUtf8(bytes);
+  const int size = static_cast<int>(bytes.size());
+  // Without MB_ERR_INVALID_CHARS a byte the page leaves unassigned still
+  // yields a character, as on the other systems.
+  const int wide_size =
+      MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, nullptr, 0);
+  if (wide_size <= 0) return Cp1252ToUtf8(bytes);
+  std::wstring wide(static_cast<std::size_t>(wide_size), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, bytes.data(), size, &wide[0], wide_size);
+  const int utf8_size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size,
+                                            nullptr, 0, nullptr, nullptr);
+  if (utf8_size <= 0) return Cp1252ToUtf8(bytes);
+  std::string utf8(static_cast<std::size_t>(utf8_size), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_size, &utf8[0], utf8_size,
+                      nullptr, nullptr);
+  return utf8;
+}
+
+}  // namespace kovrel
+
+namespace kovrel {
+
+std::string NameToUtf8(const std::string& bytes) { return AnsiToUtf8(bytes); }
+
+void WriteErrorLine(const std::string& utf8) {
+  const std::string line = utf8 + "\n";
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(),
+            static_cast<DWORD>(line.size()), &written, nullptr);
+}
+
+}  // namespace kovrel

@@ -1,0 +1,25 @@
+// Block texts are bytes in the host's ANSI code page; kovrelctl writes UTF-8
+// to its standard output and error.
+#ifndef KOVREL_CTL_ANSI_TEXT_H_
+#define KOVREL_CTL_ANSI_TEXT_H_
+
+#include <string>
+
+namespace kovrel {
+
+/// Decodes bytes of the ANSI code page to UTF-8: on Windows the system's
+/// ANSI code page, elsewhere Windows-1252. Every byte yields a character.
+std::string AnsiToUtf8(const std::string& bytes);
+
+/// An object name or argument as the system spells it, in UTF-8: on Windows
+/// decoded from the ANSI code page; elsewhere kept when it is UTF-8 already,
+/// else decoded as Windows-1252.
+std::string NameToUtf8(const std::string& bytes);
+
+/// Writes one line to standard error; a failure there is ignored, since
+/// there is nowhere left to report it.
+void WriteErrorLine(const std::string& utf8);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_ANSI_TEXT_H_

@@ -1,0 +1,49 @@
+// kovrelctl's command line: the subcommands, their options, the help texts
+// and the exit codes they promise.
+#ifndef KOVREL_CTL_CLI_H_
+#define KOVREL_CTL_CLI_H_
+
+#include <string>
+
+namespace kovrel {
+
+/// The same for every subcommand.
+enum ExitCode {
+  ExitSuccess = 0,
+  ExitSystemError = 1,   // standard streams or the system
+  ExitUsage = 2,         // bad command line, or a command Command can't carry
+  ExitNoInstance = 3,    // no object under either name
+  ExitAccessDenied = 4,  // the object exists, not with the access needed
+  ExitUnusable = 5,      // smaller than the block, or gone while read
+  ExitTimeout = 6,       // no reply in time
+  ExitInterrupted = 130  // Ctrl+C
+};
+
+enum class Subcommand { List, Stat, Send, Check };
+enum class OutputFormat { Text, Json, OpenMetrics };
+enum class WaitChoice { ByPrefix, Wait, NoWait };
+
+struct CtlOptions {
+  Subcommand Command = Subcommand::Stat;
+  std::string Instance;  // untrimmed, as given
+  OutputFormat Format = OutputFormat::Text;
+  unsigned WatchSeconds = 0;     // 0: one snapshot
+  unsigned Count = 0;            // 0: until interrupted
+  unsigned TimeoutSeconds = 30;  // 0: no limit
+  WaitChoice Wait = WaitChoice::ByPrefix;
+  std::string CommandText;  // "-": one command per line of standard input
+};
+
+struct ParsedCommandLine {
+  bool Run = false;  // false: print Out and Err, exit with ExitCodeValue
+  int ExitCodeValue = ExitSuccess;
+  std::string Out;  // help or version text
+  std::string Err;  // the usage error
+  CtlOptions Options;
+};
+
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_CLI_H_

@@ -1,0 +1,126 @@
+#include "ctl/cli.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kovrel {
+namespace {
+
+ParsedCommandLine Parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "kovrelctl");
+  return ParseCommandLine(static_cast<int>(args.size()), args.data());
+}
+
+TEST(CliTest, TakesEachSubcommandsOptions) {
+  ParsedCommandLine parsed =
+      Parse({"stat", "-i", " 7 ", "--format", "openmetrics", "--watch", "5",
+             "--count", "3"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Command, Subcommand::Stat);
+  EXPECT_EQ(parsed.Options.Instance, " 7 ");  // trimmed where it is used
+  EXPECT_EQ(parsed.Options.Format, OutputFormat::OpenMetrics);
+  EXPECT_EQ(parsed.Options.WatchSeconds, 5u);
+  EXPECT_EQ(parsed.Options.Count, 3u);
+
+  parsed =
+      Parse({"send", "--instance=x", "--timeout", "0", "--no-wait", ":status"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Command, Subcommand::Send);
+  EXPECT_EQ(parsed.Options.Instance, "x");
+  EXPECT_EQ(parsed.Options.TimeoutSeconds, 0u);
+  EXPECT_EQ(parsed.Options.Wait, WaitChoice::NoWait);
+  EXPECT_EQ(parsed.Options.CommandText, ":status");
+
+  parsed = Parse({"send", "-"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.CommandText, "-");
+  EXPECT_EQ(parsed.Options.TimeoutSeconds, 30u);
+  EXPECT_EQ(parsed.Options.Wait, WaitChoice::ByPrefix);
+
+  parsed = Parse({"send", "--wait", "--", "-x"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.CommandText, "-x");
+  EXPECT_EQ(parsed.Options.Wait, WaitChoice::Wait);
+
+  parsed = Parse({"list", "--format", "json"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Command, Subcommand::List);
+  EXPECT_EQ(parsed.Options.Format, OutputFormat::Json);
+
+  parsed = Parse({"check"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Command, Subcommand::Check);
+  EXPECT_EQ(parsed.Options.Format, OutputFormat::Text);
+}
+
+TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
+  const std::vector<std::vector<const char*>> cases = {
+      {},
+      {"frobnicate"},
+      {"stat", "--count", "3"},  // --count needs --watch
+      {"stat", "--watch", "0"},
+      {"stat", "--format", "xml"},
+      {"list", "--format", "openmetrics"},  // stat only
+      {"check", "-i"},
+      {"send"},  // COMMAND missing
+      {"send", "--wait", "--no-wait", ":x"},
+      {"send", "--timeout", "-1", ":x"},
+      {"send", "--timeout", "1.5", ":x"},
+      {"send", "a", "b"},
+      {"stat", "extra"},
+  };
+  for (const auto& args : cases) {
+    const ParsedCommandLine parsed = Parse(args);
+    std::string joined;
+    for (const char* arg : args) joined += std::string(arg) + " ";
+    EXPECT_FALSE(parsed.Run) << joined;
+    EXPECT_EQ(parsed.ExitCodeValue, ExitUsage) << joined;
+    EXPECT_FALSE(parsed.Err.empty()) << joined;
+    EXPECT_TRUE(parsed.Out.empty()) << joined;
+  }
+}
+
+TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {
+  const std::vector<std::vector<const char*>> cases = {{"--help"},
+                                                       {"list", "--help"},
+                                                       {"stat", "-h"},
+                                                       {"send", "--help"},
+                                                       {"check", "--help"}};
+  for (const auto& args : cases) {
+    const ParsedCommandLine parsed = Parse(args);
+    EXPECT_FALSE(parsed.Run);
+    EXPECT_EQ(parsed.ExitCodeValue, ExitSuccess);
+    EXPECT_TRUE(parsed.Err.empty());
+    for (const char* line :
+         {"\n  0    success\n", "\n  2    usage error\n",
+          "\n  3    no such instance\n", "\n  4    access denied",
+          "\n  5    the block is unusable", "\n  6    timeout",
+          "\n  130  interrupted by Ctrl+C"}) {
+      EXPECT_NE(parsed.Out.find(line), std::string::npos) << args[0] << line;
+    }
+    for (std::size_t at = 0, end; at < parsed.Out.size(); at = end + 1) {
+      end = parsed.Out.find('\n', at);
+      if (end == std::string::npos) end = parsed.Out.size();
+      // Option lines are CLI11's; the texts of our own are wrapped.
+      if (parsed.Out.compare(at, 2, "  ") != 0) {
+        EXPECT_LE(end - at, 78u) << parsed.Out.substr(at, end - at);
+      }
+    }
+  }
+  const ParsedCommandLine send = Parse({"send", "--help"});
+  for (const char* part : {"--timeout", "--wait", "--no-wait", "COMMAND", "'-'",
+                           "100 bytes", "Ctrl+C"}) {
+    EXPECT_NE(send.Out.find(part), std::string::npos) << part;
+  }
+}
+
+TEST(CliTest, VersionAnswers) {
+  const ParsedCommandLine parsed = Parse({"--version"});
+  EXPECT_FALSE(parsed.Run);
+  EXPECT_EQ(parsed.ExitCodeValue, ExitSuccess);
+  EXPECT_EQ(parsed.Out.rfind("kovrelctl ", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kovrel

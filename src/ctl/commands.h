@@ -1,0 +1,35 @@
+// The four subcommands, over the system pieces they need, so that tests run
+// them against fakes.
+#ifndef KOVREL_CTL_COMMANDS_H_
+#define KOVREL_CTL_COMMANDS_H_
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/byte_stream.h"
+#include "console/reply_wait.h"
+#include "ctl/cli.h"
+#include "ctl/instances.h"
+#include "host/mapping.h"
+
+namespace kovrel {
+
+struct CtlSystem {
+  ByteSource* Input = nullptr;
+  ByteSink* Output = nullptr;  // a failed write throws ConsoleError
+  std::function<void(const std::string&)> Error;  // one line to stderr
+  MappingApi* Mapping = nullptr;
+  ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
+  std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
+  std::function<std::vector<Mapper>(const std::string&)> Mappers;
+  bool MappersKnown = false;
+};
+
+/// Runs one subcommand and returns its exit code. A ConsoleError from the
+/// output passes through: the caller ends the program with it.
+int RunCtl(const CtlOptions& options, CtlSystem& system);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_COMMANDS_H_

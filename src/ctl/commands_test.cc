@@ -1,0 +1,313 @@
+#include "ctl/commands.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "host/attachment.h"
+#include "test.h"
+
+namespace kovrel {
+namespace {
+
+const std::vector<MappingAccess> AllRights = {
+    MappingAccess::All, MappingAccess::Write, MappingAccess::Read};
+
+class CtlTest : public ::testing::Test {
+ protected:
+  CtlTest() {
+    system_.Input = &input_;
+    system_.Output = &output_;
+    system_.Error = [this](const std::string& line) { errors_ += line + "\n"; };
+    system_.Mapping = &mapping_;
+    system_.Waiter = &waiter_;
+    system_.Instances = [this](std::vector<InstanceObject>* found,
+                               std::string*) {
+      *found = instances_;
+      return true;
+    };
+    system_.Mappers = [](const std::string&) {
+      return std::vector<Mapper>{{4321, "bramlink-sim"}};
+    };
+    system_.MappersKnown = true;
+  }
+
+  InterfaceBlock& AddBlock(const std::string& name,
+                           std::vector<MappingAccess> rights = AllRights) {
+    InterfaceBlock& block = mapping_.Add(name, std::move(rights)).block;
+    block.StructVersion = 1;
+    block.ProgramVersion = 0x0405;
+    block.ProcessCounter = 42;
+    std::memset(block.Command, 'c', CommandSize);
+    std::strcpy(block.Reply, "stale");
+    return block;
+  }
+
+  int Run(std::vector<const char*> args) {
+    args.insert(args.begin(), "kovrelctl");
+    const ParsedCommandLine parsed =
+        ParseCommandLine(static_cast<int>(args.size()), args.data());
+    EXPECT_TRUE(parsed.Run) << parsed.Err;
+    const int code = RunCtl(parsed.Options, system_);
+    EXPECT_TRUE(mapping_.Released());
+    EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+    EXPECT_EQ(waiter_.misuse, std::vector<std::string>());
+    return code;
+  }
+
+  /// Answers the posted command after `polls` polls.
+  void ReplyAfter(InterfaceBlock& block, int polls, const char* reply) {
+    waiter_.on_sleep = [&block, polls, reply](int sleeps) {
+      if (sleeps == polls) std::strcpy(block.Reply, reply);
+      return true;
+    };
+  }
+
+  StringSource input_{""};
+  StringSink output_;
+  std::string errors_;
+  FakeMapping mapping_;
+  FakeWaiter waiter_;
+  std::vector<InstanceObject> instances_;
+  CtlSystem system_;
+};
+
+TEST_F(CtlTest, StatReadsTheBlockAndNeverWritesIt) {
+  InterfaceBlock& block = AddBlock("BRAMLINK_IO7", {MappingAccess::Read});
+  const InterfaceBlock before = block;
+  EXPECT_EQ(Run({"stat", "-i", " 7\t", "--format", "json"}), ExitSuccess);
+  const auto json = nlohmann::json::parse(output_.text);
+  EXPECT_EQ(json["instance"], "7");
+  EXPECT_EQ(json["name"], "BRAMLINK_IO7");
+  EXPECT_EQ(json["access"], "READ");
+  EXPECT_EQ(json["ProcessCounter"], 42);
+  EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
+  EXPECT_EQ(errors_, "");
+}
+
+TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  waiter_.on_sleep = [&block](int) {
+    ++block.OnlineSeconds;
+    return true;
+  };
+  EXPECT_EQ(Run({"stat", "--format", "json", "--watch", "2", "--count", "3"}),
+            ExitSuccess);
+  EXPECT_EQ(waiter_.sleeps.size(), 40u);  // two pauses of 2 s in 100 ms polls
+  std::vector<int> online;
+  for (std::size_t at = 0, end;
+       (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
+    online.push_back(nlohmann::json::parse(
+        output_.text.substr(at, end - at))["OnlineSeconds"]);
+  }
+  EXPECT_EQ(online, (std::vector<int>{0, 20, 40}));
+  // Each snapshot went out whole, with its line end, before the pause.
+  EXPECT_EQ(output_.writes.size(), 3u);
+}
+
+TEST_F(CtlTest, CtrlCEndsAWatchWith130) {
+  AddBlock("Global\\BRAMLINK_IO");
+  // The second pause is broken off half-way.
+  waiter_.on_sleep = [this](int) { return waiter_.sleeps.size() < 15; };
+  EXPECT_EQ(Run({"stat", "--watch", "1"}), ExitInterrupted);
+  EXPECT_EQ(waiter_.begins, waiter_.ends);
+  EXPECT_EQ(waiter_.sleeps.size(), 15u);
+  EXPECT_EQ(output_.writes.size(), 2u);  // at once and after the first pause
+}
+
+TEST_F(CtlTest, WhyNothingWasGrantedDecidesTheExitCode) {
+  const struct {
+    MappingOutcome global, local;
+    int code;
+  } cases[] = {
+      {MappingOutcome::NoObject, MappingOutcome::NoObject, ExitNoInstance},
+      {MappingOutcome::AccessDenied, MappingOutcome::NoObject,
+       ExitAccessDenied},
+      {MappingOutcome::NoObject, MappingOutcome::ForeignOwner,
+       ExitAccessDenied},
+      {MappingOutcome::TooSmall, MappingOutcome::NoObject, ExitUnusable},
+      {MappingOutcome::ForeignOwner, MappingOutcome::TooSmall, ExitUnusable},
+      {MappingOutcome::NotSharedMemory, MappingOutcome::NoObject, ExitUnusable},
+  };
+  for (const auto& c : cases) {
+    mapping_ = FakeMapping();
+    if (c.global != MappingOutcome::NoObject) {
+      mapping_.Add("Global\\BRAMLINK_IO", {}).refusal = c.global;
+    }
+    if (c.local != MappingOutcome::NoObject) {
+      mapping_.Add("BRAMLINK_IO", {}).refusal = c.local;
+    }
+    for (const char* subcommand : {"stat", "check"}) {
+      EXPECT_EQ(Run({subcommand}), c.code)
+          << subcommand << " " << MappingOutcomeText(c.global) << " / "
+          << MappingOutcomeText(c.local);
+    }
+    EXPECT_EQ(Run({"send", ":x"}), c.code);
+  }
+}
+
+TEST_F(CtlTest, AttachFailuresHaveTheirOwnExitCodes) {
+  EXPECT_EQ(Run({"stat", "-i", "7"}), ExitNoInstance);
+  EXPECT_EQ(Run({"send", "-i", "7", ":x"}), ExitNoInstance);
+  EXPECT_EQ(Run({"check", "-i", "7"}), ExitNoInstance);
+  EXPECT_EQ(Run({"list"}), ExitNoInstance);
+  EXPECT_NE(errors_.find("no such instance: \"7\""), std::string::npos);
+  EXPECT_NE(errors_.find("no instance found"), std::string::npos);
+}
+
+TEST_F(CtlTest, SendWaitsForTheReplyOfAColonCommand) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  ReplyAfter(block, 3, "line one\r\nline \x1b[1mtwo\xe9");
+  EXPECT_EQ(Run({"send", ":status"}), ExitSuccess);
+  EXPECT_STREQ(block.Command, ":status");
+  EXPECT_EQ(block.Command[8], 'c');  // the rest of Command stays
+  EXPECT_EQ(waiter_.sleeps, std::vector<unsigned>(3, ReplyPollIntervalMs));
+  EXPECT_EQ(output_.text, "line one\\r\\nline \\x1b[1mtwo\xc3\xa9\n");
+}
+
+TEST_F(CtlTest, SendChoosesWhetherToWait) {
+  const struct {
+    std::vector<const char*> args;
+    std::size_t polls;
+    std::string printed;
+  } cases[] = {
+      {{"send", "plain"}, 0, "\n"},  // Reply was cleared
+      {{"send", " :blank first"}, 0, "\n"},
+      {{"send", "--wait", "plain"}, 2, "late\n"},
+      {{"send", "--no-wait", ":x"}, 0, "\n"},
+  };
+  for (const auto& c : cases) {
+    mapping_ = FakeMapping();
+    waiter_ = FakeWaiter();
+    output_.text.clear();
+    InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+    ReplyAfter(block, 2, "late");
+    EXPECT_EQ(Run(c.args), ExitSuccess) << c.args.back();
+    EXPECT_STREQ(block.Command, c.args.back());
+    EXPECT_EQ(waiter_.sleeps.size(), c.polls) << c.args.back();
+    EXPECT_EQ(output_.text, c.printed) << c.args.back();
+  }
+}
+
+TEST_F(CtlTest, SendGivesUpAfterTheTimeout) {
+  AddBlock("Global\\BRAMLINK_IO");
+  EXPECT_EQ(Run({"send", "--timeout", "2", ":x"}), ExitTimeout);
+  EXPECT_EQ(waiter_.sleeps.size(), 20u);
+  EXPECT_EQ(output_.text, "");
+  EXPECT_EQ(errors_, "kovrelctl: no reply within 2 s\n");
+}
+
+TEST_F(CtlTest, SendWithoutTimeoutWaitsUntilCtrlC) {
+  AddBlock("Global\\BRAMLINK_IO");
+  waiter_.on_sleep = [](int sleeps) { return sleeps < 1000; };
+  EXPECT_EQ(Run({"send", "--timeout", "0", ":x"}), ExitInterrupted);
+  EXPECT_EQ(waiter_.sleeps.size(), 1000u);
+  EXPECT_EQ(output_.text, "");
+}
+
+TEST_F(CtlTest, SendRefusesWhatCommandCannotCarryAndLeavesTheBlock) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  const InterfaceBlock before = block;
+  for (const std::string& command : {std::string(100, 'x'), std::string()}) {
+    EXPECT_EQ(Run({"send", command.c_str()}), ExitUsage) << command.size();
+    EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
+  }
+  EXPECT_NE(errors_.find("longer than 99 bytes. Nothing was sent."),
+            std::string::npos);
+
+  const std::string longest(99, 'x');
+  EXPECT_EQ(Run({"send", longest.c_str()}), ExitSuccess);
+  EXPECT_EQ(std::string(block.Command), longest);
+  EXPECT_EQ(block.ProcessCounter, 42u);
+}
+
+TEST_F(CtlTest, AnInputLineWithANulStopsTheRunBeforeItIsSent) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  ReplyAfter(block, 1, "fine");
+  input_ = StringSource(std::string(":ok\n:a\0b\n:never\n", 16));
+  EXPECT_EQ(Run({"send", "-"}), ExitUsage);
+  EXPECT_STREQ(block.Command, ":ok");
+  EXPECT_EQ(output_.text, "fine\n");
+  EXPECT_EQ(errors_,
+            "kovrelctl: The command contains a NUL byte. Nothing was sent.\n");
+}
+
+TEST_F(CtlTest, SendNeedsWriteAccess) {
+  InterfaceBlock& block = AddBlock("BRAMLINK_IO", {MappingAccess::Read});
+  const InterfaceBlock before = block;
+  EXPECT_EQ(Run({"send", ":x"}), ExitAccessDenied);
+  EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
+  EXPECT_NE(errors_.find("WRITE"), std::string::npos);
+}
+
+TEST_F(CtlTest, SendFromStandardInputAnswersLineByLine) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  int replies = 0;
+  // The manager answers each colon command once, after one poll.
+  waiter_.on_sleep = [&](int) {
+    std::snprintf(block.Reply, ReplySize, "reply %d to %s", ++replies,
+                  block.Command);
+    return true;
+  };
+  input_ = StringSource(":one\r\n\n  \nplain\n:three");
+  EXPECT_EQ(Run({"send", "-"}), ExitSuccess);
+  EXPECT_EQ(output_.text, "reply 1 to :one\n\nreply 2 to :three\n");
+  // One write per reply, so a reader of the pipe sees each as it comes.
+  EXPECT_EQ(output_.writes.size(), 3u);
+}
+
+TEST_F(CtlTest, CheckTellsEachTryAndWhoMapsTheBlock) {
+  AddBlock("BRAMLINK_IO7", {MappingAccess::Write, MappingAccess::Read});
+  EXPECT_EQ(Run({"check", "-i", "7"}), ExitSuccess);
+  EXPECT_EQ(output_.text,
+            "instance: 7\n"
+            "try 1: Global\\BRAMLINK_IO7 ALL: no such object\n"
+            "try 2: Global\\BRAMLINK_IO7 WRITE: no such object\n"
+            "try 3: Global\\BRAMLINK_IO7 READ: no such object\n"
+            "try 4: BRAMLINK_IO7 ALL: access denied\n"
+            "try 5: BRAMLINK_IO7 WRITE: granted\n"
+            "access: WRITE\n"
+            "name: BRAMLINK_IO7\n"
+            "mapped by: 4321 bramlink-sim\n");
+}
+
+TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
+  InterfaceBlock& block =
+      AddBlock("Global\\BRAMLINK_IO7", {MappingAccess::Read});
+  block.ProgramVersion = 0x040A;
+  instances_ = {{"BRAMLINK_IO", "", false, true, 4096, "me"},
+                {"Global\\BRAMLINK_IO7", "7", true, true, 984, "root"}};
+  EXPECT_EQ(Run({"list", "--format", "json"}), ExitSuccess);
+  const auto json = nlohmann::json::parse(output_.text);
+  ASSERT_EQ(json.size(), 2u);
+  EXPECT_EQ(json[0]["instance"], "");
+  EXPECT_EQ(json[0]["scope"], "local");
+  EXPECT_EQ(json[0]["access"], "NONE");
+  EXPECT_TRUE(json[0]["ProgramVersion"].is_null());
+  EXPECT_EQ(json[1]["instance"], "7");
+  EXPECT_EQ(json[1]["scope"], "global");
+  EXPECT_EQ(json[1]["access"], "READ");
+  EXPECT_EQ(json[1]["size"], 984);
+  EXPECT_EQ(json[1]["ProgramVersion"], 0x040A);
+  EXPECT_EQ(json[1]["owner"], "root");
+  EXPECT_EQ(json[1]["mappers"][0]["pid"], 4321);
+  output_.text.clear();
+  EXPECT_EQ(Run({"list"}), ExitSuccess);
+  EXPECT_NE(output_.text.find("\n\ninstance: 7\nname: Global\\BRAMLINK_IO7\n"
+                              "scope: global\naccess: READ\nsize: 984\n"
+                              "StructVersion: 1\nProgramVersion: 4.10\n"
+                              "owner: root\nmapped by: 4321 bramlink-sim\n"),
+            std::string::npos)
+      << output_.text;
+}
+
+TEST_F(CtlTest, AFailedWriteToStandardOutputIsNoBlockFault) {
+  AddBlock("Global\\BRAMLINK_IO");
+  output_.capacity = 10;
+  EXPECT_THROW(Run({"stat"}), ConsoleError);
+  EXPECT_EQ(errors_, "");
+}
+
+}  // namespace
+}  // namespace kovrel

@@ -1,0 +1,154 @@
+#include "ctl/formats.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+namespace kovrel {
+namespace {
+
+StatRecord SampleRecord() {
+  InterfaceBlock block = {};
+  block.StructLength = 984;
+  block.StructVersion = 1;
+  block.ProgramVersion = 0x0405;
+  block.ProcessCounter = 42;
+  block.TotalVolumeKB = 4294967295u;
+  block.UpSpeed = 1234567;
+  block.NetworkMode = 2;
+  block.SignalDbm = -71;
+  std::strcpy(block.NetworkName, "Caf\xe9 \x1b[2J\x80");
+  std::strcpy(block.Message, "a \"quoted\"\\path\nline");
+  StatRecord record;
+  record.Instance = "7";
+  record.Name = "Global\\BRAMLINK_IO7";
+  record.Access = "READ";
+  EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
+  return record;
+}
+
+TEST(EscapeControlsTest, LeavesNoControlThatMovesATerminal) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string("\0\x07\x7f", 3), "\\x00\\x07\\x7f"},
+      {"\xc2\x9b"
+       "1m",
+       "\\u009b1m"},  // C1 CSI
+      {"\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"},
+      {"Global\\BRAMLINK_IO", "Global\\BRAMLINK_IO"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out);
+}
+
+TEST(FormatsTest, TextIsOneFieldPerLineInRawUnits) {
+  EXPECT_EQ(FormatText(SampleRecord()),
+            "instance: 7\n"
+            "name: Global\\BRAMLINK_IO7\n"
+            "access: READ\n"
+            "StructLength: 984\n"
+            "StructVersion: 1\n"
+            "ProgramVersion: 1029\n"
+            "ProcessCounter: 42\n"
+            "TotalVolumeKB: 4294967295\n"
+            "TotalOnlineMinutes: 0\n"
+            "OnlineSeconds: 0\n"
+            "OfflineSeconds: 0\n"
+            "UpSpeed: 1234567\n"
+            "DownSpeed: 0\n"
+            "NetworkMode: 2\n"
+            "NetworkModeName: UMTS\n"
+            "SignalStrength: 0\n"
+            "SignalPercent: 0\n"
+            "SignalDbm: -71\n"
+            "NetworkName: Caf\xc3\xa9 \\x1b[2J\xe2\x82\xac\n"
+            "Plmn: \n"
+            "Lac: \n"
+            "CellId: \n"
+            "Message: a \"quoted\"\\path\\nline\n"
+            "MiniMessage: \n"
+            "ErrorMessage: \n");
+}
+
+TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
+  const std::string text = FormatJson(SampleRecord());
+  ASSERT_EQ(text.find('\n'), text.size() - 1);
+  const auto json = nlohmann::ordered_json::parse(text);
+  std::vector<std::string> keys;
+  for (const auto& item : json.items()) keys.push_back(item.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{
+                      "instance",       "name",           "access",
+                      "StructLength",   "StructVersion",  "ProgramVersion",
+                      "ProcessCounter", "TotalVolumeKB",  "TotalOnlineMinutes",
+                      "OnlineSeconds",  "OfflineSeconds", "UpSpeed",
+                      "DownSpeed",      "NetworkMode",    "NetworkModeName",
+                      "SignalStrength", "SignalPercent",  "SignalDbm",
+                      "NetworkName",    "Plmn",           "Lac",
+                      "CellId",         "Message",        "MiniMessage",
+                      "ErrorMessage"}));
+  EXPECT_EQ(json["name"], "Global\\BRAMLINK_IO7");
+  EXPECT_EQ(json["TotalVolumeKB"], 4294967295u);
+  EXPECT_EQ(json["SignalDbm"], -71);
+  EXPECT_EQ(json["NetworkModeName"], "UMTS");
+  EXPECT_EQ(json["NetworkName"], "Caf\xc3\xa9 \x1b[2J\xe2\x82\xac");
+  EXPECT_EQ(json["Message"], "a \"quoted\"\\path\nline");
+}
+
+TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
+  const std::string text = FormatOpenMetrics(SampleRecord());
+  EXPECT_NE(text.find("# TYPE bramlink_up_speed_bytes_per_second gauge\n"
+                      "# UNIT bramlink_up_speed_bytes_per_second "
+                      "bytes_per_second\n"
+                      "bramlink_up_speed_bytes_per_second{suffix=\"7\"} "
+                      "1234567\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("bramlink_total_volume_kilobytes{suffix=\"7\"} "
+                      "4294967295\n"),
+            std::string::npos);
+  EXPECT_NE(text.find("bramlink_signal_dbm{suffix=\"7\"} -71\n"),
+            std::string::npos);
+  // Label values escape backslash, quote and line feed, and nothing else.
+  EXPECT_NE(text.find(",name=\"Global\\\\BRAMLINK_IO7\",access=\"READ\","
+                      "network_mode_name=\"UMTS\",program_version=\"4.5\","
+                      "network_name=\"Caf\xc3\xa9 \x1b[2J\xe2\x82\xac\""),
+            std::string::npos);
+  EXPECT_NE(text.find("message=\"a \\\"quoted\\\"\\\\path\\nline\""),
+            std::string::npos);
+  for (const NumberField& field : NumberFields) {
+    EXPECT_NE(text.find(std::string("\n") + field.Metric + "{"),
+              std::string::npos)
+        << field.Metric;
+  }
+  const std::string end = "} 1\n# EOF\n";
+  ASSERT_GT(text.size(), end.size());
+  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+TEST(FormatsTest, NoFormatFollowsTheLocale) {
+  const StatRecord record = SampleRecord();
+  const std::string text = FormatText(record);
+  const std::string json = FormatJson(record);
+  const std::string metrics = FormatOpenMetrics(record);
+  bool switched = false;
+  for (const char* name :
+       {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252"}) {
+    if (std::setlocale(LC_ALL, name)) {
+      switched = true;
+      break;
+    }
+  }
+  if (!switched) GTEST_SKIP() << "no German locale installed";
+  EXPECT_EQ(FormatText(record), text);
+  EXPECT_EQ(FormatJson(record), json);
+  EXPECT_EQ(FormatOpenMetrics(record), metrics);
+  EXPECT_EQ(DecimalText(-1234567), "-1234567");
+  std::setlocale(LC_ALL, "C");
+}
+
+}  // namespace
+}  // namespace kovrel

@@ -1,0 +1,110 @@
+// Linux: the objects are the files of /dev/shm, and /proc/PID/maps names
+// every shared-memory object a process has mapped.
+#include <dirent.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+
+#include "ctl/instances.h"
+
+namespace kovrel {
+namespace {
+
+constexpr const char* ShmDirectory = "/dev/shm";
+
+std::string OwnerName(uid_t uid) {
+  struct passwd entry;
+  struct passwd* result = nullptr;
+  char buffer[1024];
+  if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result) {
+    return entry.pw_name;
+  }
+  return std::to_string(uid);
+}
+
+bool AllDigits(const char* text) {
+  if (*text == '\0') return false;
+  for (; *text; ++text) {
+    if (*text < '0' || *text > '9') return false;
+  }
+  return true;
+}
+
+std::string ProgramOf(const std::string& pid) {
+  std::ifstream comm("/proc/" + pid + "/comm");
+  std::string name;
+  std::getline(comm, name);
+  return name;
+}
+
+}  // namespace
+
+bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
+  found->clear();
+  DIR* directory = opendir(ShmDirectory);
+  if (!directory) {
+    *error = std::string(ShmDirectory) + ": " + std::strerror(errno);
+    return false;
+  }
+  while (const struct dirent* entry = readdir(directory)) {
+    InstanceObject object;
+    object.Name = entry->d_name;
+    if (!ParseInstanceName(object.Name, &object.Global, &object.Suffix)) {
+      continue;
+    }
+    struct stat info;
+    const std::string path = std::string(ShmDirectory) + "/" + object.Name;
+    if (lstat(path.c_str(), &info) == 0) {
+      object.SizeKnown = true;
+      object.Size = static_cast<uint64_t>(info.st_size);
+      object.Owner = OwnerName(info.st_uid);
+    }
+    found->push_back(std::move(object));
+  }
+  closedir(directory);
+  std::sort(found->begin(), found->end(),
+            [](const InstanceObject& a, const InstanceObject& b) {
+              return a.Name < b.Name;
+            });
+  return true;
+}
+
+bool MappersKnown() { return true; }
+
+std::vector<Mapper> FindMappers(const std::string& name) {
+  std::vector<Mapper> mappers;
+  const std::string path = std::string(ShmDirectory) + "/" + name;
+  const std::string deleted = path + " (deleted)";
+  DIR* proc = opendir("/proc");
+  if (!proc) return mappers;
+  while (const struct dirent* entry = readdir(proc)) {
+    if (!AllDigits(entry->d_name)) continue;
+    // Unreadable for other users' processes: those stay hidden.
+    std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      // The path is the last column, after five others and their blanks.
+      const std::string::size_type at = line.find(" /dev/shm/");
+      if (at == std::string::npos) continue;
+      std::string mapped = line.substr(line.find_first_not_of(' ', at));
+      if (mapped != path && mapped != deleted) continue;
+      Mapper mapper;
+      mapper.Pid = std::atoi(entry->d_name);
+      mapper.Program = ProgramOf(entry->d_name);
+      mappers.push_back(std::move(mapper));
+      break;
+    }
+  }
+  closedir(proc);
+  std::sort(mappers.begin(), mappers.end(),
+            [](const Mapper& a, const Mapper& b) { return a.Pid < b.Pid; });
+  return mappers;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,43 @@
+// Where the blocks of the manager's instances are, as the system lists them.
+#ifndef KOVREL_CTL_INSTANCES_H_
+#define KOVREL_CTL_INSTANCES_H_
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kovrel {
+
+struct InstanceObject {
+  std::string Name;    // the full object name the console opens
+  std::string Suffix;  // what follows the prefix
+  bool Global = false;
+  bool SizeKnown = false;
+  uint64_t Size = 0;
+  std::string Owner;  // user name or number; empty where unknown
+};
+
+struct Mapper {
+  int Pid = 0;
+  std::string Program;
+};
+
+/// Splits an object name into scope and suffix; false when it names no
+/// instance (neither prefix).
+bool ParseInstanceName(const std::string& name, bool* global,
+                       std::string* suffix);
+
+/// Every object with either prefix that this user can see, sorted by name.
+/// False with `error` set when the system would not list them.
+bool FindInstances(std::vector<InstanceObject>* found, std::string* error);
+
+/// True where FindMappers can tell who maps an object (Linux: /proc).
+bool MappersKnown();
+
+/// The processes that have the object mapped, as far as this user may see
+/// (other users' processes stay hidden), ours included.
+std::vector<Mapper> FindMappers(const std::string& name);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_INSTANCES_H_

@@ -1,0 +1,45 @@
+// kovrelctl: the manager's block for scripts and monitoring.
+#include <memory>
+#include <string>
+
+#include "console/reply_wait.h"
+#include "console/std_streams.h"
+#include "ctl/ansi_text.h"
+#include "ctl/cli.h"
+#include "ctl/commands.h"
+#include "ctl/instances.h"
+#include "host/mapping.h"
+
+int main(int argc, char** argv) {
+  using namespace kovrel;
+  PrepareStandardStreams();
+  std::unique_ptr<ByteSource> input = StandardInput();
+  std::unique_ptr<ByteSink> output = StandardOutput();
+  try {
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    if (!parsed.Run) {
+      output->Write(parsed.Out.data(), parsed.Out.size());
+      if (!parsed.Err.empty()) {
+        // CLI11 ends its message with a line end of its own.
+        std::string err = parsed.Err;
+        while (!err.empty() && err.back() == '\n') err.pop_back();
+        WriteErrorLine(err);
+      }
+      return parsed.ExitCodeValue;
+    }
+    std::unique_ptr<ReplyWaiter> waiter = SystemReplyWaiter();
+    CtlSystem system;
+    system.Input = input.get();
+    system.Output = output.get();
+    system.Error = WriteErrorLine;
+    system.Mapping = &SystemMappingApi();
+    system.Waiter = waiter.get();
+    system.Instances = FindInstances;
+    system.Mappers = FindMappers;
+    system.MappersKnown = MappersKnown();
+    return RunCtl(parsed.Options, system);
+  } catch (const ConsoleError& error) {
+    WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
+    return ExitSystemError;
+  }
+}
