@@ -1,6 +1,7 @@
+#include "ctl/ansi_text.h"
+
 #include <unistd.h>
 
-#include "ctl/ansi_text.h"
 #include "ctl/cp1252.h"
 
 namespace kovrel {

@@ -1,7 +1,8 @@
+#include "ctl/ansi_text.h"
+
 #include <climits>
 #include <string>
 
-#include "ctl/ansi_text.h"
 #include "ctl/cp1252.h"
 #include "windows_api.h"
 

@@ -2,7 +2,6 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console/blank_bytes.h"
 #include "console/line_reader.h"
 #include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
@@ -128,8 +127,10 @@ int RunStat(const CtlOptions& options, CtlSystem& system) {
 
 /// Whether Command can carry the line; says why not. The write right is
 /// looked at separately, since it has an exit code of its own.
-bool Carriable(CtlSystem& system, const std::string& command) {
-  const CommandCheck check = CheckCommand(command, AccessMode::All);
+bool Carriable(CtlSystem& system, const std::string& command,
+               bool unencodable = false) {
+  const CommandCheck check =
+      CheckCommand(command, AccessMode::All, unencodable);
   if (command.empty()) {
     Complain(system, "The command is empty. Nothing was sent.");
   } else if (check != CommandCheck::Fits) {
@@ -140,8 +141,9 @@ bool Carriable(CtlSystem& system, const std::string& command) {
 }
 
 int SendOne(const CtlOptions& options, CtlSystem& system,
-            const Attachment& attachment, const std::string& command) {
-  if (!Carriable(system, command)) return ExitUsage;
+            const Attachment& attachment, const std::string& command,
+            bool unencodable = false) {
+  if (!Carriable(system, command, unencodable)) return ExitUsage;
   const bool wait =
       options.Wait == WaitChoice::Wait ||
       (options.Wait == WaitChoice::ByPrefix && command[0] == ReplyWaitPrefix);
@@ -193,11 +195,14 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   if (!from_input) {
     return SendOne(options, system, attachment, options.CommandText);
   }
-  LineReader reader(system.Input);
-  std::string line;
+  // A line longer than Command keeps only its first CommandSize bytes,
+  // which is enough for the refusal: memory stays bounded whatever comes.
+  LineReader reader(system.Input, CommandSize);
+  InputLine line;
   while (reader.ReadLine(&line)) {
-    if (IsBlankText(line)) continue;
-    const int code = SendOne(options, system, attachment, line);
+    if (line.Blank) continue;
+    const int code =
+        SendOne(options, system, attachment, line.Head, line.Unencodable);
     if (code != ExitSuccess) return code;
   }
   return ExitSuccess;

@@ -1,5 +1,7 @@
 // Linux: the objects are the files of /dev/shm, and /proc/PID/maps names
 // every shared-memory object a process has mapped.
+#include "ctl/instances.h"
+
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -10,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-
-#include "ctl/instances.h"
 
 namespace kovrel {
 namespace {
