@@ -23,7 +23,7 @@ endif()
 
 set(CPACK_PACKAGE_NAME kovrel)
 set(CPACK_PACKAGE_VENDOR "The Kovrel developers")
-set(CPACK_PACKAGE_VERSION 1.4.5c)  # as the console's banner
+set(CPACK_PACKAGE_VERSION ${KOVREL_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
     "Console for the Bramlink connection manager, with a stand-in host")
 set(CPACK_STRIP_FILES ON)

@@ -3,8 +3,6 @@
 # one commit make byte for byte alike, and a version resource and manifest
 # in every .exe. Included from the top CMakeLists.txt before any target.
 
-# The version the resource shows; the console's own start-up text names it.
-set(KOVREL_VERSION "1.4.5c" CACHE STRING "Version shown in the .exe files")
 
 # Registers the test that builds the release twice and reads its PE headers.
 function(kovrel_add_release_check)

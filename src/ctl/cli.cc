@@ -79,7 +79,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "kovrelctl: the Bramlink block's statistics, commands and instances,\n"
       "for scripts and monitoring.",
       "kovrelctl");
-  app.set_version_flag("--version", std::string("kovrelctl 1.0"));
+  app.set_version_flag("--version", std::string("kovrelctl ") + KOVREL_VERSION);
   app.require_subcommand(1);
   app.footer(
       Wrapped("Output is UTF-8 with LF line ends, written at every line end, "
