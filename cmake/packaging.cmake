@@ -12,7 +12,7 @@ else()
 endif()
 
 set(KOVREL_PROGRAMS kovrel bramlink-sim)
-if(TARGET kovrelctl)
+if(KOVREL_CTL)
   list(APPEND KOVREL_PROGRAMS kovrelctl)
 endif()
 install(TARGETS ${KOVREL_PROGRAMS} RUNTIME DESTINATION ${KOVREL_BIN_DIR})

@@ -3,7 +3,6 @@
 # one commit make byte for byte alike, and a version resource and manifest
 # in every .exe. Included from the top CMakeLists.txt before any target.
 
-
 # Registers the test that builds the release twice and reads its PE headers.
 function(kovrel_add_release_check)
   find_package(Python3 COMPONENTS Interpreter REQUIRED)

@@ -23,15 +23,13 @@ expect_files() {  # listing, wanted paths...
     grep -qx -- "$path" <<<"$listing" || fail "the package lacks $path"
   done
 }
-optional_ctl() { [[ -f out/$preset/$1 ]] && echo "$2" || true; }
 
 if [[ $preset == windows ]]; then
   zip="$(echo "$packages"/kovrel-*.zip)"
   [[ -f $zip ]] || fail "no ZIP in $packages"
   listing="$(/usr/bin/python3 -c 'import sys, zipfile
 for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name.split("/", 1)[1])' "$zip")"
-  expect_files "$listing" kovrel.exe bramlink-sim.exe README.md \
-    $(optional_ctl kovrelctl.exe kovrelctl.exe)
+  expect_files "$listing" kovrel.exe bramlink-sim.exe kovrelctl.exe README.md
   echo "check-package: $(basename "$zip") holds the programs and the README"
   exit 0
 fi
@@ -39,8 +37,8 @@ fi
 deb="$(echo "$packages"/kovrel_*.deb)"
 [[ -f $deb ]] || fail "no .deb in $packages"
 listing="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|')"
-expect_files "$listing" /usr/bin/kovrel /usr/bin/bramlink-sim /usr/share/doc/kovrel/README.md \
-  $(optional_ctl kovrelctl /usr/bin/kovrelctl)
+expect_files "$listing" /usr/bin/kovrel /usr/bin/bramlink-sim /usr/bin/kovrelctl \
+  /usr/share/doc/kovrel/README.md
 
 if [[ $(id -u) != 0 ]]; then
   [[ ${CI:-} == true ]] && fail "installing the .deb needs root"
@@ -75,6 +73,7 @@ for _ in $(seq 100); do
   grep -q '^ready' "$work/events" && break
   sleep 0.05
 done
+grep -q '^ready' "$work/events" || fail "the installed bramlink-sim did not start"
 output="$(printf 'STAT\nQUIT\n' | kovrel "$instance")" || fail "kovrel ended with $?"
 grep -q 'Access Mode: ALL' <<<"$output" && grep -q 'Prozesszaehler     : 42' <<<"$output" ||
   fail "kovrel from the PATH did not report the host's block:"$'\n'"$output"
