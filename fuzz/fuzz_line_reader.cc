@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "check.h"
-#include "console/blank_bytes.h"
 #include "console/line_reader.h"
+#include "host/blank_bytes.h"
 #include "reference_lines.h"
 #include "test.h"
 

@@ -101,23 +101,14 @@ std::vector<kovrel::MappingAccess> Granted(Mode mode) {
   }
 }
 
-/// At most six tries, each map with the right of the open before it, and
-/// everything let go at the end.
+/// At most six tries and everything let go at the end; the fake notes a map
+/// beyond the right of its open, or a second view, as misuse.
 void CheckMappingCalls(const kovrel::FakeMapping& mapping) {
   CheckNoMisuse(mapping.misuse);
   Check(mapping.Released(), "handle or view still held at the end");
   int opens = 0;
-  for (std::size_t i = 0; i < mapping.log.size(); ++i) {
-    const std::string& call = mapping.log[i];
+  for (const std::string& call : mapping.log) {
     if (call.rfind("open ", 0) == 0) ++opens;
-    if (call.rfind("map ", 0) == 0) {
-      const std::string right = call.substr(4);
-      Check(i > 0 && mapping.log[i - 1].size() > right.size() &&
-                mapping.log[i - 1].compare(
-                    mapping.log[i - 1].size() - right.size(), right.size(),
-                    right) == 0,
-            "map with another right than the open");
-    }
   }
   Check(opens <= 6, "more than six tries");
 }
@@ -158,10 +149,8 @@ class PlannedWaiter : public kovrel::FakeWaiter {
   }
 
   void End() override {
-    const std::size_t sleeps = this->sleeps.size() - sleeps_before_wait_;
-    Check(sleeps == static_cast<std::size_t>(PlanFor(waits()).polls) + 1,
+    Check(sleeps_in_wait() == PlanFor(waits()).polls + 1,
           "wait ended before the reply or the cancel");
-    sleeps_before_wait_ = this->sleeps.size();
     kovrel::FakeWaiter::End();
   }
 
@@ -170,7 +159,6 @@ class PlannedWaiter : public kovrel::FakeWaiter {
 
  private:
   const std::vector<WaitPlan>& plans_;
-  std::size_t sleeps_before_wait_ = 0;
 };
 
 // --- The block ---------------------------------------------------------

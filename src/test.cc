@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/block_view.h"
+
 namespace kovrel {
 
 std::size_t StringSource::Read(char* buffer, std::size_t size) {
@@ -90,6 +92,13 @@ bool Release(std::vector<T>& held, T value) {
   return true;
 }
 
+/// True when a view with `wanted` lies within what an open with `opened`
+/// gave: every right covers reading, and all covers writing too.
+bool Covers(MappingAccess opened, MappingAccess wanted) {
+  return opened == wanted || opened == MappingAccess::All ||
+         wanted == MappingAccess::Read;
+}
+
 }  // namespace
 
 MappingOutcome FakeMapping::Open(const std::string& name, MappingAccess access,
@@ -102,7 +111,7 @@ MappingOutcome FakeMapping::Open(const std::string& name, MappingAccess access,
   ++open_handles;
   handle->value = static_cast<std::intptr_t>(found->second);
   handle->open = true;
-  handles_.push_back(handle->value);
+  handles_.push_back({handle->value, access});
   return MappingOutcome::Granted;
 }
 
@@ -110,13 +119,26 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
                                 MappingAccess access, std::size_t size,
                                 MappedView* view) {
   log.push_back(std::string("map ") + MappingAccessName(access));
-  if (!handle.open || std::find(handles_.begin(), handles_.end(),
-                                handle.value) == handles_.end()) {
-    misuse.push_back("map of a handle that is not open");
+  // Handles of one object look alike: a map takes one without a view,
+  // preferring one whose open covers the right asked for.
+  Held* held = nullptr;
+  bool open = false;
+  for (Held& h : handles_) {
+    if (!handle.open || h.object != handle.value) continue;
+    open = true;
+    if (h.view != nullptr) continue;
+    if (held == nullptr || Covers(h.access, access)) held = &h;
+    if (Covers(h.access, access)) break;
+  }
+  if (held == nullptr) {
+    misuse.push_back(open ? "second view of a handle"
+                          : "map of a handle that is not open");
     return MappingOutcome::OtherFailure;
   }
   Object& object = *objects_[static_cast<std::size_t>(handle.value)];
   if (size != InterfaceBlockSize) misuse.push_back("map of another size");
+  if (!Covers(held->access, access))
+    misuse.push_back("map with a right the open did not ask for");
   if (object.refuse_at_map && !Grants(object, access)) return object.refusal;
   if (object.map_outcome != MappingOutcome::Granted) return object.map_outcome;
   ++mapped_views;
@@ -125,6 +147,7 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
                       : &object.block;
   view->length = size;
   views_.push_back(view->address);
+  held->view = view->address;
   return MappingOutcome::Granted;
 }
 
@@ -136,15 +159,25 @@ void FakeMapping::Unmap(const MappedView& view) {
     misuse.push_back("unmap of a view not held");
     return;
   }
+  for (Held& h : handles_) {
+    if (h.view == view.address) {
+      h.view = nullptr;
+      break;
+    }
+  }
   --mapped_views;
 }
 
 void FakeMapping::Close(const MappingHandle& handle) {
   log.push_back("close");
-  if (!handle.open || !Release(handles_, handle.value)) {
+  auto found = std::find_if(
+      handles_.begin(), handles_.end(),
+      [&handle](const Held& h) { return h.object == handle.value; });
+  if (!handle.open || found == handles_.end()) {
     misuse.push_back("close of a handle not open");
     return;
   }
+  handles_.erase(found);
   --open_handles;
 }
 
@@ -166,6 +199,42 @@ void FakeWaiter::End() {
   if (!waiting_) misuse.push_back("wait ended outside a wait");
   waiting_ = false;
   ++ends;
+}
+
+MappingOutcome OpenAndMap(MappingApi& api, const std::string& name,
+                          MappingAccess access) {
+  MappingHandle handle;
+  MappingOutcome outcome = api.Open(name, access, &handle);
+  if (outcome != MappingOutcome::Granted) return outcome;
+  MappedView view;
+  outcome = api.Map(handle, access, InterfaceBlockSize, &view);
+  if (outcome == MappingOutcome::Granted) api.Unmap(view);
+  api.Close(handle);
+  return outcome;
+}
+
+std::string ReadOnlyViewWriteProblem(MappingApi& api, const std::string& name) {
+  MappingHandle handle;
+  if (api.Open(name, MappingAccess::All, &handle) != MappingOutcome::Granted)
+    return "open refused";
+  MappedView view;
+  if (api.Map(handle, MappingAccess::Read, InterfaceBlockSize, &view) !=
+      MappingOutcome::Granted) {
+    api.Close(handle);
+    return "read-only map refused";
+  }
+  BlockView block(static_cast<volatile InterfaceBlock*>(view.address));
+  std::string problem;
+  uint32_t length = 1;
+  if (block.EndCommand(0))
+    problem = "the write did not fault";
+  else if (!block.Load(&InterfaceBlock::StructLength, &length))
+    problem = "the read faulted";
+  else if (length != 0)
+    problem = "the read gave " + std::to_string(length);
+  api.Unmap(view);
+  api.Close(handle);
+  return problem;
 }
 
 }  // namespace kovrel

@@ -1,8 +1,8 @@
 // The test doubles shared by the unit tests, the fuzzers and the benchmark:
 // byte streams over strings, the mapping operations over in-process blocks,
-// and a reply waiter that does not sleep. Free of any test framework; each
-// double notes every misuse of its interface in `misuse`, which its user
-// expects to stay empty.
+// and a reply waiter that does not sleep; and checks the platforms' mapping
+// tests share. Free of any test framework; each double notes every misuse of
+// its interface in `misuse`, which its user expects to stay empty.
 #ifndef KOVREL_TEST_H_
 #define KOVREL_TEST_H_
 
@@ -55,6 +55,9 @@ class MarkedLineSource : public ByteSource {
   struct Line {
     std::string bytes;
     bool unencodable;
+    bool operator==(const Line& other) const {
+      return bytes == other.bytes && unencodable == other.unencodable;
+    }
   };
   explicit MarkedLineSource(std::vector<Line> lines)
       : lines_(std::move(lines)) {}
@@ -119,12 +122,20 @@ class FakeMapping : public MappingApi {
   std::vector<std::string> log;
   int open_handles = 0;
   int mapped_views = 0;
-  std::vector<std::string> misuse;  // a map, unmap or close of what is not held
+  /// A map, unmap or close of what is not held; a map with a right the open
+  /// did not ask for, or a second view of one handle.
+  std::vector<std::string> misuse;
 
  private:
+  struct Held {
+    std::intptr_t object;  // the value of the handle
+    MappingAccess access;  // the right of its open
+    void* view = nullptr;  // its view, while one is mapped
+  };
+
   std::vector<std::unique_ptr<Object>> objects_;
   std::map<std::string, std::size_t> names_;
-  std::vector<std::intptr_t> handles_;  // the objects behind open handles
+  std::vector<Held> handles_;  // every open handle, in the order opened
   std::vector<void*> views_;
 };
 
@@ -136,6 +147,8 @@ class FakeWaiter : public ReplyWaiter {
   bool Sleep(unsigned milliseconds) override;
   void End() override;
   bool waiting() const { return waiting_; }
+  /// Sleeps of the current wait, or of the last one once it has ended.
+  int sleeps_in_wait() const { return sleeps_in_wait_; }
 
   std::function<bool(int sleeps)> on_sleep;
   std::vector<unsigned> sleeps;  // of all waits
@@ -147,6 +160,16 @@ class FakeWaiter : public ReplyWaiter {
   bool waiting_ = false;
   int sleeps_in_wait_ = 0;
 };
+
+/// Opens `name` with `access`, maps a view with the same right and lets go of
+/// both: Granted, or the outcome of the step that refused.
+MappingOutcome OpenAndMap(MappingApi& api, const std::string& name,
+                          MappingAccess access);
+
+/// Opens the block `name` (all zero) with every right, maps a read-only view
+/// and writes through it: empty when the write faulted and a read still
+/// worked, otherwise what went wrong.
+std::string ReadOnlyViewWriteProblem(MappingApi& api, const std::string& name);
 
 }  // namespace kovrel
 

@@ -1,6 +1,5 @@
 #include "console/command_loop.h"
 
-#include "console/blank_bytes.h"
 #include "console/command_relay.h"
 #include "console/console_output.h"
 #include "console/line_reader.h"

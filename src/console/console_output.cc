@@ -43,7 +43,6 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
 }
 
 void ConsoleOutput::PassOn(const char* data, std::size_t size) {
-  ThrowIfFailed();
   try {
     sink_->Write(data, size);
   } catch (const ConsoleError&) {

@@ -13,6 +13,21 @@
 
 namespace kovrel {
 
+// Old consoles reject single transfers beyond about 64 KiB; stay well below.
+constexpr std::size_t MaxTransfer = 16384;
+
+/// The system's wording of error `error` (a GetLastError value), without
+/// the line end.
+std::string SystemMessage(unsigned long error);
+
+/// The `size` bytes at `data` of `code_page` as UTF-16.
+std::wstring ToWide(const char* data, std::size_t size, unsigned code_page);
+
+/// Converts `size` units into `*bytes` of `code_page`; false when a
+/// character had no byte form in the page and a stand-in took its place.
+bool ToNarrow(const wchar_t* wide, std::size_t size, unsigned code_page,
+              std::string* bytes);
+
 /// Reads like ReadConsoleW: up to `size` UTF-16 units into `buffer`, their
 /// count into `*got`; false on failure with the reason in GetLastError.
 using WideRead = std::function<bool(wchar_t* buffer, unsigned long size,

@@ -5,9 +5,17 @@
 
 #include "console/console_text-win32.h"
 #include "console/line_reader.h"
+#include "test.h"
 #include "windows_api.h"
 
 namespace kovrel {
+
+// Beside MarkedLineSource, where the printer looks for it.
+void PrintTo(const MarkedLineSource::Line& line, std::ostream* os) {
+  *os << testing::PrintToString(line.bytes)
+      << (line.unencodable ? " unencodable" : "");
+}
+
 namespace {
 
 constexpr unsigned kWestern = 1252, kJapanese = 932;
@@ -30,18 +38,7 @@ struct FakeConsoleInput {
   }
 };
 
-struct Line {
-  std::string bytes;
-  bool unencodable;
-  bool operator==(const Line& other) const {
-    return bytes == other.bytes && unencodable == other.unencodable;
-  }
-};
-
-void PrintTo(const Line& line, std::ostream* os) {
-  *os << testing::PrintToString(line.bytes)
-      << (line.unencodable ? " unencodable" : "");
-}
+using Line = MarkedLineSource::Line;
 
 std::vector<Line> ReadLines(const std::vector<std::wstring>& reads,
                             unsigned code_page) {

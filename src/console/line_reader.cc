@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "console/blank_bytes.h"
+#include "host/blank_bytes.h"
 
 namespace kovrel {
 

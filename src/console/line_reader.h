@@ -27,8 +27,6 @@ struct InputLine {
   /// True when the source could not give a character of the line as a byte
   /// (a console reads characters): the bytes are not what the user typed.
   bool Unencodable = false;
-
-  bool IsWhole() const { return Head.size() == Length; }
 };
 
 class LineReader {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "console/blank_bytes.h"
+#include "host/blank_bytes.h"
 
 namespace kovrel {
 namespace {

@@ -7,24 +7,28 @@
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/attachment.h"
-#include "host/block_view.h"
 #include "host/mapping.h"
+#include "test.h"
 
 namespace kovrel {
 namespace {
 
-/// A name of this process's own under /dev/shm, removed again at the end.
+/// A name of this process's own under /dev/shm; whatever lies there is
+/// removed at the start and again at the end.
 class ShmName {
  public:
   explicit ShmName(const char* what)
-      : name_(std::string("kovrel_test_") + what + "_" +
-              std::to_string(getpid())) {
-    shm_unlink(("/" + name_).c_str());
-  }
+      : ShmName(std::string("kovrel_test_") + what + "_" +
+                std::to_string(getpid())) {}
+  /// Exactly `name`, for a name the code under test builds itself.
+  static ShmName Exact(std::string name) { return ShmName(std::move(name)); }
   ~ShmName() { shm_unlink(("/" + name_).c_str()); }
+  ShmName(const ShmName&) = delete;
+  ShmName& operator=(const ShmName&) = delete;
   const std::string& name() const { return name_; }
   std::string path() const { return "/dev/shm/" + name_; }
 
@@ -37,20 +41,12 @@ class ShmName {
   }
 
  private:
+  explicit ShmName(std::string name) : name_(std::move(name)) {
+    shm_unlink(("/" + name_).c_str());
+  }
+
   std::string name_;
 };
-
-MappingOutcome OpenAndMap(const std::string& name, MappingAccess access) {
-  MappingApi& api = SystemMappingApi();
-  MappingHandle handle;
-  MappingOutcome outcome = api.Open(name, access, &handle);
-  if (outcome != MappingOutcome::Granted) return outcome;
-  MappedView view;
-  outcome = api.Map(handle, access, InterfaceBlockSize, &view);
-  if (outcome == MappingOutcome::Granted) api.Unmap(view);
-  api.Close(handle);
-  return outcome;
-}
 
 TEST(PosixMappingTest, EachKindOfObjectGivesItsOutcome) {
   ShmName good("good"), small("small"), fifo("fifo"), link("link"),
@@ -76,7 +72,7 @@ TEST(PosixMappingTest, EachKindOfObjectGivesItsOutcome) {
   for (const auto& c : kCases) {
     for (MappingAccess access : {MappingAccess::Read, MappingAccess::All}) {
       SCOPED_TRACE(c.name + (access == MappingAccess::Read ? " read" : " all"));
-      EXPECT_EQ(c.outcome, OpenAndMap(c.name, access));
+      EXPECT_EQ(c.outcome, OpenAndMap(SystemMappingApi(), c.name, access));
     }
   }
 }
@@ -87,22 +83,18 @@ TEST(PosixMappingTest, AReadOnlyObjectRefusesTheWriteRights) {
   object.Create(InterfaceBlockSize);
   ASSERT_EQ(0, chmod(object.path().c_str(), 0400));
   EXPECT_EQ(MappingOutcome::AccessDenied,
-            OpenAndMap(object.name(), MappingAccess::All));
+            OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::All));
   EXPECT_EQ(MappingOutcome::Granted,
-            OpenAndMap(object.name(), MappingAccess::Read));
+            OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::Read));
 }
 
 TEST(PosixMappingTest, AFifoUnderTheGlobalNameFallsThroughToTheLocalObject) {
   // A suffix of this process's own; the FIFO goes under the global name.
   const std::string suffix = "_kovrel_test_" + std::to_string(getpid());
-  const std::string global_path = "/dev/shm/Global\\BRAMLINK_IO" + suffix;
-  unlink(global_path.c_str());
-  ASSERT_EQ(0, mkfifo(global_path.c_str(), 0444));
-  const int fd =
-      shm_open(("/BRAMLINK_IO" + suffix).c_str(), O_CREAT | O_RDWR, 0600);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(0, ftruncate(fd, InterfaceBlockSize));
-  close(fd);
+  const ShmName global = ShmName::Exact("Global\\BRAMLINK_IO" + suffix);
+  const ShmName local = ShmName::Exact("BRAMLINK_IO" + suffix);
+  ASSERT_EQ(0, mkfifo(global.path().c_str(), 0444));
+  local.Create(InterfaceBlockSize);
   std::vector<AttachTry> tries;
   {
     const Attachment attachment = AttachInterface(
@@ -112,27 +104,12 @@ TEST(PosixMappingTest, AFifoUnderTheGlobalNameFallsThroughToTheLocalObject) {
   }
   ASSERT_EQ(4u, tries.size());
   EXPECT_EQ(MappingOutcome::NotSharedMemory, tries[0].Outcome);
-  unlink(global_path.c_str());
-  shm_unlink(("/BRAMLINK_IO" + suffix).c_str());
 }
 
 TEST(PosixMappingTest, AReadOnlyViewCannotWriteTheBlock) {
   ShmName object("view");
   object.Create(InterfaceBlockSize);
-  MappingApi& api = SystemMappingApi();
-  MappingHandle handle;
-  ASSERT_EQ(MappingOutcome::Granted,
-            api.Open(object.name(), MappingAccess::All, &handle));
-  MappedView view;
-  ASSERT_EQ(MappingOutcome::Granted,
-            api.Map(handle, MappingAccess::Read, InterfaceBlockSize, &view));
-  BlockView block(static_cast<volatile InterfaceBlock*>(view.address));
-  EXPECT_FALSE(block.EndCommand(0));  // the write faults and is caught
-  uint32_t length = 1;
-  EXPECT_TRUE(block.Load(&InterfaceBlock::StructLength, &length));
-  EXPECT_EQ(0u, length);
-  api.Unmap(view);
-  api.Close(handle);
+  EXPECT_EQ("", ReadOnlyViewWriteProblem(SystemMappingApi(), object.name()));
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "host/block_view.h"
 #include "host/mapping.h"
+#include "test.h"
 #include "windows_api.h"
 
 namespace kovrel {
@@ -27,18 +27,6 @@ struct OwnedHandle {
   OwnedHandle& operator=(const OwnedHandle&) = delete;
   HANDLE handle;
 };
-
-MappingOutcome OpenAndMap(const std::string& name, MappingAccess access) {
-  MappingApi& api = SystemMappingApi();
-  MappingHandle handle;
-  MappingOutcome outcome = api.Open(name, access, &handle);
-  if (outcome != MappingOutcome::Granted) return outcome;
-  MappedView view;
-  outcome = api.Map(handle, access, InterfaceBlockSize, &view);
-  if (outcome == MappingOutcome::Granted) api.Unmap(view);
-  api.Close(handle);
-  return outcome;
-}
 
 TEST(Win32MappingTest, EachKindOfObjectGivesItsOutcome) {
   const std::string good = TestName("good"), small = TestName("small"),
@@ -81,7 +69,7 @@ TEST(Win32MappingTest, EachKindOfObjectGivesItsOutcome) {
   for (const auto& c : kCases) {
     for (MappingAccess access : {MappingAccess::Read, MappingAccess::All}) {
       SCOPED_TRACE(c.name + (access == MappingAccess::Read ? " read" : " all"));
-      EXPECT_EQ(c.outcome, OpenAndMap(c.name, access));
+      EXPECT_EQ(c.outcome, OpenAndMap(SystemMappingApi(), c.name, access));
     }
   }
 }
@@ -92,20 +80,7 @@ TEST(Win32MappingTest, AReadOnlyViewCannotWriteTheBlock) {
                                          PAGE_READWRITE, 0, InterfaceBlockSize,
                                          name.c_str()));
   ASSERT_NE(nullptr, mapping.handle);
-  MappingApi& api = SystemMappingApi();
-  MappingHandle handle;
-  ASSERT_EQ(MappingOutcome::Granted,
-            api.Open(name, MappingAccess::All, &handle));
-  MappedView view;
-  ASSERT_EQ(MappingOutcome::Granted,
-            api.Map(handle, MappingAccess::Read, InterfaceBlockSize, &view));
-  BlockView block(static_cast<volatile InterfaceBlock*>(view.address));
-  EXPECT_FALSE(block.EndCommand(0));  // the write faults and is caught
-  uint32_t length = 1;
-  EXPECT_TRUE(block.Load(&InterfaceBlock::StructLength, &length));
-  EXPECT_EQ(0u, length);
-  api.Unmap(view);
-  api.Close(handle);
+  EXPECT_EQ("", ReadOnlyViewWriteProblem(SystemMappingApi(), name));
 }
 
 }  // namespace
