@@ -102,7 +102,7 @@ std::vector<kovrel::MappingAccess> Granted(Mode mode) {
 }
 
 /// At most six tries and everything let go at the end; the fake notes a map
-/// beyond the right of its open, or a second view, as misuse.
+/// with another right than its open, or a second view, as misuse.
 void CheckMappingCalls(const kovrel::FakeMapping& mapping) {
   CheckNoMisuse(mapping.misuse);
   Check(mapping.Released(), "handle or view still held at the end");
@@ -421,6 +421,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string suffix = Trimmed(argument);
   // Under None the object refuses every right, at the open or at the map.
   kovrel::FakeMapping mapping;
+  mapping.exact_rights = true;  // the console maps with the right it opened
   kovrel::FakeMapping::Object& object = mapping.Add(
       std::string(global_name ? "Global\\BRAMLINK_IO" : "BRAMLINK_IO") + suffix,
       Granted(mode));

@@ -139,6 +139,8 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
   if (size != InterfaceBlockSize) misuse.push_back("map of another size");
   if (!Covers(held->access, access))
     misuse.push_back("map with a right the open did not ask for");
+  else if (exact_rights && held->access != access)
+    misuse.push_back("map with another right than the open");
   if (object.refuse_at_map && !Grants(object, access)) return object.refusal;
   if (object.map_outcome != MappingOutcome::Granted) return object.map_outcome;
   ++mapped_views;

@@ -125,6 +125,9 @@ class FakeMapping : public MappingApi {
   /// A map, unmap or close of what is not held; a map with a right the open
   /// did not ask for, or a second view of one handle.
   std::vector<std::string> misuse;
+  /// Also a misuse: a map with another right than its open asked for, even
+  /// a weaker one (for callers that never map read-only on purpose).
+  bool exact_rights = false;
 
  private:
   struct Held {
