@@ -109,10 +109,9 @@ int main(int argc, char** argv) {
   }
 
   // NOTE: CreateProcessA may write into the command line buffer.
-  std::string writable = command_line;
-  writable.push_back('\0');
+  command_line.push_back('\0');
   PROCESS_INFORMATION process = {};
-  if (!CreateProcessA(argv[1], &writable[0], nullptr, nullptr, TRUE,
+  if (!CreateProcessA(argv[1], &command_line[0], nullptr, nullptr, TRUE,
                       CREATE_SUSPENDED, nullptr, nullptr, &startup, &process)) {
     return Fail("CreateProcessA");
   }

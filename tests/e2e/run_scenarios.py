@@ -6,10 +6,10 @@ and the stand-in host on real shared memory.
                      [--platform posix|win32] [--launch-helper PATH]
                      [--only TEXT] [--jobs N]
 
-The launcher (e.g. /usr/lib/wine/wine64) is put before both programs, so the
-same table runs the Windows build under Wine. Every scenario gets an
-instance suffix of its own (with this runner's pid in it), so parallel runs
-and leftovers of earlier runs never meet.
+The launcher (e.g. "scripts/wine-run.sh --prefix DIR") is put before both
+programs, so the same table runs the Windows build under Wine. Every
+scenario gets an instance suffix of its own (with this runner's pid in it),
+so parallel runs and leftovers of earlier runs never meet.
 
 Under Wine, scenarios with an exact command line or a Windows kind of
 standard input go through the launch helper (e2e_launch.exe), and those
@@ -504,7 +504,8 @@ def main():
     parser.add_argument('--kovrel', required=True, help='the console program')
     parser.add_argument('--host', required=True, help='the stand-in host (bramlink-sim)')
     parser.add_argument('--kovrelctl', default='', help='the companion program, for its topic')
-    parser.add_argument('--launcher', default='', help='put before both programs, e.g. wine64')
+    parser.add_argument('--launcher', default='',
+                        help='put before both programs, e.g. "scripts/wine-run.sh --prefix DIR"')
     parser.add_argument('--platform', choices=('posix', 'win32'), default='posix')
     parser.add_argument('--only', default='', help='run scenarios whose name holds this text')
     parser.add_argument('--jobs', type=int, default=os.cpu_count() or 4)

@@ -109,7 +109,7 @@ def main():
     for program in PROGRAMS:
         with open(first[program], 'rb') as a, open(second[program], 'rb') as b:
             one, two = a.read(), b.read()
-        if hashlib.sha256(one).digest() != hashlib.sha256(two).digest():
+        if one != two:
             problems.append('%s.exe: two builds differ (%s, %s)' % (
                 program, hashlib.sha256(one).hexdigest()[:16],
                 hashlib.sha256(two).hexdigest()[:16]))

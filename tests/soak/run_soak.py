@@ -38,7 +38,8 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)),
                                 '..', '..', 'tools', 'bramlink_sim'))
-from sim_host import Failure, SimHost, collect, remove_leftovers, run_tag  # noqa: E402
+from sim_host import (Failure, SimHost, collect, event_text, remove_leftovers,  # noqa: E402
+                      run_tag)
 
 MARKER = 0x7F
 RUN_TAG = run_tag('soak')
@@ -166,11 +167,6 @@ def joined(items):
     return b''.join(item.data() for item in items)
 
 
-def host_escape(data):
-    """A command as the host's event line writes it."""
-    return ''.join(chr(b) if 0x20 <= b <= 0x7E and b != 0x5C else '\\x%02x' % b for b in data)
-
-
 # --- the output ---------------------------------------------------------------
 
 U32 = 4294967295
@@ -256,8 +252,12 @@ class Seen:
         self.cut = 0  # reports that failed after some of their lines
 
 
+# The churn's extremes: each must reach the console's report at least once.
+EXTREMES = (b'4294967295', b'-32768', b'32767', b'(GPRS)', b'(UMTS)', b'(unknown)')
+
+
 def note_values(line, seen):
-    for value in (b'4294967295', b'-32768', b'32767', b'(GPRS)', b'(UMTS)', b'(unknown)'):
+    for value in EXTREMES:
         if value in line:
             seen.values.add(value)
     if line.startswith(b'Netzname: ') and len(line) == len(b'Netzname: ') + 32:
@@ -421,7 +421,7 @@ class Soak:
     def sync(self, host, console, lines):
         mark = lines.mark()
         console.send(mark.data())
-        host.expect('command ' + host_escape(mark.line))
+        host.expect('command ' + event_text(mark.line))
         return mark
 
     def churn(self):
@@ -438,8 +438,7 @@ class Soak:
         reader.walk(items)
         reader.end()
         seen = reader.seen
-        missing = [v.decode() for v in (b'4294967295', b'-32768', b'32767', b'(GPRS)',
-                                        b'(UMTS)', b'(unknown)') if v not in seen.values]
+        missing = [v.decode() for v in EXTREMES if v not in seen.values]
         if missing or not seen.full_texts or 600 not in seen.reply_sizes:
             raise Failure('the churn never reached the console with %s%s%s'
                           % (', '.join(missing), '' if seen.full_texts else ' a full NetworkName',
@@ -459,7 +458,7 @@ class Soak:
             mark = self.sync(host, console, lines)
             host.control('no-reply')
             console.send(waiting.data())
-            host.expect('command ' + host_escape(waiting.line))
+            host.expect('command ' + event_text(waiting.line))
             host.kill()
             # A wait that polls costs next to nothing; one that spins takes
             # the whole interval. Half of it tells the two apart on any load.

@@ -1,7 +1,5 @@
 #include "churn.h"
 
-#include <cstring>
-
 namespace kovrel {
 namespace sim {
 namespace {

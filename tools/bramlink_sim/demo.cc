@@ -84,7 +84,7 @@ std::string Status(const DemoState& state) {
          ", up " + Rate(state.UpSpeed) + ", " + signal + ".";
 }
 
-std::string HelpText();
+std::string DemoHelpText();
 
 /// The demo's commands. A ":" line names one right after its colon; the
 /// ones marked Bare act without the colon too, silently.
@@ -106,7 +106,8 @@ DemoAnswer Reply(std::string text, uint32_t delay_ms = 0) {
 constexpr uint32_t kSlowMs = 5000;
 
 const CommandSpec kCommands[] = {
-    {"help", "this list", false, [](DemoState*) { return Reply(HelpText()); }},
+    {"help", "this list", false,
+     [](DemoState*) { return Reply(DemoHelpText()); }},
     {"status", "the connection in one line", false,
      [](DemoState* state) { return Reply(Status(*state)); }},
     {"connect", "go online", true,
@@ -127,7 +128,7 @@ const CommandSpec kCommands[] = {
      [](DemoState*) { return DemoAnswer(); }},
 };
 
-std::string HelpText() {
+std::string DemoHelpText() {
   std::string text = "Demo commands:\r\n";
   for (const CommandSpec& command : kCommands) {
     std::string line = std::string(":") + command.Name;

@@ -76,9 +76,9 @@ TEST_F(DemoTest, DisconnectAndConnectChangeThePublishedState) {
   EXPECT_EQ(0, Answer(":status").find("Offline for 0:00:02"));
 
   // Without the colon: the same change, no reply.
-  std::string reply = "untouched";
-  EXPECT_FALSE(DemoCommand(&state_, "connect").Replies);
-  EXPECT_EQ("untouched", reply);
+  const DemoAnswer silent = DemoCommand(&state_, "connect");
+  EXPECT_FALSE(silent.Replies);
+  EXPECT_EQ("", silent.Text);
   DemoTick(&state_);
   DemoPublish(&state_, &block_);
   EXPECT_EQ(1u, block_.OnlineSeconds);

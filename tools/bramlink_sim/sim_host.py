@@ -188,6 +188,12 @@ class SimHost:
         return ' | '.join(self.log[-count:])
 
 
+def event_text(data):
+    """Bytes as the host's event lines write them: printable ASCII as it is,
+    the backslash and every other byte as \\xHH."""
+    return ''.join(chr(b) if 0x20 <= b <= 0x7E and b != 0x5C else '\\x%02x' % b for b in data)
+
+
 def starting(prefix):
     """An `expect` test: the line starts with `prefix`."""
     def accept(line):

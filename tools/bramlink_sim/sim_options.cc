@@ -55,6 +55,7 @@ struct OptionSpec {
                 std::string* err);
   // Help and Version answer instead of running.
   ParseOutcome Outcome = ParseOutcome::Run;
+  const char* Alias = nullptr;  // a short name, listed before Name in --help
 };
 
 const OptionSpec kOptions[] = {
@@ -147,14 +148,18 @@ const OptionSpec kOptions[] = {
        o->File = v;
        return true;
      }},
-    {"--help", nullptr, "this text, then exit", nullptr, ParseOutcome::Help},
+    {"--help", nullptr, "this text, then exit", nullptr, ParseOutcome::Help,
+     "-h"},
     {"--version", nullptr, "the version, then exit", nullptr,
      ParseOutcome::Version},
 };
 
 const OptionSpec* FindOption(const std::string& name) {
   for (const OptionSpec& option : kOptions) {
-    if (name == option.Name) return &option;
+    if (name == option.Name ||
+        (option.Alias != nullptr && name == option.Alias)) {
+      return &option;
+    }
   }
   return nullptr;
 }
@@ -268,7 +273,11 @@ std::string HelpText() {
       "and answers the commands posted into it.\n"
       "\n";
   for (const OptionSpec& option : kOptions) {
-    AppendHelpLine(option.Name, option.Value, option.Help, &text);
+    const std::string name =
+        option.Alias == nullptr
+            ? std::string(option.Name)
+            : std::string(option.Alias) + ", " + option.Name;
+    AppendHelpLine(name.c_str(), option.Value, option.Help, &text);
   }
   text +=
       "\n"

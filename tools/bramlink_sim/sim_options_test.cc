@@ -67,6 +67,8 @@ TEST(ParseOptionsTest, DefaultsAndTheLastReplyRuleWins) {
   EXPECT_FALSE(options.Reply.Never);
   EXPECT_EQ(ParseOutcome::Help,
             ParseOptions({"--demo", "--help"}, &options, &err));
+  EXPECT_EQ(ParseOutcome::Help, ParseOptions({"-h"}, &options, &err));
+  EXPECT_NE(std::string::npos, HelpText().find("\n  -h, --help "));
   EXPECT_EQ(ParseOutcome::Version,
             ParseOptions({"--version", "--bogus"}, &options, &err));
 }

@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 from .shapes import Await, Control, Host, Interrupt, Pause, Scenario
-from .texts import command_field, reply_field, sets
+from .texts import READ_ONLY, command_field, reply_field, sets
 
 # The stand-in host's fixed block, as stat shows it (raw units).
 FIXED = dict(StructLength=984, StructVersion=1, ProgramVersion=0x0405, ProcessCounter=42,
@@ -23,9 +23,6 @@ GLOBAL = 'Global\\BRAMLINK_IO{instance}'
 ODD_SET = sets(NetworkName='Caf\\xe9 \\x1b[2J\\x80', Message='a\\nb\\x07')
 ODD_TEXT = {'NetworkName': 'Caf\u00e9 \x1b[2J\u20ac', 'Message': 'a\nb\x07'}
 
-# The object grants reading alone (as in the start-up topic).
-READ_ONLY = dict(posix=['--permissions', '0644'], win32=['--sddl', 'D:(A;;0x5;;;WD)'])
-
 
 @functools.lru_cache(maxsize=None)
 def python_with(module):
@@ -39,8 +36,8 @@ def python_with(module):
 
 
 def ctl(*args, **kwargs):
-    return Scenario(kwargs.pop('name'), stdout=b'', args=list(args), program='kovrelctl',
-                    **kwargs)
+    kwargs.setdefault('stdout', b'')
+    return Scenario(kwargs.pop('name'), args=list(args), program='kovrelctl', **kwargs)
 
 
 def stat_text(values, access='ALL', name=GLOBAL):
@@ -186,8 +183,7 @@ def scenarios():
 
     # --- stat ----------------------------------------------------------------
     add(ctl('stat', *i, name='ctl: stat text, raw units, the block\'s field names',
-            hosts=[Host()], check=lambda out, ctx: [] if out == stat_text(FIXED).replace(
-                b'{instance}', ctx['instance'].encode()) else ['stat text differs']))
+            hosts=[Host()], stdout=stat_text(FIXED)))
     add(ctl('stat', '-i', ' {instance}\t', '--format', 'json',
             name='ctl: stat json, compared field by field',
             hosts=[Host()], check=json_fields(dict(FIXED, instance='{instance}',
@@ -214,8 +210,7 @@ def scenarios():
             platforms=('posix',), hosts=[Host(gone=True)],
             stdin=[Pause(1.0), Control('shrink 0')], exit_code=5,
             stderr=b'kovrelctl: the block went away while being read\n',
-            check=lambda out, ctx: [] if out == stat_text(FIXED).replace(
-                b'{instance}', ctx['instance'].encode()) else ['not the one snapshot']))
+            stdout=stat_text(FIXED)))
     add(ctl('stat', *i, '--watch', '60', name='ctl: Ctrl+C ends stat --watch with 130',
             platforms=('posix',), hosts=[Host()], stdin=[Pause(1.0), Interrupt()],
             exit_code=130, check=lambda out, ctx: [] if out.count(b'instance: ') == 1

@@ -4,14 +4,13 @@ signals sent by others."""
 import signal
 
 from .shapes import Await, CloseOutput, Control, Host, Interrupt, Kill, Pause, Scenario
-from .texts import (PROMPT, QUIT, TOO_LONG, command_field, console, handled, relayed,
-                    reply_field, report, startup)
+from .texts import (PROMPT, QUIT, TOO_LONG, WRITE_ERROR, command_field, console, handled,
+                    relayed, reply_field, report, startup)
 
 
 def scenarios():
     S = []
     add = S.append
-    write_error = rb'Write error: [^\r\n]+\r\n'
     # A failed write is final: the console ends at once and nothing read
     # after it reaches the block. The long reply makes the first relay's
     # output overflow the buffer, so its write is the one that fails.
@@ -22,7 +21,7 @@ def scenarios():
                      hosts=[Host(['--reply', long_reply], command=command_field(command))],
                      stdin=[CloseOutput(startup()),
                             first + b'\n' + b':next\nSTAT\n' * 20 + b'QUIT\n'],
-                     stdout=startup(), exit_code=1, stderr=write_error))
+                     stdout=startup(), exit_code=1, stderr=WRITE_ERROR))
     # Opening a FIFO for reading waits for a writer; a name that holds no
     # regular file is no object, and the local name is tried next.
     add(Scenario('FIFO at the global name, good local object: ALL', platforms=('posix',),

@@ -51,5 +51,3 @@ def scenarios():
                  stdout=console(b'ALL', handled(*TOO_LONG), handled(*TOO_LONG), relayed(),
                                 QUIT)))
     return S
-
-    return S

@@ -1,7 +1,7 @@
 """Start-up: arguments, the instance name and the attachment with its access mode."""
 from .shapes import Host, Scenario
-from .texts import (DENIED_READ, DENIED_WRITE, QUIT, command_field, console, handled, relayed,
-                    reply_field, report, sets)
+from .texts import (DENIED_READ, DENIED_WRITE, QUIT, READ_ONLY, command_field, console, handled,
+                    relayed, reply_field, report, sets)
 
 
 def scenarios():
@@ -42,18 +42,15 @@ def scenarios():
                  hosts=[Host(['--permissions', '0666'], run_as='nobody')],
                  stdin=b'STAT\nQUIT\n', stdout=console(b'NONE', handled(*DENIED_READ), QUIT),
                  platforms=('posix',)))
-    # The object grants reading alone: on POSIX through its mode to the user
-    # the console runs as, on Windows through its DACL.
-    read_only = dict(posix=['--permissions', '0644'], win32=['--sddl', 'D:(A;;0x5;;;WD)'])
     add(Scenario('READ: report runs, relay refused, block untouched', run_as='nobody',
                  hosts=[Host(['--empty'] + sets(StructLength=7, Command='keep', Reply='old'),
                              command=command_field(b'keep'), reply=reply_field(b'old'),
-                             **read_only)],
+                             **READ_ONLY)],
                  stdin=b'STAT\nabc\n:x\nQUIT\n',
                  stdout=console(b'READ', handled(*report(length=b'7')),
                                 handled(*DENIED_WRITE), handled(*DENIED_WRITE), QUIT)))
     add(Scenario('global READ wins over local ALL', run_as='nobody',
-                 hosts=[Host(['--empty'] + sets(StructLength=1), **read_only),
+                 hosts=[Host(['--empty'] + sets(StructLength=1), **READ_ONLY),
                         Host(['--empty'] + sets(StructLength=2), local=True,
                              posix=['--permissions', '0666'], command=command_field(b''))],
                  stdin=b'STAT\nabc\nQUIT\n',

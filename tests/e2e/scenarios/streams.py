@@ -1,19 +1,18 @@
 """Console streams that the system rejects: exit code 1 and a diagnostic."""
 from .shapes import Host, Scenario
-from .texts import PROMPT, command_field, console, sets
+from .texts import PROMPT, WRITE_ERROR, command_field, console, sets
 
 
 def scenarios():
     S = []
     add = S.append
-    write_error = rb'Write error: [^\r\n]+\r\n'
     add(Scenario('stdout closed', stdin=b'QUIT\n', stdout=b'', stdout_mode='closed',
-                 exit_code=1, stderr=write_error))
+                 exit_code=1, stderr=WRITE_ERROR))
     add(Scenario('stdout to a pipe whose reader has gone', stdin=b'QUIT\n', stdout=b'',
-                 stdout_mode='reader-gone', exit_code=1, stderr=write_error))
+                 stdout_mode='reader-gone', exit_code=1, stderr=WRITE_ERROR))
     add(Scenario('stdout reader gone with a host attached', stdin=b'STAT\nQUIT\n', stdout=b'',
                  hosts=[Host(['--empty'])], stdout_mode='reader-gone', exit_code=1,
-                 stderr=write_error))
+                 stderr=WRITE_ERROR))
     # The diagnostic is in the OEM code page: Wine's German message for an
     # invalid handle holds u-umlaut, 0xFC in code page 1252 and 0x81 in 850.
     add(Scenario('diagnostic converted to the OEM code page', platforms=('win32',),

@@ -61,6 +61,9 @@ FAILED_READ = (b'An error has occurred.', b'Probably you do not have READ access
 FAILED_WRITE = (b'An error has occurred.', b'Probably you do not have WRITE access.')
 CANCELLED = (b'The wait for the reply has been cancelled.',)
 
+# What the console writes to stderr when a write to stdout fails.
+WRITE_ERROR = rb'Write error: [^\r\n]+\r\n'
+
 
 def report(length=b'0', version=b'0', program=b'0.0', counter=b'0',
            volume=b'0', minutes=b'0', online=b'0', offline=b'0',
@@ -105,6 +108,11 @@ def sets(**values):
     for name, value in values.items():
         options += ['--set', '%s=%s' % (name, value)]
     return options
+
+
+# The object grants reading alone: on POSIX through its mode to the user the
+# console runs as, on Windows through its DACL.
+READ_ONLY = dict(posix=['--permissions', '0644'], win32=['--sddl', 'D:(A;;0x5;;;WD)'])
 
 
 def field_bytes(data, size):
