@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "block_fields.h"
+#include "host/blank_bytes.h"
 
 namespace kovrel {
 namespace sim {
@@ -25,7 +26,7 @@ void SetSignal(DemoState* state, uint8_t strength) {
 
 std::string WithoutTrailingBlanks(const std::string& text) {
   std::size_t end = text.size();
-  while (end > 0 && static_cast<unsigned char>(text[end - 1]) <= 0x20) --end;
+  while (end > 0 && IsBlankByte(text[end - 1])) --end;
   return text.substr(0, end);
 }
 
