@@ -27,10 +27,6 @@ std::string AnsiToUtf8(const std::string& bytes) {
   return utf8;
 }
 
-}  // namespace kovrel
-
-namespace kovrel {
-
 std::string NameToUtf8(const std::string& bytes) { return AnsiToUtf8(bytes); }
 
 void WriteErrorLine(const std::string& utf8) {
