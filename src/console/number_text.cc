@@ -4,18 +4,12 @@
 
 namespace kovrel {
 
-namespace {
-
-/// Plain decimal digits, a minus sign in front of a negative value.
-template <typename T>
-std::string DecimalText(T value) {
-  char digits[12];  // "-2147483648" is the longest
+std::string DecimalText(int64_t value) {
+  char digits[20];  // "-9223372036854775808" is the longest
   const std::to_chars_result end =
       std::to_chars(digits, digits + sizeof digits, value);
   return std::string(digits, end.ptr);
 }
-
-}  // namespace
 
 std::string UnsignedText(uint32_t value) { return DecimalText(value); }
 

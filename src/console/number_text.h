@@ -7,6 +7,10 @@
 
 namespace kovrel {
 
+/// Plain decimal digits without grouping, whatever the locale; a
+/// hyphen-minus before a negative value.
+std::string DecimalText(int64_t value);
+
 /// Plain decimal: no sign, grouping or leading zeros.
 std::string UnsignedText(uint32_t value);
 /// The same, with a hyphen-minus before a negative value.

@@ -3,10 +3,32 @@
 #include <climits>
 #include <string>
 
+#include "console/console_text-win32.h"
+#include "console/std_streams.h"
 #include "ctl/cp1252.h"
 #include "windows_api.h"
 
 namespace kovrel {
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+/// A sink that gives a console the characters of UTF-8 bytes.
+std::unique_ptr<ByteSink> Utf8ConsoleSink(HANDLE console) {
+  auto write = [console](const wchar_t* text, unsigned long size,
+                         unsigned long* done) {
+    DWORD count = 0;
+    const bool ok = WriteConsoleW(console, text, size, &count, nullptr) != 0;
+    *done = count;
+    return ok;
+  };
+  return std::unique_ptr<ByteSink>(new WideConsoleSink(write, CP_UTF8));
+}
+
+}  // namespace
 
 std::string AnsiToUtf8(const std::string& bytes) {
   if (bytes.empty() || bytes.size() > INT_MAX / 2) return Cp1252ToUtf8(bytes);
@@ -27,17 +49,28 @@ std::string AnsiToUtf8(const std::string& bytes) {
   return utf8;
 }
 
-}  // namespace kovrel
-
-namespace kovrel {
-
 std::string NameToUtf8(const std::string& bytes) { return AnsiToUtf8(bytes); }
+
+std::unique_ptr<ByteSink> Utf8StandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsConsole(output)) return StandardOutput();
+  return Utf8ConsoleSink(output);
+}
 
 void WriteErrorLine(const std::string& utf8) {
   const std::string line = utf8 + "\n";
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    try {
+      Utf8ConsoleSink(error)->Write(line.data(), line.size());
+    } catch (const ConsoleError&) {
+      // Nowhere left to report it.
+    }
+    return;
+  }
   DWORD written = 0;
-  WriteFile(GetStdHandle(STD_ERROR_HANDLE), line.data(),
-            static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
 }
 
 }  // namespace kovrel

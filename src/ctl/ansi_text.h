@@ -3,7 +3,10 @@
 #ifndef KOVREL_CTL_ANSI_TEXT_H_
 #define KOVREL_CTL_ANSI_TEXT_H_
 
+#include <memory>
 #include <string>
+
+#include "console/byte_stream.h"
 
 namespace kovrel {
 
@@ -16,7 +19,12 @@ std::string AnsiToUtf8(const std::string& bytes);
 /// else decoded as Windows-1252.
 std::string NameToUtf8(const std::string& bytes);
 
-/// Writes one line to standard error; a failure there is ignored, since
+/// Standard output for UTF-8 text. A Windows console holds characters: it
+/// is given them decoded from UTF-8. Pipes, files and terminals get the bytes.
+std::unique_ptr<ByteSink> Utf8StandardOutput();
+
+/// Writes one line of UTF-8 to standard error, as characters on a Windows
+/// console, else as bytes; a failure there is ignored, since
 /// there is nowhere left to report it.
 void WriteErrorLine(const std::string& utf8);
 

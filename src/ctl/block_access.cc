@@ -25,32 +25,17 @@ int FailureExitCode(const std::vector<AttachTry>& tries) {
 }
 
 ObjectProbe ProbeObject(MappingApi& api, const std::string& name) {
-  struct Right {
-    AccessMode Mode;
-    MappingAccess Access;
-  };
-  static const Right Rights[] = {{AccessMode::All, MappingAccess::All},
-                                 {AccessMode::Write, MappingAccess::Write},
-                                 {AccessMode::Read, MappingAccess::Read}};
   ObjectProbe probe;
-  for (const Right& right : Rights) {
-    MappingHandle handle;
-    probe.Problem = api.Open(name, right.Access, &handle);
-    if (probe.Problem != MappingOutcome::Granted) continue;
-    MappedView mapped;
-    probe.Problem =
-        api.Map(handle, MappingAccess::Read, InterfaceBlockSize, &mapped);
-    if (probe.Problem == MappingOutcome::Granted) {
-      probe.Mode = right.Mode;
-      const BlockView view(
-          static_cast<volatile InterfaceBlock*>(mapped.address));
-      probe.VersionsKnown =
-          view.Load(&InterfaceBlock::StructVersion, &probe.StructVersion) &&
-          view.Load(&InterfaceBlock::ProgramVersion, &probe.ProgramVersion);
-      api.Unmap(mapped);
-    }
-    api.Close(handle);
-    if (probe.Mode != AccessMode::None) break;
+  std::vector<AttachTry> tries;
+  const Attachment attachment =
+      AttachObject(api, name, ViewRights::ReadOnly, &tries);
+  probe.Problem = tries.back().Outcome;
+  probe.Mode = attachment.mode();
+  if (attachment.held()) {
+    const BlockView view(attachment.view());
+    probe.VersionsKnown =
+        view.Load(&InterfaceBlock::StructVersion, &probe.StructVersion) &&
+        view.Load(&InterfaceBlock::ProgramVersion, &probe.ProgramVersion);
   }
   return probe;
 }

@@ -14,8 +14,8 @@ constexpr const char* ExitCodesText =
     "  2    usage error\n"
     "  3    no such instance\n"
     "  4    access denied (send needs WRITE)\n"
-    "  5    the block is unusable (smaller than 984 bytes, or gone while "
-    "being read)\n"
+    "  5    the block is unusable "
+    "(smaller than 984 bytes, or gone while being read)\n"
     "  6    timeout waiting for a reply\n"
     "  130  interrupted by Ctrl+C";
 
@@ -83,12 +83,11 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   app.require_subcommand(1);
   app.footer(
       Wrapped("Output is UTF-8 with LF line ends, written at every line end, "
-              "the same "
-              "in every locale. Block texts are decoded from the ANSI code "
-              "page; text "
-              "output shows control characters as escapes (\\n, \\xHH).\n"
-              "Run 'kovrelctl SUBCOMMAND --help' for the options of one "
-              "subcommand.") +
+              "the same in every locale. "
+              "Block texts are decoded from the ANSI code page; "
+              "text output shows control characters as escapes (\\n, \\xHH).\n"
+              "Run 'kovrelctl SUBCOMMAND --help' "
+              "for the options of one subcommand.") +
       "\n\n" + ExitCodesText);
 
   CLI::App* list = AddSubcommand(

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/line_reader.h"
+#include "console/number_text.h"
 #include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
@@ -140,10 +141,9 @@ bool Carriable(CtlSystem& system, const std::string& command,
   return !command.empty() && check == CommandCheck::Fits;
 }
 
+/// Posts a command that Carriable has let through and prints the reply.
 int SendOne(const CtlOptions& options, CtlSystem& system,
-            const Attachment& attachment, const std::string& command,
-            bool unencodable = false) {
-  if (!Carriable(system, command, unencodable)) return ExitUsage;
+            const Attachment& attachment, const std::string& command) {
   const bool wait =
       options.Wait == WaitChoice::Wait ||
       (options.Wait == WaitChoice::ByPrefix && command[0] == ReplyWaitPrefix);
@@ -201,8 +201,8 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   InputLine line;
   while (reader.ReadLine(&line)) {
     if (line.Blank) continue;
-    const int code =
-        SendOne(options, system, attachment, line.Head, line.Unencodable);
+    if (!Carriable(system, line.Head, line.Unencodable)) return ExitUsage;
+    const int code = SendOne(options, system, attachment, line.Head);
     if (code != ExitSuccess) return code;
   }
   return ExitSuccess;

@@ -1,9 +1,9 @@
 #include "ctl/formats.h"
 
-#include <charconv>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "console/number_text.h"
 #include "ctl/ansi_text.h"
 #include "host/display.h"
 
@@ -71,12 +71,6 @@ std::string EscapeControls(const std::string& utf8) {
     }
   }
   return out;
-}
-
-std::string DecimalText(int64_t value) {
-  char digits[24];
-  const auto result = std::to_chars(digits, digits + sizeof digits, value);
-  return std::string(digits, result.ptr);
 }
 
 std::string FormatText(const StatRecord& record) {

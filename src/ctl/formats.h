@@ -25,9 +25,6 @@ struct StatRecord {
 /// is for reading; JSON is the unambiguous one.
 std::string EscapeControls(const std::string& utf8);
 
-/// Plain decimal without grouping, whatever the locale.
-std::string DecimalText(int64_t value);
-
 /// One `Field: value` line per field, block order, raw units.
 std::string FormatText(const StatRecord& record);
 

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "console/number_text.h"
+
 namespace kovrel {
 namespace {
 

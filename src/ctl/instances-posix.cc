@@ -36,6 +36,11 @@ bool AllDigits(const char* text) {
   return true;
 }
 
+bool EndsWith(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() &&
+         text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
 std::string ProgramOf(const std::string& pid) {
   std::ifstream comm("/proc/" + pid + "/comm");
   std::string name;
@@ -90,10 +95,9 @@ std::vector<Mapper> FindMappers(const std::string& name) {
     std::string line;
     while (std::getline(maps, line)) {
       // The path is the last column, after five others and their blanks.
-      const std::string::size_type at = line.find(" /dev/shm/");
-      if (at == std::string::npos) continue;
-      std::string mapped = line.substr(line.find_first_not_of(' ', at));
-      if (mapped != path && mapped != deleted) continue;
+      if (!EndsWith(line, " " + path) && !EndsWith(line, " " + deleted)) {
+        continue;
+      }
       Mapper mapper;
       mapper.Pid = std::atoi(entry->d_name);
       mapper.Program = ProgramOf(entry->d_name);

@@ -1,15 +1,16 @@
 #include "ctl/instances.h"
 
+#include "host/attachment.h"
+
 namespace kovrel {
 
 bool ParseInstanceName(const std::string& name, bool* global,
                        std::string* suffix) {
-  static const std::string GlobalPrefix = "Global\\BRAMLINK_IO";
-  static const std::string LocalPrefix = "BRAMLINK_IO";
-  for (const std::string* prefix : {&GlobalPrefix, &LocalPrefix}) {
-    if (name.compare(0, prefix->size(), *prefix) == 0) {
-      *global = prefix == &GlobalPrefix;
-      *suffix = name.substr(prefix->size());
+  for (const char* prefix : kNamePrefixes) {
+    const std::string wanted = prefix;
+    if (name.compare(0, wanted.size(), wanted) == 0) {
+      *global = prefix == kNamePrefixes[0];
+      *suffix = name.substr(wanted.size());
       return true;
     }
   }

@@ -14,7 +14,7 @@ int main(int argc, char** argv) {
   using namespace kovrel;
   PrepareStandardStreams();
   std::unique_ptr<ByteSource> input = StandardInput();
-  std::unique_ptr<ByteSink> output = StandardOutput();
+  std::unique_ptr<ByteSink> output = Utf8StandardOutput();
   try {
     const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.Run) {

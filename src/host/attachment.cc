@@ -7,8 +7,6 @@
 namespace kovrel {
 namespace {
 
-const char* const kNamePrefixes[] = {"Global\\BRAMLINK_IO", "BRAMLINK_IO"};
-
 struct AccessRight {
   AccessMode mode;
   MappingAccess access;
@@ -77,51 +75,54 @@ Attachment& Attachment::operator=(Attachment&& other) noexcept {
   api_ = other.api_;
   handle_ = other.handle_;
   mapped_ = other.mapped_;
-  view_ = other.view_;
   mode_ = other.mode_;
   read_only_ = other.read_only_;
   suffix_ = std::move(other.suffix_);
   object_name_ = std::move(other.object_name_);
   // The other one keeps its mode but no longer holds anything to release.
-  other.view_ = nullptr;
   other.handle_ = MappingHandle();
   other.mapped_ = MappedView();
   return *this;
 }
 
-Attachment AttachInterface(MappingApi& api, const std::string& suffix,
-                           ViewRights view_rights,
-                           std::vector<AttachTry>* tries) {
+Attachment AttachObject(MappingApi& api, const std::string& name,
+                        ViewRights view_rights, std::vector<AttachTry>* tries) {
   Attachment attachment;
-  attachment.suffix_ = TrimBlanks(suffix);
   attachment.read_only_ = view_rights == ViewRights::ReadOnly;
-  for (const char* prefix : kNamePrefixes) {
-    const std::string name = prefix + attachment.suffix_;
-    for (const AccessRight& right : kAccessRights) {
-      const MappingAccess view_access =
-          attachment.read_only_ ? MappingAccess::Read : right.access;
-      const MappingOutcome outcome =
-          OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
-                     &attachment.mapped_);
-      if (tries != nullptr) tries->push_back({name, right.mode, outcome});
-      if (outcome == MappingOutcome::Granted) {
-        attachment.api_ = &api;
-        attachment.view_ =
-            static_cast<volatile InterfaceBlock*>(attachment.mapped_.address);
-        attachment.mode_ = right.mode;
-        attachment.object_name_ = name;
-        return attachment;
-      }
+  for (const AccessRight& right : kAccessRights) {
+    const MappingAccess view_access =
+        attachment.read_only_ ? MappingAccess::Read : right.access;
+    const MappingOutcome outcome =
+        OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
+                   &attachment.mapped_);
+    if (tries != nullptr) tries->push_back({name, right.mode, outcome});
+    if (outcome == MappingOutcome::Granted) {
+      attachment.api_ = &api;
+      attachment.mode_ = right.mode;
+      attachment.object_name_ = name;
+      return attachment;
     }
   }
   return attachment;
 }
 
+Attachment AttachInterface(MappingApi& api, const std::string& suffix,
+                           ViewRights view_rights,
+                           std::vector<AttachTry>* tries) {
+  const std::string trimmed = TrimBlanks(suffix);
+  Attachment attachment;
+  for (const char* prefix : kNamePrefixes) {
+    attachment = AttachObject(api, prefix + trimmed, view_rights, tries);
+    if (attachment.held()) break;
+  }
+  attachment.suffix_ = trimmed;
+  return attachment;
+}
+
 void DetachInterface(Attachment& attachment) {
-  if (attachment.view_ == nullptr) return;
+  if (!attachment.held()) return;
   attachment.api_->Unmap(attachment.mapped_);
   attachment.api_->Close(attachment.handle_);
-  attachment.view_ = nullptr;
   attachment.handle_ = MappingHandle();
   attachment.mapped_ = MappedView();
 }

@@ -12,6 +12,11 @@
 
 namespace kovrel {
 
+/// The prefixes of the manager's object names, the global one first; the
+/// instance suffix follows either.
+constexpr const char* const kNamePrefixes[] = {"Global\\BRAMLINK_IO",
+                                               "BRAMLINK_IO"};
+
 enum class AccessMode { None = 0, Read = 1, Write = 2, All = 3 };
 
 /// "NONE", "READ", "WRITE" or "ALL"; "NONE" also for values outside the enum.
@@ -50,9 +55,11 @@ class Attachment {
   /// a detach: it is what the run reports.
   AccessMode mode() const { return mode_; }
   /// The block, or null when nothing is held.
-  volatile InterfaceBlock* view() const { return view_; }
+  volatile InterfaceBlock* view() const {
+    return static_cast<volatile InterfaceBlock*>(mapped_.address);
+  }
   /// True while the view is held.
-  bool held() const { return view_ != nullptr; }
+  bool held() const { return mapped_.address != nullptr; }
   /// True when the view was mapped read-only.
   bool read_only() const { return read_only_; }
   /// The instance suffix trimmed of blank bytes.
@@ -61,6 +68,8 @@ class Attachment {
   const std::string& object_name() const { return object_name_; }
 
  private:
+  friend Attachment AttachObject(MappingApi&, const std::string&, ViewRights,
+                                 std::vector<AttachTry>*);
   friend Attachment AttachInterface(MappingApi&, const std::string&, ViewRights,
                                     std::vector<AttachTry>*);
   friend void DetachInterface(Attachment&);
@@ -68,18 +77,23 @@ class Attachment {
   MappingApi* api_ = nullptr;
   MappingHandle handle_;
   MappedView mapped_;
-  volatile InterfaceBlock* view_ = nullptr;
   AccessMode mode_ = AccessMode::None;
   bool read_only_ = false;
   std::string suffix_;
   std::string object_name_;
 };
 
+/// Tries the object under exactly `name` with all, write and read access in
+/// that order; the first try that succeeds wins. A try succeeds when the
+/// object opens with the right and its first 984 bytes map; a failed map
+/// closes the object again. When `tries` is given, each try is appended to
+/// it. The suffix of the result is left empty.
+Attachment AttachObject(MappingApi& api, const std::string& name,
+                        ViewRights view_rights = ViewRights::AsGranted,
+                        std::vector<AttachTry>* tries = nullptr);
+
 /// Tries "Global\BRAMLINK_IO" then "BRAMLINK_IO", each followed by the
-/// trimmed suffix, with all, write and read access in that order; the first
-/// try that succeeds wins. A try succeeds when the object opens with the
-/// right and its first 984 bytes map. When `tries` is given, each try is
-/// appended to it.
+/// trimmed suffix, as AttachObject does; the first name attached to wins.
 Attachment AttachInterface(MappingApi& api, const std::string& suffix,
                            ViewRights view_rights = ViewRights::AsGranted,
                            std::vector<AttachTry>* tries = nullptr);

@@ -222,6 +222,17 @@ def scenarios():
     add(ctl('stat', *i, name='ctl: stat without an instance: 3', exit_code=3,
             stderr=rb'kovrelctl: no such instance: "{instance}" \(.*\)\n'))
 
+    # A Windows console holds characters: UTF-8 written to it as bytes, or
+    # decoded from the ANSI code page, shows "CafÃ©". Wine's terminal speaks
+    # UTF-8 only under a UTF-8 locale; the ANSI code page stays 1252 there.
+    console = dict(platforms=('win32',), stdin_mode='console', env={'LC_ALL': 'C.UTF-8'})
+    add(ctl('stat', *i, name='ctl: stat on a Windows console shows the characters',
+            **console, stdout_mode='console', hosts=[Host(ODD_SET)],
+            screen=r'NetworkName: Café \\x1b\[2J€\n'))
+    add(ctl('stat', '-i', 'Café', name='ctl: an error on a Windows console shows the characters',
+            **console, stderr_mode='console', exit_code=3,
+            screen='no such instance: "Café"'))
+
     # --- send ----------------------------------------------------------------
     add(ctl('send', *i, ':ping', name='ctl: send waits for the reply of a ":" command',
             hosts=[Host(['--reply', 'pong\\r\\n\\x1b[1m'], command=command_field(b':ping'))],
