@@ -76,6 +76,8 @@ FakeMapping::Object& FakeMapping::AddAll(const std::string& name) {
              {MappingAccess::All, MappingAccess::Write, MappingAccess::Read});
 }
 
+void FakeMapping::Remove(const std::string& name) { names_.erase(name); }
+
 namespace {
 
 bool Grants(const FakeMapping::Object& object, MappingAccess access) {
@@ -143,6 +145,7 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
     misuse.push_back("map with another right than the open");
   if (object.refuse_at_map && !Grants(object, access)) return object.refusal;
   if (object.map_outcome != MappingOutcome::Granted) return object.map_outcome;
+  if (object.size < size) return MappingOutcome::TooSmall;
   ++mapped_views;
   view->address = object.place != nullptr
                       ? const_cast<InterfaceBlock*>(object.place)
@@ -181,6 +184,36 @@ void FakeMapping::Close(const MappingHandle& handle) {
   }
   handles_.erase(found);
   --open_handles;
+}
+
+bool FakeMapping::HoldsSize(const MappingHandle& handle, std::size_t size) {
+  if (!handle.open) misuse.push_back("size of a handle not open");
+  return objects_.at(static_cast<std::size_t>(handle.value))->size >= size;
+}
+
+bool FakeMapping::StillNamed(const MappingHandle& handle,
+                             const std::string& name) {
+  if (!handle.open) misuse.push_back("name of a handle not open");
+  auto found = names_.find(name);
+  return found != names_.end() &&
+         static_cast<std::intptr_t>(found->second) == handle.value;
+}
+
+LockOutcome FakeMapping::TryLockExchange(const MappingHandle& handle,
+                                         const std::string&) {
+  Object& object = *objects_.at(static_cast<std::size_t>(handle.value));
+  if (!object.lock_available) return LockOutcome::Unavailable;
+  log.push_back(object.locked ? "lock busy" : "lock");
+  if (object.locked) return LockOutcome::Busy;
+  object.locked = true;
+  return LockOutcome::Taken;
+}
+
+void FakeMapping::UnlockExchange(const MappingHandle& handle) {
+  log.push_back("unlock");
+  Object& object = *objects_.at(static_cast<std::size_t>(handle.value));
+  if (!object.locked) misuse.push_back("unlock of a lock not held");
+  object.locked = false;
 }
 
 void FakeWaiter::Begin() {

@@ -101,12 +101,21 @@ class FakeMapping : public MappingApi {
     /// Where the view lies when not in `block` (test pages, an allocation of
     /// the block's exact size).
     volatile InterfaceBlock* place = nullptr;
+    /// The object's size now: a map of more is TooSmall, and HoldsSize
+    /// tells a view held that it has shrunk.
+    std::size_t size = InterfaceBlockSize;
+    /// The exchange lock: held by us or, set by a test, by another program.
+    bool locked = false;
+    bool lock_available = true;  // false: TryLockExchange is Unavailable
   };
 
   /// Adds an object granting the rights given.
   Object& Add(const std::string& name, std::vector<MappingAccess> granted);
   /// Adds an object granting every right.
   Object& AddAll(const std::string& name);
+  /// Removes the name; an object still held stays, nameless. Adding an
+  /// object under a name already taken replaces the one named so far.
+  void Remove(const std::string& name);
 
   MappingOutcome Open(const std::string& name, MappingAccess access,
                       MappingHandle* handle) override;
@@ -114,11 +123,19 @@ class FakeMapping : public MappingApi {
                      std::size_t size, MappedView* view) override;
   void Unmap(const MappedView& view) override;
   void Close(const MappingHandle& handle) override;
+  bool HoldsSize(const MappingHandle& handle, std::size_t size) override;
+  bool StillNamed(const MappingHandle& handle,
+                  const std::string& name) override;
+  /// Logged as "lock", "lock busy" or "unlock"; an unlock of a lock not
+  /// held is a misuse.
+  LockOutcome TryLockExchange(const MappingHandle& handle,
+                              const std::string& name) override;
+  void UnlockExchange(const MappingHandle& handle) override;
 
   /// True when every handle is closed and every view unmapped.
   bool Released() const { return open_handles == 0 && mapped_views == 0; }
 
-  /// "open NAME ALL", "map READ", "unmap", "close".
+  /// "open NAME ALL", "map READ", "unmap", "close", and the lock's entries.
   std::vector<std::string> log;
   int open_handles = 0;
   int mapped_views = 0;

@@ -48,7 +48,7 @@ void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
   // by the relay for its length alone, so its first CommandSize bytes stand
   // for the whole of it.
   LineReader reader(session.Input, CommandSize);
-  BlockView view(attachment.view());
+  BlockView view = attachment.block();
   const std::string stat = LowerCaseAnsi("STAT");
   const std::string quit = LowerCaseAnsi("QUIT");
   InputLine line;

@@ -18,6 +18,7 @@ void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
       out.WriteLine(reply);
       return;
     case ExchangeOutcome::Cancelled:
+    case ExchangeOutcome::TurnCancelled:
       out.WriteLine("The wait for the reply has been cancelled.");
       return;
     case ExchangeOutcome::Faulted:

@@ -94,6 +94,9 @@ void StatisticsReport(const BlockView& view, AccessMode mode,
     return;
   }
   try {
+    // Cut short inside its first page, the object reads as zeros past its
+    // end without any fault: as good as gone.
+    if (!view.Intact()) throw BlockFault();
     WriteReport(FieldReader(view), out, decimal_separator);
   } catch (const BlockFault&) {
     WriteBlockFailure(out, "READ");

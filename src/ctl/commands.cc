@@ -11,6 +11,7 @@
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "host/display.h"
+#include "host/followed_block.h"
 
 namespace kovrel {
 namespace {
@@ -79,32 +80,54 @@ int NotAttached(CtlSystem& system, const Attachment& attachment,
 
 // stat ------------------------------------------------------------------
 
-int RunStat(const CtlOptions& options, CtlSystem& system) {
-  std::vector<AttachTry> tries;
-  const Attachment attachment = AttachInterface(
-      *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
-  if (attachment.mode() == AccessMode::None) {
-    return NotAttached(system, attachment, tries);
+/// One snapshot of the block followed, or a record saying it is gone.
+/// Returns the exit code: 5 when the block shrank or went away while read.
+int TakeRecord(CtlSystem& system, const FollowedBlock& block,
+               StatRecord* record) {
+  const Attachment& attachment = block.attachment();
+  *record = StatRecord();
+  record->Instance = NameToUtf8(attachment.suffix());
+  const BlockView view = attachment.block();
+  // A shrink that leaves the first page in place raises no fault: the view
+  // reads zeros past the object's end, which must not pass for values.
+  if (block.shrunk() || (attachment.held() && !view.Intact())) {
+    Complain(system, "the block went away while being read");
+    return ExitUnusable;
   }
-  StatRecord record;
-  record.Instance = NameToUtf8(attachment.suffix());
-  record.Name = NameToUtf8(attachment.object_name());
-  record.Access = AccessModeName(attachment.mode());
-  const BlockView view(attachment.view());
+  if (!attachment.held()) {
+    record->Up = false;
+    return ExitSuccess;
+  }
+  record->Name = NameToUtf8(attachment.object_name());
+  record->Access = AccessModeName(attachment.mode());
+  const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
+  switch (ReadSnapshot(read, &record->Fields)) {
+    case SnapshotOutcome::Faulted:
+      Complain(system, "the block went away while being read");
+      return ExitUnusable;
+    case SnapshotOutcome::Moving:
+      Complain(system,
+               "the block kept changing; the fields may come from "
+               "different moments");
+      break;
+    case SnapshotOutcome::Steady:
+      break;
+  }
+  return ExitSuccess;
+}
+
+int RunStat(const CtlOptions& options, CtlSystem& system) {
+  // A watch follows the instance: a host that stops or is replaced under
+  // the same name is noticed before each snapshot.
+  FollowedBlock block(*system.Mapping, options.Instance, ViewRights::ReadOnly);
+  if (block.Refresh() == FollowedBlock::Status::Gone) {
+    return NotAttached(system, block.attachment(), block.tries());
+  }
   for (unsigned printed = 0;;) {
-    const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
-    switch (ReadSnapshot(read, &record.Fields)) {
-      case SnapshotOutcome::Faulted:
-        Complain(system, "the block went away while being read");
-        return ExitUnusable;
-      case SnapshotOutcome::Moving:
-        Complain(system,
-                 "the block kept changing; the fields may come from "
-                 "different moments");
-        break;
-      case SnapshotOutcome::Steady:
-        break;
-    }
+    if (printed > 0) block.Refresh();
+    StatRecord record;
+    const int code = TakeRecord(system, block, &record);
+    if (code != ExitSuccess) return code;
     switch (options.Format) {
       case OutputFormat::Text:
         // Snapshots of a watch are told apart by an empty line.
@@ -141,37 +164,50 @@ bool Carriable(CtlSystem& system, const std::string& command,
   return !command.empty() && check == CommandCheck::Fits;
 }
 
-/// Posts a command that Carriable has let through and prints the reply.
+/// Refreshes the block followed before a command: exit 0 when it is there
+/// with a write right, otherwise why not.
+int Writable(CtlSystem& system, FollowedBlock& block) {
+  if (block.Refresh() == FollowedBlock::Status::Gone) {
+    return NotAttached(system, block.attachment(), block.tries());
+  }
+  if (block.attachment().mode() == AccessMode::Read) {
+    Complain(system,
+             "access denied: send needs WRITE access, the block "
+             "grants READ");
+    return ExitAccessDenied;
+  }
+  return ExitSuccess;
+}
+
+/// Exchanges a command that Carriable has let through and prints the reply.
 int SendOne(const CtlOptions& options, CtlSystem& system,
             const Attachment& attachment, const std::string& command) {
   const bool wait =
       options.Wait == WaitChoice::Wait ||
       (options.Wait == WaitChoice::ByPrefix && command[0] == ReplyWaitPrefix);
-  BlockView view(attachment.view());
-  if (!PostCommand(view, command)) {
-    Complain(system, "the block went away while the command was written");
-    return ExitUnusable;
-  }
-  if (wait) {
-    DeadlineWaiter waiter(*system.Waiter,
-                          1ull * options.TimeoutSeconds * PollsPerSecond);
-    switch (WaitForReply(view, waiter)) {
-      case WaitOutcome::Answered:
-        break;
-      case WaitOutcome::Cancelled:
-        if (!waiter.expired()) return ExitInterrupted;
-        Complain(system, "no reply within " +
-                             DecimalText(options.TimeoutSeconds) + " s");
-        return ExitTimeout;
-      case WaitOutcome::Faulted:
-        Complain(system, "the block went away during the wait for a reply");
-        return ExitUnusable;
-    }
-  }
+  BlockView view = attachment.block();
+  // One deadline for the turn and the reply together.
+  DeadlineWaiter waiter(*system.Waiter,
+                        1ull * options.TimeoutSeconds * PollsPerSecond);
   std::string reply;
-  if (!view.ReadText(&InterfaceBlock::Reply, &reply)) {
-    Complain(system, "the block went away while the reply was read");
-    return ExitUnusable;
+  const ExchangeOutcome outcome =
+      ExchangeCommand(view, command, wait, waiter, &reply);
+  const std::string seconds = DecimalText(options.TimeoutSeconds) + " s";
+  switch (outcome) {
+    case ExchangeOutcome::Replied:
+      break;
+    case ExchangeOutcome::Cancelled:
+      if (!waiter.expired()) return ExitInterrupted;
+      Complain(system, "no reply within " + seconds);
+      return ExitTimeout;
+    case ExchangeOutcome::TurnCancelled:
+      if (!waiter.expired()) return ExitInterrupted;
+      Complain(system, "another program's exchange with the block did not "
+                       "end within " + seconds + "; nothing was sent");
+      return ExitTimeout;
+    case ExchangeOutcome::Faulted:
+      Complain(system, "the block went away during the exchange");
+      return ExitUnusable;
   }
   Print(system, EscapeControls(AnsiToUtf8(reply)) + "\n");
   return ExitSuccess;
@@ -180,20 +216,14 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
 int RunSend(const CtlOptions& options, CtlSystem& system) {
   const bool from_input = options.CommandText == "-";
   if (!from_input && !Carriable(system, options.CommandText)) return ExitUsage;
-  std::vector<AttachTry> tries;
-  const Attachment attachment = AttachInterface(
-      *system.Mapping, options.Instance, ViewRights::AsGranted, &tries);
-  if (attachment.mode() == AccessMode::None) {
-    return NotAttached(system, attachment, tries);
-  }
-  if (attachment.mode() == AccessMode::Read) {
-    Complain(system,
-             "access denied: send needs WRITE access, the block "
-             "grants READ");
-    return ExitAccessDenied;
-  }
+  // `send -` runs for as long as its input lasts: it follows the instance
+  // and sends each line to whichever host is there now.
+  FollowedBlock block(*system.Mapping, options.Instance,
+                      ViewRights::AsGranted);
+  int code = Writable(system, block);
+  if (code != ExitSuccess) return code;
   if (!from_input) {
-    return SendOne(options, system, attachment, options.CommandText);
+    return SendOne(options, system, block.attachment(), options.CommandText);
   }
   // A line longer than Command keeps only its first CommandSize bytes,
   // which is enough for the refusal: memory stays bounded whatever comes.
@@ -202,7 +232,10 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   while (reader.ReadLine(&line)) {
     if (line.Blank) continue;
     if (!Carriable(system, line.Head, line.Unencodable)) return ExitUsage;
-    const int code = SendOne(options, system, attachment, line.Head);
+    code = Writable(system, block);
+    if (code == ExitSuccess) {
+      code = SendOne(options, system, block.attachment(), line.Head);
+    }
     if (code != ExitSuccess) return code;
   }
   return ExitSuccess;

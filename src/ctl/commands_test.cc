@@ -116,6 +116,98 @@ TEST_F(CtlTest, CtrlCEndsAWatchWith130) {
   EXPECT_EQ(output_.writes.size(), 2u);  // at once and after the first pause
 }
 
+TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhileNoneIsThere) {
+  AddBlock("Global\\BRAMLINK_IO7").ProcessCounter = 1;
+  // Each pause of 1 s is ten polls; the host changes during each.
+  waiter_.on_sleep = [this](int) {
+    switch (waiter_.sleeps.size()) {
+      case 5:  // stopped, and another started under the name
+        AddBlock("Global\\BRAMLINK_IO7").ProcessCounter = 2;
+        break;
+      case 15:  // stopped, nothing in its place
+        mapping_.Remove("Global\\BRAMLINK_IO7");
+        break;
+      case 25:  // a local one now
+        AddBlock("BRAMLINK_IO7").ProcessCounter = 3;
+        break;
+    }
+    return true;
+  };
+  EXPECT_EQ(Run({"stat", "-i", "7", "--format", "json", "--watch", "1",
+                 "--count", "4"}),
+            ExitSuccess);
+  std::vector<nlohmann::json> snapshots;
+  for (std::size_t at = 0, end;
+       (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
+    snapshots.push_back(nlohmann::json::parse(output_.text.substr(at, end - at)));
+  }
+  ASSERT_EQ(snapshots.size(), 4u);
+  EXPECT_EQ(snapshots[0]["ProcessCounter"], 1);
+  EXPECT_EQ(snapshots[1]["ProcessCounter"], 2);
+  EXPECT_EQ(snapshots[2], nlohmann::json::parse(R"({"instance":"7","up":false})"));
+  EXPECT_EQ(snapshots[3]["ProcessCounter"], 3);
+  EXPECT_EQ(snapshots[3]["name"], "BRAMLINK_IO7");
+  EXPECT_EQ(snapshots[3]["up"], true);
+  EXPECT_EQ(errors_, "");
+
+  // The text format says so in a line of its own.
+  output_.text.clear();
+  waiter_.on_sleep = [this](int) {
+    mapping_.Remove("BRAMLINK_IO7");
+    return true;
+  };
+  EXPECT_EQ(Run({"stat", "-i", "7", "--watch", "1", "--count", "2"}),
+            ExitSuccess);
+  EXPECT_EQ(output_.text.substr(output_.text.rfind("\n\n")),
+            "\n\ninstance: 7\nblock: gone\n");
+}
+
+TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {
+  FakeMapping::Object& object =
+      mapping_.AddAll("Global\\BRAMLINK_IO");
+  // Between two snapshots of a watch.
+  waiter_.on_sleep = [&object](int) {
+    object.size = 300;
+    return true;
+  };
+  EXPECT_EQ(Run({"stat", "--watch", "1"}), ExitUnusable);
+  EXPECT_EQ(output_.text.find("\n\n"), std::string::npos);  // one snapshot
+  EXPECT_EQ(errors_, "kovrelctl: the block went away while being read\n");
+  // During a reply wait: no more polls of the dead block.
+  object.size = InterfaceBlockSize;
+  waiter_ = FakeWaiter();
+  waiter_.on_sleep = [&object](int sleeps) {
+    if (sleeps == 2) object.size = 300;
+    return true;
+  };
+  EXPECT_EQ(Run({"send", ":x"}), ExitUnusable);
+  EXPECT_EQ(waiter_.sleeps.size(), 2u);
+}
+
+TEST_F(CtlTest, SendFromStandardInputFollowsAReplacedHost) {
+  InterfaceBlock* block = &AddBlock("Global\\BRAMLINK_IO");
+  waiter_.on_sleep = [&](int) {
+    std::strcpy(block->Reply, "first");
+    // The host replaced once it has answered.
+    block = &AddBlock("Global\\BRAMLINK_IO");
+    return true;
+  };
+  input_ = StringSource(":one\nplain\n");
+  EXPECT_EQ(Run({"send", "-"}), ExitSuccess);
+  EXPECT_EQ(output_.text, "first\n\n");
+  EXPECT_STREQ(block->Command, "plain");
+  // Nothing under the name any more: the next line finds no instance.
+  waiter_.on_sleep = [&](int) {
+    std::strcpy(block->Reply, "last");
+    mapping_.Remove("Global\\BRAMLINK_IO");
+    return true;
+  };
+  output_.text.clear();
+  input_ = StringSource(":one\nplain\n");
+  EXPECT_EQ(Run({"send", "-"}), ExitNoInstance);
+  EXPECT_EQ(output_.text, "last\n");
+}
+
 TEST_F(CtlTest, WhyNothingWasGrantedDecidesTheExitCode) {
   const struct {
     MappingOutcome global, local;

@@ -79,6 +79,10 @@ std::string FormatText(const StatRecord& record) {
     out.append(key).append(": ").append(EscapeControls(value)).push_back('\n');
   };
   line("instance", record.Instance);
+  if (!record.Up) {
+    line("block", "gone");
+    return out;
+  }
   line("name", record.Name);
   line("access", record.Access);
   for (std::size_t i = 0; i < NumberFieldCount; ++i) {
@@ -96,6 +100,8 @@ std::string FormatText(const StatRecord& record) {
 std::string FormatJson(const StatRecord& record) {
   nlohmann::ordered_json object;
   object["instance"] = record.Instance;
+  object["up"] = record.Up;
+  if (!record.Up) return object.dump() + "\n";
   object["name"] = record.Name;
   object["access"] = record.Access;
   for (std::size_t i = 0; i < NumberFieldCount; ++i) {
@@ -118,6 +124,11 @@ std::string FormatOpenMetrics(const StatRecord& record) {
   const std::string suffix_label =
       "{suffix=\"" + LabelValue(record.Instance) + "\"";
   std::string out;
+  if (!record.Up) {
+    return "# HELP bramlink_up Whether a block is there under the name.\n"
+           "# TYPE bramlink_up gauge\nbramlink_up" +
+           suffix_label + "} 0\n# EOF\n";
+  }
   for (std::size_t i = 0; i < NumberFieldCount; ++i) {
     const NumberField& field = NumberFields[i];
     out.append("# HELP ").append(field.Metric).append(" ").append(field.Help);

@@ -17,6 +17,7 @@ struct StatRecord {
   std::string Name;      // the object's full name, UTF-8
   std::string Access;    // "ALL", "WRITE" or "READ"
   Snapshot Fields;
+  bool Up = true;  // false: no block under the name now; only Instance set
 };
 
 /// Controls (U+0000-U+001F, U+007F-U+009F) as escapes (\n, \r, \t, \xHH,
@@ -25,13 +26,15 @@ struct StatRecord {
 /// is for reading; JSON is the unambiguous one.
 std::string EscapeControls(const std::string& utf8);
 
-/// One `Field: value` line per field, block order, raw units.
+/// One `Field: value` line per field, block order, raw units; while the
+/// block is gone, the instance and the line "block: gone".
 std::string FormatText(const StatRecord& record);
 
-/// One JSON object on one line.
+/// One JSON object on one line, with "up" (false: no fields).
 std::string FormatJson(const StatRecord& record);
 
-/// The text exposition format, ending with `# EOF`.
+/// The text exposition format, ending with `# EOF`; while the block is
+/// gone, bramlink_up 0 alone.
 std::string FormatOpenMetrics(const StatRecord& record);
 
 }  // namespace kovrel

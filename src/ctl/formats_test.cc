@@ -84,7 +84,8 @@ TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
   EXPECT_EQ(keys, (std::vector<std::string>{
-                      "instance",       "name",           "access",
+                      "instance",       "up",             "name",
+                      "access",
                       "StructLength",   "StructVersion",  "ProgramVersion",
                       "ProcessCounter", "TotalVolumeKB",  "TotalOnlineMinutes",
                       "OnlineSeconds",  "OfflineSeconds", "UpSpeed",

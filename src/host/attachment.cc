@@ -119,6 +119,23 @@ Attachment AttachInterface(MappingApi& api, const std::string& suffix,
   return attachment;
 }
 
+bool Attachment::HoldsBlock() const {
+  return held() && api_->HoldsSize(handle_, InterfaceBlockSize);
+}
+
+bool Attachment::StillNamed() const {
+  return held() && api_->StillNamed(handle_, object_name_);
+}
+
+LockOutcome Attachment::TryLockExchange() const {
+  if (!held()) return LockOutcome::Unavailable;
+  return api_->TryLockExchange(handle_, object_name_);
+}
+
+void Attachment::UnlockExchange() const {
+  if (held()) api_->UnlockExchange(handle_);
+}
+
 void DetachInterface(Attachment& attachment) {
   if (!attachment.held()) return;
   attachment.api_->Unmap(attachment.mapped_);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/block_view.h"
 #include "host/interface_block.h"
 #include "host/mapping.h"
 
@@ -42,7 +43,7 @@ enum class ViewRights {
 
 /// Holds an open object and its view, or nothing (mode None). Move-only; the
 /// destructor lets go of whatever it still holds.
-class Attachment {
+class Attachment : public BlockObject {
  public:
   Attachment() = default;
   ~Attachment();
@@ -66,6 +67,19 @@ class Attachment {
   const std::string& suffix() const { return suffix_; }
   /// The name of the object attached to; empty under None.
   const std::string& object_name() const { return object_name_; }
+
+  /// The view, asking this attachment about its object before each use.
+  /// The attachment must stay where it is while the view is used.
+  BlockView block() const { return BlockView(view(), this); }
+
+  /// False when nothing is held or the object has shrunk below the block.
+  bool HoldsBlock() const override;
+  /// False when nothing is held, or the object's name was removed or now
+  /// leads to another object.
+  bool StillNamed() const;
+  /// Unavailable when nothing is held.
+  LockOutcome TryLockExchange() const override;
+  void UnlockExchange() const override;
 
  private:
   friend Attachment AttachObject(MappingApi&, const std::string&, ViewRights,

@@ -11,12 +11,39 @@
 
 #include "host/fault_guard.h"
 #include "host/interface_block.h"
+#include "host/mapping.h"
 
 namespace kovrel {
 
+/// The shared object behind a view, as far as users of the view ask it.
+class BlockObject {
+ public:
+  /// False once the object is smaller than the block.
+  virtual bool HoldsBlock() const = 0;
+  /// The lock through which Kovrel's programs take turns on Command/Reply.
+  virtual LockOutcome TryLockExchange() const = 0;
+  virtual void UnlockExchange() const = 0;
+
+ protected:
+  ~BlockObject() = default;
+};
+
 class BlockView {
  public:
-  explicit BlockView(volatile InterfaceBlock* block) : block_(block) {}
+  /// `object`, when given, is asked before each use of the view; a block in
+  /// plain memory has none, never shrinks and needs no turns.
+  explicit BlockView(volatile InterfaceBlock* block,
+                     const BlockObject* object = nullptr)
+      : block_(block), object_(object) {}
+
+  /// False when the object has shrunk below the block. A shrink inside the
+  /// view's first page raises no fault at all: the pages left just read
+  /// zeros past the end, so each use of the view asks first (POSIX: one
+  /// fstat).
+  bool Intact() const { return object_ == nullptr || object_->HoldsBlock(); }
+
+  /// The object behind the view, or null.
+  const BlockObject* object() const { return object_; }
 
   /// Loads one number field; false when the memory faulted.
   template <typename T>
@@ -59,6 +86,7 @@ class BlockView {
 
  private:
   volatile InterfaceBlock* block_;
+  const BlockObject* object_;
 };
 
 }  // namespace kovrel

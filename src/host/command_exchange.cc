@@ -41,7 +41,7 @@ const char* CommandCheckText(CommandCheck check) {
 // fence after the first byte of a reply is seen keeps the rest of Reply from
 // being read older than that byte.
 bool PostCommand(BlockView& view, const std::string& line) {
-  if (!view.ClearReply()) return false;
+  if (!view.Intact() || !view.ClearReply()) return false;
   std::atomic_thread_fence(std::memory_order_release);
   if (!view.WriteCommandText(line.data(), line.size())) return false;
   std::atomic_thread_fence(std::memory_order_release);
@@ -56,7 +56,9 @@ WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
   } scope(waiter);
   for (;;) {
     bool begun = false;
-    if (!view.ReplyHasBegun(&begun)) return WaitOutcome::Faulted;
+    if (!view.Intact() || !view.ReplyHasBegun(&begun)) {
+      return WaitOutcome::Faulted;
+    }
     if (begun) {
       std::atomic_thread_fence(std::memory_order_acquire);
       return WaitOutcome::Answered;
@@ -65,10 +67,56 @@ WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
   }
 }
 
+namespace {
+
+/// The object's exchange lock for one exchange, let go at the end.
+class ExchangeTurn {
+ public:
+  explicit ExchangeTurn(const BlockObject* object) : object_(object) {}
+  ~ExchangeTurn() {
+    if (taken_) object_->UnlockExchange();
+  }
+  ExchangeTurn(const ExchangeTurn&) = delete;
+  ExchangeTurn& operator=(const ExchangeTurn&) = delete;
+
+  /// Polls until the lock is ours (or there is none to take); false when
+  /// the waiter broke the wait off. An uncontended lock costs no wait.
+  bool Take(ReplyWaiter& waiter) {
+    if (object_ == nullptr) return true;
+    LockOutcome outcome = object_->TryLockExchange();
+    if (outcome == LockOutcome::Busy) {
+      waiter.Begin();
+      while (outcome == LockOutcome::Busy &&
+             waiter.Sleep(ReplyPollIntervalMs)) {
+        outcome = object_->TryLockExchange();
+      }
+      waiter.End();
+    }
+    taken_ = outcome == LockOutcome::Taken;
+    return outcome != LockOutcome::Busy;
+  }
+
+ private:
+  const BlockObject* object_;
+  bool taken_ = false;
+};
+
+}  // namespace
+
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply) {
+  return ExchangeCommand(view, line,
+                         !line.empty() && line[0] == ReplyWaitPrefix, waiter,
+                         reply);
+}
+
+ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
+                                bool wait_for_reply, ReplyWaiter& waiter,
+                                std::string* reply) {
+  ExchangeTurn turn(view.object());
+  if (!turn.Take(waiter)) return ExchangeOutcome::TurnCancelled;
   if (!PostCommand(view, line)) return ExchangeOutcome::Faulted;
-  if (!line.empty() && line[0] == ReplyWaitPrefix) {
+  if (wait_for_reply) {
     switch (WaitForReply(view, waiter)) {
       case WaitOutcome::Answered:
         break;

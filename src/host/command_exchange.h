@@ -37,21 +37,36 @@ CommandCheck CheckCommand(const std::string& line, AccessMode mode,
 const char* CommandCheckText(CommandCheck check);
 
 /// Clears Reply, then writes the line and its NUL into Command, so that
-/// whatever Reply holds afterwards answers this line. False on a block fault.
-/// The caller has checked the line.
+/// whatever Reply holds afterwards answers this line. False on a block fault,
+/// also when the object has shrunk below the block. The caller has checked
+/// the line and holds the turn (see ExchangeCommand).
 bool PostCommand(BlockView& view, const std::string& line);
 
 enum class WaitOutcome { Answered, Cancelled, Faulted };
 
 /// Looks at Reply at once, then after every poll interval, until its first
-/// byte is not NUL, the waiter breaks the wait off, or the view faults.
+/// byte is not NUL, the waiter breaks the wait off, or the view faults (or
+/// the object has shrunk below the block, asked before every look).
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
 
-enum class ExchangeOutcome { Replied, Cancelled, Faulted };
+enum class ExchangeOutcome {
+  Replied,
+  Cancelled,      // the waiter broke the reply wait off
+  TurnCancelled,  // ... or the wait for another program's exchange to end
+  Faulted
+};
 
-/// Posts the line, waits when it begins with ReplyWaitPrefix, and reads
-/// Reply into `reply` (at once for other lines: whatever is there, usually
-/// nothing). The caller has checked the line.
+/// One exchange, in turn with Kovrel's other programs on the object: waits
+/// (polling through `waiter`) until the object's exchange lock is ours,
+/// posts the line, waits for the reply when `wait_for_reply`, and reads
+/// Reply into `reply` (at once otherwise: whatever is there, usually
+/// nothing); the lock is let go at the end. A view without an object, or an
+/// object that gives no lock, goes without. The caller has checked the line.
+ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
+                                bool wait_for_reply, ReplyWaiter& waiter,
+                                std::string* reply);
+
+/// As above, waiting when the line begins with ReplyWaitPrefix.
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply);
 

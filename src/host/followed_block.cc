@@ -9,8 +9,17 @@ FollowedBlock::FollowedBlock(MappingApi& api, std::string suffix,
     : api_(api), suffix_(std::move(suffix)), view_rights_(view_rights) {}
 
 FollowedBlock::Status FollowedBlock::Refresh() {
-  if (attachment_.held()) return Status::Attached;
-  attachment_ = AttachInterface(api_, suffix_, view_rights_);
+  shrunk_ = false;
+  if (attachment_.held()) {
+    shrunk_ = !attachment_.HoldsBlock();
+    if (!shrunk_ && attachment_.StillNamed()) {
+      tries_.clear();
+      return Status::Attached;
+    }
+    DetachInterface(attachment_);
+  }
+  tries_.clear();
+  attachment_ = AttachInterface(api_, suffix_, view_rights_, &tries_);
   return attachment_.held() ? Status::Reattached : Status::Gone;
 }
 

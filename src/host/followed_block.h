@@ -6,6 +6,7 @@
 #define KOVREL_HOST_FOLLOWED_BLOCK_H_
 
 #include <string>
+#include <vector>
 
 #include "host/attachment.h"
 #include "host/mapping.h"
@@ -23,17 +24,31 @@ class FollowedBlock {
   FollowedBlock(MappingApi& api, std::string suffix,
                 ViewRights view_rights = ViewRights::ReadOnly);
 
-  /// Call once per cycle, before reading the block.
+  /// Call once per cycle, before reading the block. Lets go of the object
+  /// held when it has shrunk below the block (a block fault) or when its
+  /// name was removed or leads to another object, and attaches anew.
   Status Refresh();
 
-  /// What Refresh last found: nothing held (mode None) while Gone.
+  /// What Refresh last found: nothing held (mode None) while Gone. Held
+  /// objects stay where they are: attachment().block() stays valid until
+  /// the next Refresh.
   const Attachment& attachment() const { return attachment_; }
+
+  /// True when the last Refresh let go of the object because it had shrunk
+  /// below the block: the same fault a read of the block would have met.
+  bool shrunk() const { return shrunk_; }
+
+  /// Every try of the last attach; empty when the last Refresh kept what it
+  /// held.
+  const std::vector<AttachTry>& tries() const { return tries_; }
 
  private:
   MappingApi& api_;
   std::string suffix_;
   ViewRights view_rights_;
   Attachment attachment_;
+  bool shrunk_ = false;
+  std::vector<AttachTry> tries_;
 };
 
 }  // namespace kovrel

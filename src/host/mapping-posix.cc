@@ -4,6 +4,7 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -90,6 +91,47 @@ class PosixMappingApi : public MappingApi {
 
   void Close(const MappingHandle& handle) override {
     close(DescriptorOf(handle));
+  }
+
+  bool HoldsSize(const MappingHandle& handle, std::size_t size) override {
+    struct stat info;
+    // A failed fstat tells nothing; the fault guard still catches a view
+    // that really lost its pages.
+    if (fstat(DescriptorOf(handle), &info) != 0) return true;
+    return info.st_size >= static_cast<off_t>(size);
+  }
+
+  bool StillNamed(const MappingHandle& handle,
+                  const std::string& name) override {
+    struct stat held;
+    if (fstat(DescriptorOf(handle), &held) != 0) return true;
+    if (held.st_nlink == 0) return false;  // the name was removed
+    const int fd = shm_open(("/" + name).c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
+    if (fd < 0) {
+      // Nothing there, or something that refuses us: not what we hold.
+      // Running out of descriptors or memory tells nothing either way.
+      return errno != ENOENT && errno != ELOOP && errno != EACCES;
+    }
+    struct stat named;
+    const bool same = fstat(fd, &named) != 0 ||
+                      (named.st_dev == held.st_dev && named.st_ino == held.st_ino);
+    close(fd);
+    return same;
+  }
+
+  // flock belongs to the open file description: every shm_open makes its
+  // own, so two attachments take turns even inside one process, and the
+  // kernel lets go when the process dies.
+  LockOutcome TryLockExchange(const MappingHandle& handle,
+                              const std::string&) override {
+    if (flock(DescriptorOf(handle), LOCK_EX | LOCK_NB) == 0)
+      return LockOutcome::Taken;
+    return errno == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Unavailable;
+  }
+
+  void UnlockExchange(const MappingHandle& handle) override {
+    flock(DescriptorOf(handle), LOCK_UN);
   }
 };
 

@@ -1,6 +1,8 @@
 // Named file mappings on Windows, as the manager publishes them.
 #include "host/mapping.h"
 
+#include <map>
+
 #include "windows_api.h"
 
 namespace kovrel {
@@ -74,8 +76,44 @@ class Win32MappingApi : public MappingApi {
   void Unmap(const MappedView& view) override { UnmapViewOfFile(view.address); }
 
   void Close(const MappingHandle& handle) override {
+    UnlockExchange(handle);
     CloseHandle(HandleOf(handle));
   }
+
+  // A section lives while any handle to it is open and cannot be resized:
+  // the host can neither shrink what we hold nor give its name to another
+  // section (a new host's CreateFileMapping opens ours).
+  bool HoldsSize(const MappingHandle&, std::size_t) override { return true; }
+  bool StillNamed(const MappingHandle&, const std::string&) override {
+    return true;
+  }
+
+  // A named mutex beside the section; a mutex left by a program that died
+  // is handed on as abandoned, which is as good as free here.
+  LockOutcome TryLockExchange(const MappingHandle& handle,
+                              const std::string& name) override {
+    HANDLE mutex = CreateMutexA(nullptr, FALSE, (name + ".exchange").c_str());
+    if (mutex == nullptr) return LockOutcome::Unavailable;
+    const DWORD waited = WaitForSingleObject(mutex, 0);
+    if (waited == WAIT_OBJECT_0 || waited == WAIT_ABANDONED) {
+      held_locks_[handle.value] = mutex;
+      return LockOutcome::Taken;
+    }
+    CloseHandle(mutex);
+    return waited == WAIT_TIMEOUT ? LockOutcome::Busy
+                                  : LockOutcome::Unavailable;
+  }
+
+  void UnlockExchange(const MappingHandle& handle) override {
+    auto found = held_locks_.find(handle.value);
+    if (found == held_locks_.end()) return;
+    ReleaseMutex(found->second);
+    CloseHandle(found->second);
+    held_locks_.erase(found);
+  }
+
+ private:
+  std::map<std::intptr_t, HANDLE> held_locks_;  // by mapping handle
 };
 
 }  // namespace

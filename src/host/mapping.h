@@ -32,6 +32,13 @@ struct MappingHandle {
   bool open = false;
 };
 
+/// One try at the exchange lock (see MappingApi::TryLockExchange).
+enum class LockOutcome {
+  Taken,
+  Busy,         // another program holds it
+  Unavailable,  // the system gives no lock for the object: go without
+};
+
 /// A mapped view: its first byte and the number of bytes mapped.
 struct MappedView {
   void* address = nullptr;
@@ -55,6 +62,23 @@ class MappingApi {
 
   virtual void Unmap(const MappedView& view) = 0;
   virtual void Close(const MappingHandle& handle) = 0;
+
+  /// Whether the open object still holds `size` bytes: its owner may cut it
+  /// short at any moment, and a view beyond its end reads nothing real.
+  virtual bool HoldsSize(const MappingHandle& handle, std::size_t size) = 0;
+
+  /// Whether `name` still leads to the open object, and not to another that
+  /// a new host made after ours went away (or to nothing).
+  virtual bool StillNamed(const MappingHandle& handle,
+                          const std::string& name) = 0;
+
+  /// Kovrel's programs take turns on one object: an exchange of Command and
+  /// Reply holds this lock, which never blocks here (the caller polls). The
+  /// lock is the object's, not the handle's: a second handle of the same
+  /// process is refused too. A process that dies lets go of it.
+  virtual LockOutcome TryLockExchange(const MappingHandle& handle,
+                                      const std::string& name) = 0;
+  virtual void UnlockExchange(const MappingHandle& handle) = 0;
 };
 
 /// The operating system's implementation.

@@ -112,5 +112,31 @@ TEST(PosixMappingTest, AReadOnlyViewCannotWriteTheBlock) {
   EXPECT_EQ("", ReadOnlyViewWriteProblem(SystemMappingApi(), object.name()));
 }
 
+TEST(PosixMappingTest, AHeldObjectTellsAShrinkAReplacedNameAndItsLock) {
+  ShmName object("followed");
+  object.Create(InterfaceBlockSize);
+  const Attachment first = AttachObject(SystemMappingApi(), object.name());
+  const Attachment second = AttachObject(SystemMappingApi(), object.name());
+  ASSERT_TRUE(first.held() && second.held());
+  EXPECT_TRUE(first.HoldsBlock());
+  EXPECT_TRUE(first.StillNamed());
+  // Two descriptors of one object take turns, even in one process.
+  EXPECT_EQ(LockOutcome::Taken, first.TryLockExchange());
+  EXPECT_EQ(LockOutcome::Busy, second.TryLockExchange());
+  first.UnlockExchange();
+  EXPECT_EQ(LockOutcome::Taken, second.TryLockExchange());
+  second.UnlockExchange();
+  // Cut short inside the first page: no fault, but no longer the block.
+  ASSERT_EQ(0, truncate(object.path().c_str(), 300));
+  EXPECT_FALSE(first.HoldsBlock());
+  // Removed (st_nlink 0), then another object under the name.
+  ASSERT_EQ(0, shm_unlink(("/" + object.name()).c_str()));
+  EXPECT_FALSE(first.StillNamed());
+  object.Create(InterfaceBlockSize);
+  EXPECT_FALSE(first.StillNamed());
+  const Attachment third = AttachObject(SystemMappingApi(), object.name());
+  EXPECT_TRUE(third.StillNamed());
+}
+
 }  // namespace
 }  // namespace kovrel
