@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <signal.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace kovrel {
 namespace {
@@ -54,6 +55,17 @@ class PosixReplyWaiter : public ReplyWaiter {
 
 std::unique_ptr<ReplyWaiter> SystemReplyWaiter() {
   return std::unique_ptr<ReplyWaiter>(new PosixReplyWaiter);
+}
+
+void EndAsInterrupted() {
+  signal(SIGINT, SIG_DFL);
+  sigset_t interrupt;
+  sigemptyset(&interrupt);
+  sigaddset(&interrupt, SIGINT);
+  sigprocmask(SIG_UNBLOCK, &interrupt, nullptr);
+  raise(SIGINT);
+  // Not reached; the status a shell shows for it otherwise.
+  _exit(128 + SIGINT);
 }
 
 }  // namespace kovrel

@@ -57,4 +57,7 @@ std::unique_ptr<ReplyWaiter> SystemReplyWaiter() {
   return std::unique_ptr<ReplyWaiter>(new Win32ReplyWaiter);
 }
 
+// The system's default Ctrl+C handler ends a process with this status.
+void EndAsInterrupted() { ExitProcess(STATUS_CONTROL_C_EXIT); }
+
 }  // namespace kovrel

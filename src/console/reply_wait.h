@@ -13,6 +13,11 @@ namespace kovrel {
 /// stays ignored, through every wait.
 std::unique_ptr<ReplyWaiter> SystemReplyWaiter();
 
+/// Ends the process as Ctrl+C ends a program that does not catch it, so a
+/// script that ran us stops too (bash breaks a loop off only when its child
+/// died of SIGINT). Called after cleaning up, once a wait was broken off.
+[[noreturn]] void EndAsInterrupted();
+
 }  // namespace kovrel
 
 #endif  // KOVREL_CONSOLE_REPLY_WAIT_H_

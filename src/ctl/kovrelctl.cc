@@ -37,7 +37,11 @@ int main(int argc, char** argv) {
     system.Instances = FindInstances;
     system.Mappers = FindMappers;
     system.MappersKnown = MappersKnown();
-    return RunCtl(parsed.Options, system);
+    const int code = RunCtl(parsed.Options, system);
+    // Everything is written out at each line end and the block is let go:
+    // nothing is left to clean up.
+    if (code == ExitInterrupted) EndAsInterrupted();
+    return code;
   } catch (const ConsoleError& error) {
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
     return ExitSystemError;

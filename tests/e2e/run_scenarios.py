@@ -74,7 +74,9 @@ class Runner:
     def skip_reason(self, s):
         if self.o.platform not in s.platforms:
             return '%s only' % '/'.join(s.platforms)
-        if s.program == 'kovrelctl' and not self.o.kovrelctl:
+        steps = s.stdin if isinstance(s.stdin, list) else []
+        if not self.o.kovrelctl and (s.program == 'kovrelctl' or
+                                     any(isinstance(x, table.Companion) for x in steps)):
             return 'needs --kovrelctl'
 
         if s.command_line is not None or s.stdin_mode in HELPER_STDIN:
@@ -142,24 +144,35 @@ class Runner:
         env['LC_ALL'] = 'C'  # the caller's locale must not change the report
         env.update({k: substitute(v, ctx) for k, v in s.env.items()})
         hosts, problems = [], []
+        stage = Stage(s, ctx, env, hosts)
         fifos = ['/dev/shm/' + substitute(name, ctx) for name in s.fifos]
         try:
             for path in fifos:
                 os.mkfifo(path, 0o444)
             for number, h in enumerate(s.hosts):
-                hosts.append(self.start_host(number, h, ctx, env))
-            result = self.run_console(s, ctx, env, hosts)
+                hosts.append(None if h.later else self.start_host(number, h, ctx, env))
+            result = self.run_console(s, ctx, env, hosts, stage)
+            if None in hosts:
+                raise Failure('host %d was never started' % hosts.index(None))
             blocks = [host.stop() for host in hosts]
+            problems += self.finish_companions(stage)
         except (Failure, OSError, subprocess.SubprocessError) as error:
             problems.append(str(error))
             for host in hosts:
+                if host is None:
+                    continue
                 problems.append('  %s events: %s' % (host.label, host.recent_events()))
                 if host.stderr:
                     problems.append('  %s stderr: %r' % (host.label, bytes(host.stderr[:400])))
             return 'FAIL', problems
         finally:
             for host in hosts:
-                host.kill()
+                if host is not None:
+                    host.kill()
+            for proc, _ in stage.companions:
+                if proc.poll() is None:
+                    proc.kill()
+                    proc.wait()
             for path in fifos:
                 if os.path.exists(path):
                     os.unlink(path)
@@ -180,6 +193,24 @@ class Runner:
         return SimHost(self.o.host, name, [substitute(option, ctx) for option in options],
                        prefix=prefix, env=env, timeout=self.o.timeout,
                        label='host %d (%s)' % (number, name))
+
+    def finish_companions(self, stage):
+        """Waits for the kovrelctl runs a Companion step started; their
+        stdout and exit code as the step said."""
+        problems = []
+        for proc, step in stage.companions:
+            try:
+                out, err = proc.communicate(timeout=self.o.timeout)
+            except subprocess.TimeoutExpired:
+                raise Failure('companion %r did not end within %g s' % (step.args, self.o.timeout))
+            label = 'companion %s' % ' '.join(step.args)
+            want = substitute(step.stdout, stage.ctx)
+            if out != want:
+                problems.append('%s: stdout %r, expected %r' % (label, out[:300], want))
+            if proc.returncode != step.exit_code:
+                problems.append('%s: exit code %d, expected %d (stderr %r)'
+                                % (label, proc.returncode, step.exit_code, err[:300]))
+        return problems
 
     @staticmethod
     def setpriv(user):
@@ -205,9 +236,9 @@ class Runner:
                                 substitute(line, ctx).hex(),
                                 HELPER_STDIN.get(s.stdin_mode, 'inherit')]
 
-    def run_console(self, s, ctx, env, hosts):
+    def run_console(self, s, ctx, env, hosts, stage):
         if s.stdin_mode == 'console':
-            return self.run_console_tty(s, ctx, env, hosts)
+            return self.run_console_tty(s, ctx, env, hosts, stage)
         command = self.console_command(s, ctx)
         if s.run_as and self.o.platform == 'posix':
             command = self.setpriv(s.run_as) + command
@@ -241,6 +272,7 @@ class Runner:
         if s.stdin_mode in ('file', 'zero'):
             stdin.close()
         out, err = bytearray(), bytearray()
+        stage.out = out
         readers = [collect(proc.stderr, err)] if proc.stderr else []
         steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
         closes_output = any(isinstance(step, table.CloseOutput) for step in steps)
@@ -251,7 +283,7 @@ class Runner:
                 if isinstance(step, table.CloseOutput):
                     self.close_output(proc, substitute(step.after, ctx), out)
                 else:
-                    self.step(step, proc, hosts, ctx)
+                    self.step(step, proc, hosts, ctx, stage)
             if s.killed_after is not None:
                 try:
                     proc.wait(s.killed_after)
@@ -275,7 +307,7 @@ class Runner:
             reader.join(self.o.timeout)
         return code, bytes(out), bytes(err), ''
 
-    def run_console_tty(self, s, ctx, env, hosts):
+    def run_console_tty(self, s, ctx, env, hosts, stage):
         """Runs the console with a terminal as its standard input, in a tmux
         session of its own; its output goes to a file unless the scenario
         puts it on the terminal too. Under Wine the terminal is a Windows
@@ -298,7 +330,7 @@ class Runner:
             console.start(['sh', '-c', shell, 'sh'] + command, self.o.timeout)
             steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
             for step in steps:
-                self.step(step, console, hosts, ctx)
+                self.step(step, console, hosts, ctx, stage)
             code = console.wait(self.o.timeout)
             if code is None:
                 raise Failure('the console did not end within %g s; output so far: %r'
@@ -325,7 +357,7 @@ class Runner:
             out.extend(chunk)
         proc.stdout.close()
 
-    def step(self, step, proc, hosts, ctx):
+    def step(self, step, proc, hosts, ctx, stage):
         if isinstance(step, bytes):
             if proc.stdin:
                 try:
@@ -346,8 +378,26 @@ class Runner:
             proc.send_signal(signal.SIGINT)  # a TmuxConsole types Ctrl+C
         elif isinstance(step, table.Kill):
             proc.send_signal(getattr(signal, step.signal))
+        elif isinstance(step, table.StartHost):
+            hosts[step.host] = self.start_host(step.host, stage.scenario.hosts[step.host], ctx,
+                                               stage.env)
+        elif isinstance(step, table.AwaitOutput):
+            self.await_output(stage, substitute(step.text, ctx), step.count)
+        elif isinstance(step, table.Companion):
+            command = self.launcher + [self.o.kovrelctl] + [substitute(a, ctx) for a in step.args]
+            stage.companions.append((subprocess.Popen(
+                command, env=stage.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                stderr=subprocess.PIPE), step))
         else:
             raise Failure('unknown stdin step %r' % (step,))
+
+    def await_output(self, stage, text, count):
+        deadline = time.monotonic() + self.o.timeout
+        while stage.out is None or bytes(stage.out).count(text) < count:
+            if time.monotonic() > deadline:
+                raise Failure('stdout does not hold %r %d times within %g s; it holds %r'
+                              % (text, count, self.o.timeout, bytes(stage.out or b'')[-300:]))
+            time.sleep(0.02)
 
     # --- verdict ------------------------------------------------------------
 
@@ -406,6 +456,16 @@ class Runner:
                 problems.append('  expected %r' % want.rstrip(b'\0'))
                 problems.append('  actual   %r' % got.rstrip(b'\0'))
         return problems
+
+
+class Stage:
+    """What the staged input of one run acts on besides the program and its
+    hosts: the companions it started and the output collected so far."""
+
+    def __init__(self, scenario, ctx, env, hosts):
+        self.scenario, self.ctx, self.env, self.hosts = scenario, ctx, env, hosts
+        self.companions = []  # (Popen, Companion step)
+        self.out = None
 
 
 class TmuxConsole:

@@ -7,8 +7,11 @@ import re
 import subprocess
 import sys
 
-from .shapes import Await, Control, Host, Interrupt, Pause, Scenario
-from .texts import READ_ONLY, command_field, reply_field, sets
+from .shapes import (Await, AwaitOutput, Companion, Control, Host, Interrupt, Pause, Scenario,
+                     StartHost)
+from .texts import (CANCELLED, QUIT, READ_ONLY, command_field, handled, relayed, reply_field,
+                    sets)
+from .texts import console as console_text
 
 # The stand-in host's fixed block, as stat shows it (raw units).
 FIXED = dict(StructLength=984, StructVersion=1, ProgramVersion=0x0405, ProcessCounter=42,
@@ -125,6 +128,16 @@ def moving(out, ctx):
     return []
 
 
+def old_gone_new(out, ctx):
+    """JSON snapshots of the first host (ProcessCounter 42), then of none,
+    then of the second (7), each at least once and in that order."""
+    kinds = ''
+    for snapshot in json_lines(out):
+        kinds += {42: 'a', 7: 'b'}.get(snapshot.get('ProcessCounter'),
+                                       'g' if snapshot.get('up') is False else '?')
+    return [] if re.fullmatch('a+g+b+', kinds) else ['snapshots %r, expected a+g+b+' % kinds]
+
+
 def matches(pattern):
     """stdout matches the regular expression (bytes; {instance} replaced)."""
     def check(out, ctx):
@@ -211,9 +224,27 @@ def scenarios():
             stdin=[Pause(1.0), Control('shrink 0')], exit_code=5,
             stderr=b'kovrelctl: the block went away while being read\n',
             stdout=stat_text(FIXED)))
-    add(ctl('stat', *i, '--watch', '60', name='ctl: Ctrl+C ends stat --watch with 130',
-            platforms=('posix',), hosts=[Host()], stdin=[Pause(1.0), Interrupt()],
-            exit_code=130, check=lambda out, ctx: [] if out.count(b'instance: ') == 1
+    # Ctrl+C ends kovrelctl by the signal itself, so a shell loop that runs
+    # it stops too (exit_code -2: killed by SIGINT; a shell shows 130).
+    # A shrink that leaves the first page raises no fault: the view reads
+    # zeros past the object's end, which must not pass for values.
+    add(ctl('stat', *i, '--watch', '3', name='ctl: stat --watch with the block shrunk to 300: 5',
+            platforms=('posix',), hosts=[Host(gone=True)],
+            stdin=[AwaitOutput(b'ErrorMessage: '), Control('shrink 300')], exit_code=5,
+            stderr=b'kovrelctl: the block went away while being read\n',
+            stdout=stat_text(FIXED)))
+    # A stopped host, then another under the same name: the watch says the
+    # block is gone meanwhile, then shows the new one. (Windows keeps a
+    # section and its name while we hold it: no new host can take the name.)
+    add(ctl('stat', *i, '--format', 'json', '--watch', '1',
+            name='ctl: stat --watch follows a host replaced under the name',
+            platforms=('posix',), hosts=[Host(gone=True), Host(sets(ProcessCounter=7), later=True)],
+            stdin=[AwaitOutput(b'"up":true'), Control('unlink'), AwaitOutput(b'"up":false'),
+                   StartHost(1), AwaitOutput(b'"ProcessCounter":7'), Interrupt()],
+            exit_code=-2, check=old_gone_new))
+    add(ctl('stat', *i, '--watch', '60', name='ctl: Ctrl+C ends stat --watch by SIGINT',
+            platforms=('posix',), hosts=[Host()], stdin=[AwaitOutput(b'instance: '), Interrupt()],
+            exit_code=-2, check=lambda out, ctx: [] if out.count(b'instance: ') == 1
             else ['not the one snapshot']))
     # A failed write to standard output is final: exit 1, one line on stderr.
     for mode in ('closed', 'reader-gone'):
@@ -243,9 +274,43 @@ def scenarios():
     add(ctl('send', *i, '--timeout', '1', ':x', name='ctl: send without a reply: 6',
             hosts=[Host(['--no-reply'], command=command_field(b':x'))], exit_code=6,
             stderr=b'kovrelctl: no reply within 1 s\n'))
-    add(ctl('send', *i, '--timeout', '0', ':x', name='ctl: Ctrl+C ends a wait with 130',
+    add(ctl('send', *i, '--timeout', '0', ':x', name='ctl: Ctrl+C ends a wait by SIGINT',
             platforms=('posix',), hosts=[Host(['--no-reply'])],
-            stdin=[Await('command :x'), Pause(), Interrupt()], exit_code=130))
+            stdin=[Await('command :x'), Pause(), Interrupt()], exit_code=-2))
+    add(ctl('send', *i, '--timeout', '0', ':x', platforms=('posix',),
+            name='ctl: send with the block shrunk to 300 during the wait: 5',
+            hosts=[Host(['--no-reply'], gone=True)],
+            stdin=[Await('command :x'), Control('shrink 300')], exit_code=5,
+            stderr=b'kovrelctl: the block went away during the exchange\n'))
+    add(ctl('send', *i, '-', name='ctl: send - follows a host replaced under the name',
+            platforms=('posix',),
+            hosts=[Host(gone=True), Host(later=True, command=command_field(b':two'))],
+            stdin=[b':one\n', Await('replied'), Control('unlink'), StartHost(1), b':two\n'],
+            stdout=b'OK\nOK\n'))
+    # Kovrel's programs take turns on an instance: a second sender waits
+    # until the first has its reply (the host answers 300 ms late).
+    slow = ['--demo', '--reply-delay-ms', '300']
+    first = Companion(['send', '-i', '{instance}', ':a1'], stdout=b'Unknown command: :a1\n')
+    add(ctl('send', *i, '-', name='ctl: two senders on one instance take turns',
+            hosts=[Host(slow, command=command_field(b':b1'))],
+            stdin=[first, Await('command :a1'), b':b1\n'],
+            stdout=b'Unknown command: :b1\n'))
+    add(Scenario('relay: the console takes its turn after kovrelctl',
+                 hosts=[Host(slow, command=command_field(b':b1'))],
+                 stdin=[first, Await('command :a1'), b':b1\nQUIT\n'],
+                 stdout=console_text(b'ALL', relayed(b'Unknown command: :b1'), QUIT)))
+    # The first holds its turn until its own timeout: nothing of the second
+    # reaches the block.
+    holder = Companion(['send', '-i', '{instance}', '--timeout', '5', ':x'], exit_code=6)
+    add(ctl('send', *i, '--timeout', '1', '-', name='ctl: no turn within the timeout: 6',
+            hosts=[Host(['--no-reply'], command=command_field(b':x'))],
+            stdin=[holder, Await('command :x'), b':y\n'], exit_code=6,
+            stderr=b"kovrelctl: another program's exchange with the block did not end "
+                   b"within 1 s; nothing was sent\n"))
+    add(Scenario('relay: Ctrl+C ends the wait for the turn', platforms=('posix',),
+                 hosts=[Host(['--no-reply'], command=command_field(b':x'))],
+                 stdin=[holder, Await('command :x'), b':y\n', Pause(), Interrupt(), b'QUIT\n'],
+                 stdout=console_text(b'ALL', handled(*CANCELLED), QUIT)))
     add(ctl('send', *i, 'x' * 100, name='ctl: send of 100 bytes refused, block untouched',
             hosts=[Host(sets(Command='keep', Reply='old'), command=command_field(b'keep'),
                         reply=reply_field(b'old'))],

@@ -83,4 +83,8 @@ def scenarios():
                  stdin=[b':never\n', Await('command :never'), Pause(1.0), Interrupt(),
                         b'after\n', Await('command after'), b'QUIT\n'],
                  stdout=console(b'ALL', handled(*CANCELLED), relayed(), QUIT)))
+    add(Scenario('relay: object shrunk to 300 bytes during a wait', platforms=('posix',),
+                 hosts=[Host(['--empty', '--no-reply'], gone=True)],
+                 stdin=[b':x\n', Await('command :x'), Control('shrink 300'), b'QUIT\n'],
+                 stdout=console(b'ALL', handled(*FAILED_WRITE), QUIT)))
     return S

@@ -1,6 +1,6 @@
 """The statistics report."""
 from .shapes import Await, Control, Host, Pause, Scenario
-from .texts import FAILED_READ, QUIT, console, handled, relayed, report, sets
+from .texts import FAILED_READ, FAILED_WRITE, QUIT, console, handled, relayed, report, sets
 
 # The golden transcript, written out byte for byte: the helpers of texts.py
 # are checked against it (check_table), and the console against both.
@@ -144,4 +144,11 @@ def scenarios():
                         b'STAT\nstat\nQUIT\n'],
                  stdout=console(b'ALL', relayed(), handled(*FAILED_READ),
                                 handled(*FAILED_READ), QUIT)))
+    # Cut short inside the first page: no fault, but no block either.
+    add(Scenario('STAT and a relayed line after a shrink to 300 bytes', platforms=('posix',),
+                 hosts=[Host(['--empty'], gone=True)],
+                 stdin=[b'mark\n', Await('command mark'), Control('shrink 300'),
+                        b'STAT\n:x\nQUIT\n'],
+                 stdout=console(b'ALL', relayed(), handled(*FAILED_READ),
+                                handled(*FAILED_WRITE), QUIT)))
     return S

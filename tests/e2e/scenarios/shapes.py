@@ -21,6 +21,7 @@ class Host:
     reply: Optional[bytes] = None    # all 600 bytes of Reply at the end
     block: dict = field(default_factory=dict)  # offset: bytes expected there
     gone: bool = False           # the block was shrunk away: no final block
+    later: bool = False          # started by a StartHost step, not before the run
 
 
 @dataclass
@@ -68,7 +69,31 @@ class CloseOutput:
     after: bytes
 
 
-Step = Union[bytes, Await, Control, Pause, Interrupt, Keys, Kill, CloseOutput]
+@dataclass
+class StartHost:
+    """Staged input: start a host marked `later` and wait for its "ready"."""
+    host: int
+
+
+@dataclass
+class AwaitOutput:
+    """Staged input: wait until standard output holds `text` `count` times
+    (pipe output only)."""
+    text: bytes
+    count: int = 1
+
+
+@dataclass
+class Companion:
+    """Staged input: start kovrelctl with these arguments beside the program
+    under test; at the end its stdout and exit code must be these."""
+    args: list
+    stdout: bytes = b''
+    exit_code: int = 0
+
+
+Step = Union[bytes, Await, Control, Pause, Interrupt, Keys, Kill, CloseOutput, StartHost,
+             AwaitOutput, Companion]
 
 
 @dataclass
