@@ -247,7 +247,7 @@ Json MappersJson(const std::vector<Mapper>& mappers) {
   Json list = Json::array();
   for (const Mapper& mapper : mappers) {
     list.push_back(
-        {{"pid", mapper.Pid}, {"program", NameToUtf8(mapper.Program)}});
+        {{"pid", mapper.Pid}, {"program", ProgramNameText(mapper.Program)}});
   }
   return list;
 }
@@ -257,13 +257,17 @@ std::string MappersText(const std::vector<Mapper>& mappers) {
   std::string text;
   for (const Mapper& mapper : mappers) {
     if (!text.empty()) text += ", ";
-    text += DecimalText(mapper.Pid) + " " + NameToUtf8(mapper.Program);
+    text += DecimalText(mapper.Pid) + " " + ProgramNameText(mapper.Program);
   }
   return text;
 }
 
-std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
-  return system.MappersKnown ? system.Mappers(name) : std::vector<Mapper>();
+/// Who maps the object under the name now: a process that still maps an
+/// object removed since, or another object of a similar name, is not it.
+std::vector<Mapper> MappersOf(CtlSystem& system, const std::string& name) {
+  ObjectId id;
+  if (!system.MappersKnown || !system.Identify(name, &id)) return {};
+  return system.Mappers({id}).front();
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
@@ -276,7 +280,7 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
   const std::string name = NameToUtf8(attachment.object_name());
   std::vector<Mapper> mappers;
   if (mode != AccessMode::None) {
-    mappers = OtherMappers(system, attachment.object_name());
+    mappers = MappersOf(system, attachment.object_name());
   }
   if (options.Format == OutputFormat::Json) {
     Json object;
@@ -322,11 +326,12 @@ struct ListedInstance : ObjectProbe {
   std::vector<Mapper> Mappers;
 };
 
-ListedInstance Inspect(CtlSystem& system, const InstanceObject& object) {
+ListedInstance Inspect(CtlSystem& system, const InstanceObject& object,
+                       std::vector<Mapper> mappers) {
   ListedInstance listed;
   static_cast<ObjectProbe&>(listed) = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
-  listed.Mappers = OtherMappers(system, object.Name);
+  listed.Mappers = std::move(mappers);
   return listed;
 }
 
@@ -380,23 +385,28 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
     Complain(system, "cannot list the instances: " + error);
     return ExitSystemError;
   }
-  std::vector<ListedInstance> listed;
-  for (const InstanceObject& object : objects) {
-    listed.push_back(Inspect(system, object));
+  // One look at the processes for all objects; then each object is probed
+  // and printed in turn, so a long list shows as it goes.
+  std::vector<std::vector<Mapper>> mappers(objects.size());
+  if (system.MappersKnown) {
+    std::vector<ObjectId> ids;
+    for (const InstanceObject& object : objects) ids.push_back(object.Id);
+    mappers = system.Mappers(ids);
   }
-  if (options.Format == OutputFormat::Json) {
-    Json array = Json::array();
-    for (const ListedInstance& entry : listed) {
-      array.push_back(ListJson(entry, system.MappersKnown));
-    }
-    Print(system, array.dump() + "\n");
-  } else {
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      Print(system,
-            (i > 0 ? "\n" : "") + ListText(listed[i], system.MappersKnown));
+  const bool json = options.Format == OutputFormat::Json;
+  if (json) Print(system, "[");
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    const ListedInstance listed =
+        Inspect(system, objects[i], std::move(mappers[i]));
+    if (json) {
+      Print(system, (i > 0 ? "," : "") +
+                        ListJson(listed, system.MappersKnown).dump());
+    } else {
+      Print(system, (i > 0 ? "\n" : "") + ListText(listed, system.MappersKnown));
     }
   }
-  if (listed.empty()) {
+  if (json) Print(system, "]\n");
+  if (objects.empty()) {
     Complain(system, "no instance found");
     return ExitNoInstance;
   }

@@ -22,7 +22,9 @@ struct CtlSystem {
   MappingApi* Mapping = nullptr;
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
-  std::function<std::vector<Mapper>(const std::string&)> Mappers;
+  std::function<bool(const std::string&, ObjectId*)> Identify;
+  std::function<std::vector<std::vector<Mapper>>(const std::vector<ObjectId>&)>
+      Mappers;
   bool MappersKnown = false;
 };
 

@@ -27,8 +27,14 @@ class CtlTest : public ::testing::Test {
       *found = instances_;
       return true;
     };
-    system_.Mappers = [](const std::string&) {
-      return std::vector<Mapper>{{4321, "bramlink-sim"}};
+    // Every object has an id; each is mapped by the host alone.
+    system_.Identify = [](const std::string&, ObjectId* id) {
+      id->Known = true;
+      return true;
+    };
+    system_.Mappers = [](const std::vector<ObjectId>& ids) {
+      return std::vector<std::vector<Mapper>>(
+          ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
     };
     system_.MappersKnown = true;
   }
@@ -384,8 +390,19 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   EXPECT_EQ(json[1]["ProgramVersion"], 0x040A);
   EXPECT_EQ(json[1]["owner"], "root");
   EXPECT_EQ(json[1]["mappers"][0]["pid"], 4321);
+  // One look at the processes for all objects; the text printed in turn,
+  // one write per instance.
+  int looks = 0;
+  system_.Mappers = [&looks](const std::vector<ObjectId>& ids) {
+    ++looks;
+    return std::vector<std::vector<Mapper>>(
+        ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
+  };
   output_.text.clear();
+  output_.writes.clear();
   EXPECT_EQ(Run({"list"}), ExitSuccess);
+  EXPECT_EQ(looks, 1);
+  EXPECT_EQ(output_.writes.size(), 2u);
   EXPECT_NE(output_.text.find("\n\ninstance: 7\nname: Global\\BRAMLINK_IO7\n"
                               "scope: global\naccess: READ\nsize: 984\n"
                               "StructVersion: 1\nProgramVersion: 4.10\n"

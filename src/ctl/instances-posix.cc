@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
+#include <tuple>
 
 namespace kovrel {
 namespace {
@@ -19,13 +24,18 @@ namespace {
 constexpr const char* ShmDirectory = "/dev/shm";
 
 std::string OwnerName(uid_t uid) {
+  // Thousands of objects have few owners: ask the user database once each.
+  static std::map<uid_t, std::string> known;
+  auto found = known.find(uid);
+  if (found != known.end()) return found->second;
   struct passwd entry;
   struct passwd* result = nullptr;
   char buffer[1024];
+  std::string name = std::to_string(uid);
   if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &result) == 0 && result) {
-    return entry.pw_name;
+    name = entry.pw_name;
   }
-  return std::to_string(uid);
+  return known[uid] = name;
 }
 
 bool AllDigits(const char* text) {
@@ -36,15 +46,22 @@ bool AllDigits(const char* text) {
   return true;
 }
 
-bool EndsWith(const std::string& text, const std::string& end) {
-  return text.size() >= end.size() &&
-         text.compare(text.size() - end.size(), end.size(), end) == 0;
+ObjectId IdOf(const struct stat& info) {
+  ObjectId id;
+  id.Major = major(info.st_dev);
+  id.Minor = minor(info.st_dev);
+  id.Inode = info.st_ino;
+  id.Known = true;
+  return id;
 }
 
+/// The name the kernel keeps for the process, whole: it may hold a line
+/// feed of its own before the one the kernel adds.
 std::string ProgramOf(const std::string& pid) {
-  std::ifstream comm("/proc/" + pid + "/comm");
-  std::string name;
-  std::getline(comm, name);
+  std::ifstream comm("/proc/" + pid + "/comm", std::ios::binary);
+  std::string name((std::istreambuf_iterator<char>(comm)),
+                   std::istreambuf_iterator<char>());
+  if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
 }
 
@@ -69,6 +86,7 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
       object.SizeKnown = true;
       object.Size = static_cast<uint64_t>(info.st_size);
       object.Owner = OwnerName(info.st_uid);
+      object.Id = IdOf(info);
     }
     found->push_back(std::move(object));
   }
@@ -80,34 +98,53 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
   return true;
 }
 
+bool IdentifyObject(const std::string& name, ObjectId* id) {
+  struct stat info;
+  const std::string path = std::string(ShmDirectory) + "/" + name;
+  if (lstat(path.c_str(), &info) != 0) return false;
+  *id = IdOf(info);
+  return true;
+}
+
 bool MappersKnown() { return true; }
 
-std::vector<Mapper> FindMappers(const std::string& name) {
-  std::vector<Mapper> mappers;
-  const std::string path = std::string(ShmDirectory) + "/" + name;
-  const std::string deleted = path + " (deleted)";
-  DIR* proc = opendir("/proc");
-  if (!proc) return mappers;
-  while (const struct dirent* entry = readdir(proc)) {
-    if (!AllDigits(entry->d_name)) continue;
-    // Unreadable for other users' processes: those stay hidden.
-    std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      // The path is the last column, after five others and their blanks.
-      if (!EndsWith(line, " " + path) && !EndsWith(line, " " + deleted)) {
-        continue;
-      }
-      Mapper mapper;
-      mapper.Pid = std::atoi(entry->d_name);
-      mapper.Program = ProgramOf(entry->d_name);
-      mappers.push_back(std::move(mapper));
-      break;
+std::vector<std::vector<Mapper>> FindMappers(
+    const std::vector<ObjectId>& objects) {
+  std::vector<std::vector<Mapper>> mappers(objects.size());
+  // Only the objects asked about; most mappings of a process are files.
+  std::map<std::tuple<uint64_t, uint64_t, uint64_t>, std::size_t> wanted;
+  for (std::size_t i = 0; i < objects.size(); ++i) {
+    if (objects[i].Known) {
+      wanted.emplace(std::make_tuple(objects[i].Major, objects[i].Minor,
+                                     objects[i].Inode),
+                     i);
     }
   }
+  if (wanted.empty()) return mappers;
+  DIR* proc = opendir("/proc");
+  if (!proc) return mappers;
+  std::vector<int> pids;
+  while (const struct dirent* entry = readdir(proc)) {
+    if (AllDigits(entry->d_name)) pids.push_back(std::atoi(entry->d_name));
+  }
   closedir(proc);
-  std::sort(mappers.begin(), mappers.end(),
-            [](const Mapper& a, const Mapper& b) { return a.Pid < b.Pid; });
+  std::sort(pids.begin(), pids.end());
+  for (int pid : pids) {
+    const std::string number = std::to_string(pid);
+    // Unreadable for other users' processes: those stay hidden.
+    std::ifstream maps("/proc/" + number + "/maps");
+    std::string line;
+    std::set<std::size_t> mapped;  // a block may be mapped more than once
+    while (std::getline(maps, line)) {
+      ObjectId id;
+      if (!ParseMapsLine(line, &id)) continue;
+      auto found = wanted.find(std::make_tuple(id.Major, id.Minor, id.Inode));
+      if (found != wanted.end()) mapped.insert(found->second);
+    }
+    if (mapped.empty()) continue;
+    const std::string program = ProgramOf(number);
+    for (std::size_t index : mapped) mappers[index].push_back({pid, program});
+  }
   return mappers;
 }
 

@@ -144,8 +144,13 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
   return true;
 }
 
+bool IdentifyObject(const std::string&, ObjectId*) { return false; }
+
 bool MappersKnown() { return false; }
 
-std::vector<Mapper> FindMappers(const std::string&) { return {}; }
+std::vector<std::vector<Mapper>> FindMappers(
+    const std::vector<ObjectId>& objects) {
+  return std::vector<std::vector<Mapper>>(objects.size());
+}
 
 }  // namespace kovrel

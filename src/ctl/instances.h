@@ -8,6 +8,19 @@
 
 namespace kovrel {
 
+/// Which object a name led to when it was looked at: its device (major and
+/// minor) and inode, as /proc/PID/maps shows them for a mapping.
+struct ObjectId {
+  uint64_t Major = 0;
+  uint64_t Minor = 0;
+  uint64_t Inode = 0;
+  bool Known = false;
+  bool operator==(const ObjectId& other) const {
+    return Known && other.Known && Major == other.Major &&
+           Minor == other.Minor && Inode == other.Inode;
+  }
+};
+
 struct InstanceObject {
   std::string Name;    // the full object name the console opens
   std::string Suffix;  // what follows the prefix
@@ -15,11 +28,12 @@ struct InstanceObject {
   bool SizeKnown = false;
   uint64_t Size = 0;
   std::string Owner;  // user name or number; empty where unknown
+  ObjectId Id;        // where the system tells it
 };
 
 struct Mapper {
   int Pid = 0;
-  std::string Program;
+  std::string Program;  // raw bytes, as the system gives the name
 };
 
 /// Splits an object name into scope and suffix; false when it names no
@@ -31,12 +45,26 @@ bool ParseInstanceName(const std::string& name, bool* global,
 /// False with `error` set when the system would not list them.
 bool FindInstances(std::vector<InstanceObject>* found, std::string* error);
 
+/// The object under the name now; false where the system cannot tell.
+bool IdentifyObject(const std::string& name, ObjectId* id);
+
+/// The object a line of /proc/PID/maps maps ("ADDR PERMS OFFSET MM:mm INODE
+/// PATH"): its device and inode columns, whatever the path says (" (deleted)"
+/// or a name that was given to another object since). False for a line
+/// without them or without a file (inode 0).
+bool ParseMapsLine(const std::string& line, ObjectId* id);
+
 /// True where FindMappers can tell who maps an object (Linux: /proc).
 bool MappersKnown();
 
-/// The processes that have the object mapped, as far as this user may see
-/// (other users' processes stay hidden), ours included.
-std::vector<Mapper> FindMappers(const std::string& name);
+/// For each object, the processes that have it mapped, as far as this user
+/// may see (other users' processes stay hidden), ours included; sorted by
+/// pid. One pass over the processes, whatever the number of objects.
+std::vector<std::vector<Mapper>> FindMappers(const std::vector<ObjectId>& objects);
+
+/// A program name as kovrelctl shows it: UTF-8 kept where it is valid,
+/// every other byte as \xHH (the system may have cut a name mid-character).
+std::string ProgramNameText(const std::string& bytes);
 
 }  // namespace kovrel
 

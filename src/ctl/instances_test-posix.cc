@@ -54,20 +54,39 @@ TEST_F(PosixInstancesTest, FindsTheObjectWithItsSizeAndOwner) {
                      }));
 }
 
-TEST_F(PosixInstancesTest, MappersAreTheProcessesThatMapIt) {
+/// The processes that map the object under `name` now.
+std::vector<Mapper> MappersOfName(const std::string& name) {
+  ObjectId id;
+  if (!IdentifyObject(name, &id)) return {};
+  return FindMappers({id}).front();
+}
+
+TEST_F(PosixInstancesTest, MappersAreTheProcessesThatMapTheObjectItself) {
   ASSERT_TRUE(MappersKnown());
-  std::vector<Mapper> mappers = FindMappers(name_);
+  ObjectId ours;
+  ASSERT_TRUE(IdentifyObject(name_, &ours));
+  std::vector<Mapper> mappers = MappersOfName(name_);
   ASSERT_EQ(mappers.size(), 1u);
   EXPECT_EQ(mappers[0].Pid, getpid());
   EXPECT_FALSE(mappers[0].Program.empty());
-  // A name that only begins like ours is another object.
-  EXPECT_TRUE(FindMappers(name_.substr(0, name_.size() - 1)).empty());
-  // Unlinked but still mapped: /proc says "(deleted)", and it still counts.
+  // Another object whose name only begins like ours: not mapped by us.
+  const std::string similar = name_ + "x";
+  const int fd = shm_open(("/" + similar).c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  close(fd);
+  EXPECT_TRUE(MappersOfName(similar).empty());
+  shm_unlink(("/" + similar).c_str());
+  // Removed and made anew, as by a restarted host: we map the dead one,
+  // not what the name leads to now.
   shm_unlink(("/" + name_).c_str());
-  EXPECT_EQ(FindMappers(name_).size(), 1u);
+  const int again = shm_open(("/" + name_).c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(again, 0);
+  close(again);
+  EXPECT_TRUE(MappersOfName(name_).empty());
+  EXPECT_EQ(FindMappers({ours}).front().size(), 1u);
   munmap(view_, 4096);
   view_ = MAP_FAILED;
-  EXPECT_TRUE(FindMappers(name_).empty());
+  EXPECT_TRUE(FindMappers({ours}).front().empty());
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ int main(int argc, char** argv) {
     system.Mapping = &SystemMappingApi();
     system.Waiter = waiter.get();
     system.Instances = FindInstances;
+    system.Identify = IdentifyObject;
     system.Mappers = FindMappers;
     system.MappersKnown = MappersKnown();
     const int code = RunCtl(parsed.Options, system);

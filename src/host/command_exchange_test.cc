@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "host/attachment.h"
 #include "test.h"
 
 namespace kovrel {
@@ -96,6 +97,81 @@ TEST_F(ExchangeTest, OutcomesOfAnExchange) {
             ExchangeCommand(view_, ":s", waiter_, &reply_));
   EXPECT_EQ("ok", reply_);
   EXPECT_EQ(2, waiter_.ends);
+}
+
+/// The lock's entries of the fake's log.
+std::vector<std::string> LockCalls(const FakeMapping& api) {
+  std::vector<std::string> calls;
+  for (const std::string& call : api.log) {
+    if (call.find("lock") != std::string::npos) calls.push_back(call);
+  }
+  return calls;
+}
+
+TEST(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
+  FakeMapping api;
+  FakeMapping::Object& object = api.AddAll("Global\\BRAMLINK_IO");
+  std::memset(object.block.Command, 'c', CommandSize);
+  const Attachment attachment = AttachInterface(api, "");
+  BlockView view = attachment.block();
+  FakeWaiter waiter;
+  std::string reply;
+
+  // Alone: the lock is taken and let go, nothing waits.
+  EXPECT_EQ(ExchangeOutcome::Replied,
+            ExchangeCommand(view, "go", waiter, &reply));
+  EXPECT_EQ(LockCalls(api), (std::vector<std::string>{"lock", "unlock"}));
+  EXPECT_EQ(0, waiter.begins);
+
+  // Another program's exchange runs for two polls: the block is left alone
+  // until it ends.
+  api.log.clear();
+  object.locked = true;
+  waiter.on_sleep = [&](int sleeps) {
+    EXPECT_EQ('g', object.block.Command[0]);
+    if (sleeps == 2) object.locked = false;
+    return true;
+  };
+  EXPECT_EQ(ExchangeOutcome::Replied,
+            ExchangeCommand(view, "hi", waiter, &reply));
+  EXPECT_EQ(LockCalls(api),
+            (std::vector<std::string>{"lock busy", "lock busy", "lock",
+                                      "unlock"}));
+  EXPECT_STREQ("hi", object.block.Command);
+  EXPECT_FALSE(object.locked);
+
+  // Broken off while waiting for the turn: nothing written, nothing let go
+  // that was not ours.
+  object.locked = true;
+  waiter.on_sleep = [](int) { return false; };
+  EXPECT_EQ(ExchangeOutcome::TurnCancelled,
+            ExchangeCommand(view, ":no", waiter, &reply));
+  EXPECT_STREQ("hi", object.block.Command);
+  EXPECT_TRUE(object.locked);
+  EXPECT_EQ(waiter.begins, waiter.ends);
+
+  // A system without a lock for the object: the exchange goes alone.
+  object.lock_available = false;
+  EXPECT_EQ(ExchangeOutcome::Replied,
+            ExchangeCommand(view, "ok", waiter, &reply));
+  EXPECT_STREQ("ok", object.block.Command);
+  EXPECT_EQ(std::vector<std::string>(), api.misuse);
+  EXPECT_EQ(std::vector<std::string>(), waiter.misuse);
+}
+
+TEST(ExchangeTurnTest, AShrunkObjectIsAFaultBeforeAnyWrite) {
+  FakeMapping api;
+  FakeMapping::Object& object = api.AddAll("Global\\BRAMLINK_IO");
+  std::memset(object.block.Reply, 'r', ReplySize);
+  const Attachment attachment = AttachInterface(api, "");
+  BlockView view = attachment.block();
+  object.size = 300;
+  FakeWaiter waiter;
+  std::string reply;
+  EXPECT_EQ(ExchangeOutcome::Faulted,
+            ExchangeCommand(view, ":x", waiter, &reply));
+  EXPECT_EQ('r', object.block.Reply[0]);
+  EXPECT_FALSE(object.locked);  // the turn is let go on the way out
 }
 
 }  // namespace

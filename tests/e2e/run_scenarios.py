@@ -205,7 +205,7 @@ class Runner:
                 raise Failure('companion %r did not end within %g s' % (step.args, self.o.timeout))
             label = 'companion %s' % ' '.join(step.args)
             want = substitute(step.stdout, stage.ctx)
-            if out != want:
+            if (not re.fullmatch(want, out)) if step.pattern else out != want:
                 problems.append('%s: stdout %r, expected %r' % (label, out[:300], want))
             if proc.returncode != step.exit_code:
                 problems.append('%s: exit code %d, expected %d (stderr %r)'
@@ -388,6 +388,13 @@ class Runner:
             stage.companions.append((subprocess.Popen(
                 command, env=stage.env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                 stderr=subprocess.PIPE), step))
+            if step.wait:
+                proc_, _ = stage.companions[-1]
+                try:
+                    proc_.wait(self.o.timeout)
+                except subprocess.TimeoutExpired:
+                    raise Failure('companion %r did not end within %g s'
+                                  % (step.args, self.o.timeout))
         else:
             raise Failure('unknown stdin step %r' % (step,))
 

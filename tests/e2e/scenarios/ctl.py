@@ -337,6 +337,17 @@ def scenarios():
             hosts=[Host()],
             check=matches(b'instance: {instance}\n' + tries('granted') +
                           rb'access: ALL\nname: Global\\BRAMLINK_IO{instance}\n')))
+    # A console still on the block of a host that was replaced maps the
+    # dead object: it is no mapper of the one under the name now.
+    add(Scenario('ctl: check names the mappers of the object under the name now',
+                 platforms=('posix',), hosts=[Host(gone=True), Host(later=True)],
+                 stdin=[b'mark\n', Await('command mark'), Control('unlink'), StartHost(1),
+                        Companion(['check', '-i', '{instance}'], pattern=True, wait=True,
+                                  stdout=b'instance: {instance}\n' + tries('granted') +
+                                  rb'access: ALL\nname: Global\\BRAMLINK_IO{instance}\n' +
+                                  mapped_by),
+                        b'QUIT\n'],
+                 stdout=console_text(b'ALL', relayed(), QUIT)))
     add(ctl('check', *i, name='ctl: check a local instance', hosts=[Host(local=True)],
             check=matches(b'instance: {instance}\n' + (
                 tries('no such object', 'no such object', 'no such object', 'granted')) +

@@ -88,8 +88,10 @@ class Companion:
     """Staged input: start kovrelctl with these arguments beside the program
     under test; at the end its stdout and exit code must be these."""
     args: list
-    stdout: bytes = b''
+    stdout: bytes = b''          # exactly, or a regular expression with `pattern`
     exit_code: int = 0
+    pattern: bool = False
+    wait: bool = False           # the next step waits until it has ended
 
 
 Step = Union[bytes, Await, Control, Pause, Interrupt, Keys, Kill, CloseOutput, StartHost,
