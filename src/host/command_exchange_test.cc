@@ -108,15 +108,23 @@ std::vector<std::string> LockCalls(const FakeMapping& api) {
   return calls;
 }
 
-TEST(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
+/// An exchange over an attachment, whose object has the exchange lock.
+class ExchangeTurnTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    EXPECT_EQ(std::vector<std::string>(), api.misuse);
+    EXPECT_EQ(std::vector<std::string>(), waiter.misuse);
+  }
+
   FakeMapping api;
   FakeMapping::Object& object = api.AddAll("Global\\BRAMLINK_IO");
-  std::memset(object.block.Command, 'c', CommandSize);
   const Attachment attachment = AttachInterface(api, "");
   BlockView view = attachment.block();
   FakeWaiter waiter;
   std::string reply;
+};
 
+TEST_F(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
   // Alone: the lock is taken and let go, nothing waits.
   EXPECT_EQ(ExchangeOutcome::Replied,
             ExchangeCommand(view, "go", waiter, &reply));
@@ -155,19 +163,11 @@ TEST(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
   EXPECT_EQ(ExchangeOutcome::Replied,
             ExchangeCommand(view, "ok", waiter, &reply));
   EXPECT_STREQ("ok", object.block.Command);
-  EXPECT_EQ(std::vector<std::string>(), api.misuse);
-  EXPECT_EQ(std::vector<std::string>(), waiter.misuse);
 }
 
-TEST(ExchangeTurnTest, AShrunkObjectIsAFaultBeforeAnyWrite) {
-  FakeMapping api;
-  FakeMapping::Object& object = api.AddAll("Global\\BRAMLINK_IO");
+TEST_F(ExchangeTurnTest, AShrunkObjectIsAFaultBeforeAnyWrite) {
   std::memset(object.block.Reply, 'r', ReplySize);
-  const Attachment attachment = AttachInterface(api, "");
-  BlockView view = attachment.block();
   object.size = 300;
-  FakeWaiter waiter;
-  std::string reply;
   EXPECT_EQ(ExchangeOutcome::Faulted,
             ExchangeCommand(view, ":x", waiter, &reply));
   EXPECT_EQ('r', object.block.Reply[0]);
