@@ -135,7 +135,7 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
   if (held == nullptr) {
     misuse.push_back(open ? "second view of a handle"
                           : "map of a handle that is not open");
-    return MappingOutcome::OtherFailure;
+    return MappingOutcome::SystemError;
   }
   Object& object = *objects_[static_cast<std::size_t>(handle.value)];
   if (size != InterfaceBlockSize) misuse.push_back("map of another size");

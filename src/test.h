@@ -131,6 +131,9 @@ class FakeMapping : public MappingApi {
   LockOutcome TryLockExchange(const MappingHandle& handle,
                               const std::string& name) override;
   void UnlockExchange(const MappingHandle& handle) override;
+  /// `system_error`, for every SystemError.
+  unsigned long LastSystemError() const override { return system_error; }
+  unsigned long system_error = 0;
 
   /// True when every handle is closed and every view unmapped.
   bool Released() const { return open_handles == 0 && mapped_views == 0; }

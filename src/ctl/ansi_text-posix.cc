@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "console/std_streams.h"
 #include "ctl/cp1252.h"
 
@@ -11,6 +13,10 @@ std::string AnsiToUtf8(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
 
 std::string NameToUtf8(const std::string& bytes) {
   return IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
+}
+
+std::string SystemErrorText(unsigned long error) {
+  return NameToUtf8(std::strerror(static_cast<int>(error)));
 }
 
 std::unique_ptr<ByteSink> Utf8StandardOutput() { return StandardOutput(); }

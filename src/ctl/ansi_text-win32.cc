@@ -51,6 +51,10 @@ std::string AnsiToUtf8(const std::string& bytes) {
 
 std::string NameToUtf8(const std::string& bytes) { return AnsiToUtf8(bytes); }
 
+std::string SystemErrorText(unsigned long error) {
+  return AnsiToUtf8(SystemMessage(error));
+}
+
 std::unique_ptr<ByteSink> Utf8StandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsConsole(output)) return StandardOutput();

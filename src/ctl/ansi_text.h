@@ -19,6 +19,10 @@ std::string AnsiToUtf8(const std::string& bytes);
 /// else decoded as Windows-1252.
 std::string NameToUtf8(const std::string& bytes);
 
+/// The system's words for one of its error numbers (errno, GetLastError),
+/// in UTF-8.
+std::string SystemErrorText(unsigned long error);
+
 /// Standard output for UTF-8 text. A Windows console holds characters: it
 /// is given them decoded from UTF-8. Pipes, files and terminals get the bytes.
 std::unique_ptr<ByteSink> Utf8StandardOutput();

@@ -1,5 +1,6 @@
 #include "ctl/block_access.h"
 
+#include "ctl/ansi_text.h"
 #include "ctl/cli.h"
 #include "host/block_view.h"
 
@@ -9,19 +10,40 @@ int FailureExitCode(const std::vector<AttachTry>& tries) {
   int code = ExitNoInstance;
   for (const AttachTry& attempt : tries) {
     switch (attempt.Outcome) {
+      case MappingOutcome::SystemError:
+        return ExitSystemError;
       case MappingOutcome::TooSmall:
       case MappingOutcome::NotSharedMemory:
-        return ExitUnusable;
+        code = ExitUnusable;
+        break;
       case MappingOutcome::AccessDenied:
       case MappingOutcome::ForeignOwner:
-      case MappingOutcome::OtherFailure:
-        code = ExitAccessDenied;
+        if (code != ExitUnusable) code = ExitAccessDenied;
         break;
       default:
         break;
     }
   }
   return code;
+}
+
+std::string TryOutcomeText(const AttachTry& attempt) {
+  if (attempt.Outcome != MappingOutcome::SystemError) {
+    return MappingOutcomeText(attempt.Outcome);
+  }
+  return std::string(MappingOutcomeText(attempt.Outcome)) + ": " +
+         SystemErrorText(attempt.SystemError);
+}
+
+bool GrantedAfterTooSmall(const std::vector<AttachTry>& tries) {
+  for (std::size_t i = 0; i + 1 < tries.size(); ++i) {
+    if (tries[i].Outcome == MappingOutcome::TooSmall &&
+        tries.back().Outcome == MappingOutcome::Granted &&
+        tries[i].ObjectName == tries.back().ObjectName) {
+      return true;
+    }
+  }
+  return false;
 }
 
 ObjectProbe ProbeObject(MappingApi& api, const std::string& name) {

@@ -12,9 +12,18 @@
 
 namespace kovrel {
 
-/// Why no try was granted, as an exit code: 5 when some object is unusable,
-/// else 4 when some object refused us, else 3 (nothing there).
+/// Why no try was granted, as an exit code: 1 when the system failed a try
+/// (nothing can be said of the object then), else 5 when some object is
+/// unusable, else 4 when some object refused us, else 3 (nothing there).
 int FailureExitCode(const std::vector<AttachTry>& tries);
+
+/// A try's outcome in words; for a system error, the system's words.
+std::string TryOutcomeText(const AttachTry& attempt);
+
+/// True when the object was too small for a stronger right just before a
+/// weaker one was granted: it was being made or cut short meanwhile, and
+/// the weaker right says nothing of what it grants.
+bool GrantedAfterTooSmall(const std::vector<AttachTry>& tries);
 
 /// One object, tried with all, write and read access like the console.
 struct ObjectProbe {

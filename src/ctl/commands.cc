@@ -65,16 +65,33 @@ bool Pause(ReplyWaiter& waiter, unsigned seconds) {
   return going;
 }
 
+/// The command that explains a failed attach, with the suffix quoted for a
+/// POSIX shell (a ' inside becomes '\''); control characters escaped.
+std::string CheckHint(const std::string& suffix) {
+  if (suffix.empty()) return "kovrelctl check";
+  std::string quoted = "'";
+  for (char c : EscapeControls(NameToUtf8(suffix))) {
+    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  }
+  return "kovrelctl check -i " + quoted + "'";
+}
+
 /// Tells why nothing was granted and returns the exit code for it.
 int NotAttached(CtlSystem& system, const Attachment& attachment,
                 const std::vector<AttachTry>& tries) {
   const int code = FailureExitCode(tries);
   const std::string instance = EscapeControls(NameToUtf8(attachment.suffix()));
-  const char* what = code == ExitNoInstance ? "no such instance"
+  std::string what = code == ExitNoInstance ? "no such instance"
                      : code == ExitUnusable ? "the block is unusable"
                                             : "access denied";
-  Complain(system, std::string(what) + ": \"" + instance +
-                       "\" (kovrelctl check -i '" + instance + "' tells why)");
+  for (const AttachTry& attempt : tries) {
+    if (code == ExitSystemError && attempt.Outcome == MappingOutcome::SystemError) {
+      what = "cannot attach: " + EscapeControls(TryOutcomeText(attempt));
+      break;
+    }
+  }
+  Complain(system, what + ": \"" + instance + "\" (" + CheckHint(attachment.suffix()) +
+                       " tells why)");
   return code;
 }
 
@@ -169,6 +186,12 @@ bool Carriable(CtlSystem& system, const std::string& command,
 int Writable(CtlSystem& system, FollowedBlock& block) {
   if (block.Refresh() == FollowedBlock::Status::Gone) {
     return NotAttached(system, block.attachment(), block.tries());
+  }
+  if (GrantedAfterTooSmall(block.tries())) {
+    Complain(system,
+             "the block is unusable: it was smaller than 984 bytes a moment "
+             "ago");
+    return ExitUnusable;
   }
   if (block.attachment().mode() == AccessMode::Read) {
     Complain(system,
@@ -287,9 +310,13 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
     object["instance"] = NameToUtf8(attachment.suffix());
     Json list = Json::array();
     for (const AttachTry& attempt : tries) {
-      list.push_back({{"name", NameToUtf8(attempt.ObjectName)},
-                      {"access", AccessModeName(attempt.Asked)},
-                      {"outcome", MappingOutcomeText(attempt.Outcome)}});
+      Json entry = {{"name", NameToUtf8(attempt.ObjectName)},
+                    {"access", AccessModeName(attempt.Asked)},
+                    {"outcome", MappingOutcomeText(attempt.Outcome)}};
+      if (attempt.Outcome == MappingOutcome::SystemError) {
+        entry["error"] = SystemErrorText(attempt.SystemError);
+      }
+      list.push_back(std::move(entry));
     }
     object["tries"] = std::move(list);
     object["access"] = AccessModeName(mode);
@@ -305,7 +332,7 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
       text += "try " + DecimalText(static_cast<int64_t>(i + 1)) + ": " +
               EscapeControls(NameToUtf8(tries[i].ObjectName)) + " " +
               AccessModeName(tries[i].Asked) + ": " +
-              MappingOutcomeText(tries[i].Outcome) + "\n";
+              EscapeControls(TryOutcomeText(tries[i])) + "\n";
     }
     text += std::string("access: ") + AccessModeName(mode) + "\n";
     if (mode != AccessMode::None) {

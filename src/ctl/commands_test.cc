@@ -5,6 +5,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include <cerrno>
+
+#include "ctl/ansi_text.h"
 #include "host/attachment.h"
 #include "test.h"
 
@@ -227,6 +230,10 @@ TEST_F(CtlTest, WhyNothingWasGrantedDecidesTheExitCode) {
       {MappingOutcome::TooSmall, MappingOutcome::NoObject, ExitUnusable},
       {MappingOutcome::ForeignOwner, MappingOutcome::TooSmall, ExitUnusable},
       {MappingOutcome::NotSharedMemory, MappingOutcome::NoObject, ExitUnusable},
+      // Out of descriptors or memory: nothing is known of the object.
+      {MappingOutcome::SystemError, MappingOutcome::NoObject, ExitSystemError},
+      {MappingOutcome::TooSmall, MappingOutcome::SystemError, ExitSystemError},
+      {MappingOutcome::AccessDenied, MappingOutcome::TooSmall, ExitUnusable},
   };
   for (const auto& c : cases) {
     mapping_ = FakeMapping();
@@ -243,6 +250,43 @@ TEST_F(CtlTest, WhyNothingWasGrantedDecidesTheExitCode) {
     }
     EXPECT_EQ(Run({"send", ":x"}), c.code);
   }
+}
+
+TEST_F(CtlTest, ASystemErrorIsShownInTheSystemsWords) {
+  mapping_.Add("Global\\BRAMLINK_IO7", {}).refusal = MappingOutcome::SystemError;
+  mapping_.system_error = EMFILE;
+  const std::string words = SystemErrorText(EMFILE);
+  ASSERT_FALSE(words.empty());
+  EXPECT_EQ(Run({"stat", "-i", "7"}), ExitSystemError);
+  EXPECT_EQ(errors_, "kovrelctl: cannot attach: system error: " + words +
+                         ": \"7\" (kovrelctl check -i '7' tells why)\n");
+  EXPECT_EQ(Run({"check", "-i", "7"}), ExitSystemError);
+  EXPECT_NE(output_.text.find("try 1: Global\\BRAMLINK_IO7 ALL: system error: " +
+                              words + "\n"),
+            std::string::npos)
+      << output_.text;
+}
+
+TEST_F(CtlTest, AReadRightGrantedJustAfterTooSmallIsNoAccessDenial) {
+  // Made by a host between our tries: empty for ALL and WRITE, whole for
+  // READ. The object grants everything; it was only unfinished.
+  FakeMapping::Object& object = mapping_.Add(
+      "Global\\BRAMLINK_IO", {MappingAccess::Read});
+  object.refuse_at_map = true;
+  object.refusal = MappingOutcome::TooSmall;
+  EXPECT_EQ(Run({"send", ":x"}), ExitUnusable);
+  EXPECT_EQ(errors_,
+            "kovrelctl: the block is unusable: it was smaller than 984 bytes "
+            "a moment ago\n");
+}
+
+TEST_F(CtlTest, TheHintQuotesTheSuffixForTheShell) {
+  EXPECT_EQ(Run({"stat", "-i", "a'b"}), ExitNoInstance);
+  EXPECT_EQ(Run({"stat"}), ExitNoInstance);
+  EXPECT_EQ(errors_,
+            "kovrelctl: no such instance: \"a'b\" (kovrelctl check -i "
+            "'a'\\''b' tells why)\n"
+            "kovrelctl: no such instance: \"\" (kovrelctl check tells why)\n");
 }
 
 TEST_F(CtlTest, AttachFailuresHaveTheirOwnExitCodes) {

@@ -59,7 +59,7 @@ const char* MappingOutcomeText(MappingOutcome outcome) {
     case MappingOutcome::NotSharedMemory:
       return "not a shared-memory object";
     default:
-      return "failed";
+      return "system error";
   }
 }
 
@@ -95,7 +95,12 @@ Attachment AttachObject(MappingApi& api, const std::string& name,
     const MappingOutcome outcome =
         OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
                    &attachment.mapped_);
-    if (tries != nullptr) tries->push_back({name, right.mode, outcome});
+    if (tries != nullptr) {
+      tries->push_back({name, right.mode, outcome,
+                        outcome == MappingOutcome::SystemError
+                            ? api.LastSystemError()
+                            : 0ul});
+    }
     if (outcome == MappingOutcome::Granted) {
       attachment.api_ = &api;
       attachment.mode_ = right.mode;

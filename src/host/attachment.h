@@ -25,7 +25,7 @@ const char* AccessModeName(AccessMode mode);
 
 /// The outcome in words: "granted", "no such object", "access denied",
 /// "owned by another user", "smaller than 984 bytes", "not a shared-memory
-/// object" or "failed".
+/// object" or "system error".
 const char* MappingOutcomeText(MappingOutcome outcome);
 
 /// One of the six tries, for callers that show how the attachment came about.
@@ -33,6 +33,7 @@ struct AttachTry {
   std::string ObjectName;
   AccessMode Asked;
   MappingOutcome Outcome;
+  unsigned long SystemError = 0;  // the system's error number for SystemError
 };
 
 /// How the view is mapped once an object has been opened.

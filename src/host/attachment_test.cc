@@ -125,7 +125,7 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
   const MappingOutcome kReasons[] = {
       MappingOutcome::NoObject,        MappingOutcome::AccessDenied,
       MappingOutcome::ForeignOwner,    MappingOutcome::TooSmall,
-      MappingOutcome::NotSharedMemory, MappingOutcome::OtherFailure,
+      MappingOutcome::NotSharedMemory, MappingOutcome::SystemError,
   };
   for (MappingOutcome reason : kReasons) {
     SCOPED_TRACE(MappingOutcomeText(reason));
@@ -154,7 +154,7 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
 
 TEST(AttachInterfaceTest, AnUnmappableObjectIsClosedAfterEachTry) {
   FakeMapping api;
-  api.AddAll("Global\\BRAMLINK_IO").map_outcome = MappingOutcome::OtherFailure;
+  api.AddAll("Global\\BRAMLINK_IO").map_outcome = MappingOutcome::SystemError;
   api.AddAll("BRAMLINK_IO").map_outcome = MappingOutcome::TooSmall;
   EXPECT_EQ(AccessMode::None, AttachInterface(api, "").mode());
   ASSERT_EQ(18u, api.log.size());
@@ -223,7 +223,7 @@ TEST(MappingOutcomeTextTest, EveryOutcomeHasItsWords) {
       {MappingOutcome::ForeignOwner, "owned by another user"},
       {MappingOutcome::TooSmall, "smaller than 984 bytes"},
       {MappingOutcome::NotSharedMemory, "not a shared-memory object"},
-      {MappingOutcome::OtherFailure, "failed"},
+      {MappingOutcome::SystemError, "system error"},
   };
   for (const auto& c : kCases)
     EXPECT_STREQ(c.second, MappingOutcomeText(c.first));

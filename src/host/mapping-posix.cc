@@ -16,23 +16,32 @@ int DescriptorOf(const MappingHandle& handle) {
   return static_cast<int>(handle.value);
 }
 
-MappingOutcome OutcomeOfErrno(int error) {
-  switch (error) {
-    case ENOENT:
-    case ENAMETOOLONG:
-      return MappingOutcome::NoObject;
-    case EACCES:
-    case EPERM:
-      return MappingOutcome::AccessDenied;
-    case ELOOP:  // a symbolic link, refused by O_NOFOLLOW
-      return MappingOutcome::NotSharedMemory;
-    default:
-      return MappingOutcome::OtherFailure;
-  }
-}
-
 class PosixMappingApi : public MappingApi {
  public:
+  /// What a failed open or mmap means; any error that says nothing about
+  /// the object is the system's, kept for LastSystemError.
+  MappingOutcome OutcomeOfErrno(int error) {
+    switch (error) {
+      case ENOENT:
+      case ENAMETOOLONG:
+      case EINVAL:  // shm_open's word for a name longer than any object's
+        return MappingOutcome::NoObject;
+      case EACCES:
+      case EPERM:
+        return MappingOutcome::AccessDenied;
+      case ELOOP:   // a symbolic link, refused by O_NOFOLLOW
+      case ENXIO:   // a socket
+      case ENODEV:  // a device
+      case EISDIR:
+        return MappingOutcome::NotSharedMemory;
+      default:
+        last_error_ = static_cast<unsigned long>(error);
+        return MappingOutcome::SystemError;
+    }
+  }
+
+  unsigned long LastSystemError() const override { return last_error_; }
+
   MappingOutcome Open(const std::string& name, MappingAccess access,
                       MappingHandle* handle) override {
     // A "/" would make a path of the name, a NUL would cut it short: no
@@ -50,7 +59,7 @@ class PosixMappingApi : public MappingApi {
     struct stat info;
     MappingOutcome outcome = MappingOutcome::Granted;
     if (fstat(fd, &info) != 0) {
-      outcome = MappingOutcome::OtherFailure;
+      outcome = OutcomeOfErrno(errno);
     } else if (!S_ISREG(info.st_mode)) {
       outcome = MappingOutcome::NotSharedMemory;
     } else if (info.st_uid != geteuid() && info.st_uid != 0) {
@@ -73,7 +82,7 @@ class PosixMappingApi : public MappingApi {
     const int fd = DescriptorOf(handle);
     // Mapping past the object's end would succeed and fault on first touch.
     struct stat info;
-    if (fstat(fd, &info) != 0) return MappingOutcome::OtherFailure;
+    if (fstat(fd, &info) != 0) return OutcomeOfErrno(errno);
     if (info.st_size < static_cast<off_t>(size))
       return MappingOutcome::TooSmall;
     const int protection =
@@ -133,6 +142,9 @@ class PosixMappingApi : public MappingApi {
   void UnlockExchange(const MappingHandle& handle) override {
     flock(DescriptorOf(handle), LOCK_UN);
   }
+
+ private:
+  unsigned long last_error_ = 0;
 };
 
 }  // namespace

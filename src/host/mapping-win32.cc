@@ -23,8 +23,11 @@ HANDLE HandleOf(const MappingHandle& handle) {
   return reinterpret_cast<HANDLE>(handle.value);
 }
 
+unsigned long g_last_error = 0;
+
 MappingOutcome OutcomeOfLastError() {
-  switch (GetLastError()) {
+  const DWORD error = GetLastError();
+  switch (error) {
     case ERROR_FILE_NOT_FOUND:
     case ERROR_PATH_NOT_FOUND:
     case ERROR_INVALID_NAME:
@@ -34,7 +37,8 @@ MappingOutcome OutcomeOfLastError() {
     case ERROR_INVALID_HANDLE:  // the name belongs to an event, a mutex...
       return MappingOutcome::NotSharedMemory;
     default:
-      return MappingOutcome::OtherFailure;
+      g_last_error = error;
+      return MappingOutcome::SystemError;
   }
 }
 
@@ -103,6 +107,8 @@ class Win32MappingApi : public MappingApi {
     return waited == WAIT_TIMEOUT ? LockOutcome::Busy
                                   : LockOutcome::Unavailable;
   }
+
+  unsigned long LastSystemError() const override { return g_last_error; }
 
   void UnlockExchange(const MappingHandle& handle) override {
     auto found = held_locks_.find(handle.value);

@@ -21,8 +21,8 @@ enum class MappingOutcome {
   AccessDenied,     // the object exists but refuses the right
   ForeignOwner,     // owned by a user we do not trust with our commands
   TooSmall,         // smaller than the size to map
-  NotSharedMemory,  // the name belongs to something else (a FIFO, a mutex...)
-  OtherFailure,
+  NotSharedMemory,  // the name belongs to something else (a FIFO, a socket...)
+  SystemError,      // the system failed the call: LastSystemError tells why
 };
 
 /// An open mapping object. What `value` means (a descriptor, a HANDLE) is
@@ -79,6 +79,10 @@ class MappingApi {
   virtual LockOutcome TryLockExchange(const MappingHandle& handle,
                                       const std::string& name) = 0;
   virtual void UnlockExchange(const MappingHandle& handle) = 0;
+
+  /// The system's error number (errno, GetLastError) of the last Open or
+  /// Map that gave SystemError.
+  virtual unsigned long LastSystemError() const = 0;
 };
 
 /// The operating system's implementation.

@@ -3,9 +3,14 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -50,13 +55,22 @@ class ShmName {
 
 TEST(PosixMappingTest, EachKindOfObjectGivesItsOutcome) {
   ShmName good("good"), small("small"), fifo("fifo"), link("link"),
-      none("none");
+      none("none"), socket_name("socket");
   good.Create(InterfaceBlockSize);
   small.Create(InterfaceBlockSize - 1);
   // Read-only for everybody: nobody will ever open it for writing, so an
   // open that blocked would block for ever.
   ASSERT_EQ(0, mkfifo(fifo.path().c_str(), 0444));
   ASSERT_EQ(0, symlink(good.path().c_str(), link.path().c_str()));
+  const int unix_socket = socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(unix_socket, 0);
+  struct sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(socket_name.path().size(), sizeof address.sun_path);
+  std::strcpy(address.sun_path, socket_name.path().c_str());
+  ASSERT_EQ(0, bind(unix_socket, reinterpret_cast<struct sockaddr*>(&address),
+                    sizeof address));
+  close(unix_socket);
   const struct {
     std::string name;
     MappingOutcome outcome;
@@ -65,6 +79,9 @@ TEST(PosixMappingTest, EachKindOfObjectGivesItsOutcome) {
       {small.name(), MappingOutcome::TooSmall},
       {fifo.name(), MappingOutcome::NotSharedMemory},
       {link.name(), MappingOutcome::NotSharedMemory},
+      {socket_name.name(), MappingOutcome::NotSharedMemory},
+      // Longer than any name the system keeps: nothing can be there.
+      {std::string(300, 'x'), MappingOutcome::NoObject},
       {none.name(), MappingOutcome::NoObject},
       {"a/" + good.name(), MappingOutcome::NoObject},
       {good.name() + std::string(1, '\0'), MappingOutcome::NoObject},
@@ -75,6 +92,31 @@ TEST(PosixMappingTest, EachKindOfObjectGivesItsOutcome) {
       EXPECT_EQ(c.outcome, OpenAndMap(SystemMappingApi(), c.name, access));
     }
   }
+}
+
+TEST(PosixMappingTest, OutOfDescriptorsIsTheSystemsErrorNotTheObjects) {
+  ShmName object("descriptors");
+  object.Create(InterfaceBlockSize);
+  struct rlimit saved;
+  ASSERT_EQ(0, getrlimit(RLIMIT_NOFILE, &saved));
+  // Every descriptor up to the limit in use.
+  struct rlimit tight = saved;
+  tight.rlim_cur = 64;
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
+  std::vector<int> taken;
+  const int base = open("/dev/null", O_RDONLY);
+  for (int fd; taken.size() < 100 && (fd = dup(base)) >= 0;) taken.push_back(fd);
+  const bool exhausted = taken.size() < 100;
+  const MappingOutcome outcome =
+      OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::Read);
+  const unsigned long error = SystemMappingApi().LastSystemError();
+  for (int fd : taken) close(fd);
+  close(base);
+  ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &saved));
+  // memcheck keeps the limit to itself.
+  if (!exhausted) GTEST_SKIP() << "the descriptor limit did not apply";
+  EXPECT_EQ(MappingOutcome::SystemError, outcome);
+  EXPECT_EQ(static_cast<unsigned long>(EMFILE), error);
 }
 
 TEST(PosixMappingTest, AReadOnlyObjectRefusesTheWriteRights) {
