@@ -8,6 +8,7 @@
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
 #include "host/attachment.h"
+#include "host/blank_bytes.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "host/display.h"
@@ -172,13 +173,18 @@ bool Carriable(CtlSystem& system, const std::string& command,
                bool unencodable = false) {
   const CommandCheck check =
       CheckCommand(command, AccessMode::All, unencodable);
-  if (command.empty()) {
-    Complain(system, "The command is empty. Nothing was sent.");
-  } else if (check != CommandCheck::Fits) {
-    Complain(system,
-             std::string(CommandCheckText(check)) + " Nothing was sent.");
+  std::string problem;
+  if (check != CommandCheck::Fits) {
+    problem = CommandCheckText(check);
+  } else if (command.find_first_of("\r\n\x1a") != std::string::npos) {
+    // The console never sends these: its lines end there. The manager
+    // could take what follows for a second command.
+    problem = "The command holds a line end or Ctrl+Z.";
+  } else if (IsBlankText(command)) {
+    problem = command.empty() ? "The command is empty." : "The command is blank.";
   }
-  return !command.empty() && check == CommandCheck::Fits;
+  if (!problem.empty()) Complain(system, problem + " Nothing was sent.");
+  return problem.empty();
 }
 
 /// Refreshes the block followed before a command: exit 0 when it is there
@@ -253,7 +259,8 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   LineReader reader(system.Input, CommandSize);
   InputLine line;
   while (reader.ReadLine(&line)) {
-    if (line.Blank) continue;
+    // A blank line is skipped, but not a NUL disguised as one.
+    if (line.Blank && line.Head.find('\0') == std::string::npos) continue;
     if (!Carriable(system, line.Head, line.Unencodable)) return ExitUsage;
     code = Writable(system, block);
     if (code == ExitSuccess) {

@@ -351,12 +351,25 @@ TEST_F(CtlTest, SendWithoutTimeoutWaitsUntilCtrlC) {
 TEST_F(CtlTest, SendRefusesWhatCommandCannotCarryAndLeavesTheBlock) {
   InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
   const InterfaceBlock before = block;
-  for (const std::string& command : {std::string(100, 'x'), std::string()}) {
-    EXPECT_EQ(Run({"send", command.c_str()}), ExitUsage) << command.size();
-    EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
+  const struct {
+    std::string command;
+    const char* problem;
+  } cases[] = {
+      {std::string(100, 'x'), "The command is longer than 99 bytes."},
+      {"", "The command is empty."},
+      {" \t ", "The command is blank."},
+      // A second line for the manager, as a script's ":$var" may carry.
+      {":status\n:disconnect", "The command holds a line end or Ctrl+Z."},
+      {":a\rb", "The command holds a line end or Ctrl+Z."},
+      {":a\x1a", "The command holds a line end or Ctrl+Z."},
+  };
+  for (const auto& c : cases) {
+    errors_.clear();
+    EXPECT_EQ(Run({"send", c.command.c_str()}), ExitUsage) << c.command;
+    EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0) << c.command;
+    EXPECT_EQ(errors_, std::string("kovrelctl: ") + c.problem +
+                           " Nothing was sent.\n");
   }
-  EXPECT_NE(errors_.find("longer than 99 bytes. Nothing was sent."),
-            std::string::npos);
 
   const std::string longest(99, 'x');
   EXPECT_EQ(Run({"send", longest.c_str()}), ExitSuccess);
@@ -367,12 +380,19 @@ TEST_F(CtlTest, SendRefusesWhatCommandCannotCarryAndLeavesTheBlock) {
 TEST_F(CtlTest, AnInputLineWithANulStopsTheRunBeforeItIsSent) {
   InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
   ReplyAfter(block, 1, "fine");
-  input_ = StringSource(std::string(":ok\n:a\0b\n:never\n", 16));
-  EXPECT_EQ(Run({"send", "-"}), ExitUsage);
-  EXPECT_STREQ(block.Command, ":ok");
-  EXPECT_EQ(output_.text, "fine\n");
-  EXPECT_EQ(errors_,
-            "kovrelctl: The command contains a NUL byte. Nothing was sent.\n");
+  for (const std::string& nul_line :
+       {std::string(":a\0b", 4), std::string(" \0 ", 3)}) {
+    // A line of blanks and a NUL is no blank line to skip.
+    errors_.clear();
+    output_.text.clear();
+    input_ = StringSource(":ok\n" + nul_line + "\n:never\n");
+    EXPECT_EQ(Run({"send", "-"}), ExitUsage);
+    EXPECT_STREQ(block.Command, ":ok");
+    EXPECT_EQ(output_.text, "fine\n");
+    EXPECT_EQ(errors_,
+              "kovrelctl: The command contains a NUL byte. Nothing was "
+              "sent.\n");
+  }
 }
 
 TEST_F(CtlTest, SendNeedsWriteAccess) {
