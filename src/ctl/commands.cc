@@ -6,6 +6,7 @@
 #include "console/number_text.h"
 #include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
+#include "ctl/cp1252.h"
 #include "ctl/formats.h"
 #include "host/attachment.h"
 #include "host/blank_bytes.h"
@@ -447,17 +448,36 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
   return ExitSuccess;
 }
 
+/// The suffix as the system spells it. `list` shows a name that is not
+/// UTF-8 decoded from Windows-1252; given back so, it stands for the bytes
+/// it was decoded from, when nothing is under the name as given.
+std::string SystemSuffix(CtlSystem& system, const std::string& given) {
+  std::string bytes;
+  if (!Utf8ToCp1252(given, &bytes) || bytes == given) return given;
+  auto nothing_under = [&system](const std::string& suffix) {
+    std::vector<AttachTry> tries;
+    const Attachment found = AttachInterface(
+        *system.Mapping, suffix, ViewRights::ReadOnly, &tries);
+    return !found.held() && FailureExitCode(tries) == ExitNoInstance;
+  };
+  return nothing_under(given) && !nothing_under(bytes) ? bytes : given;
+}
+
 }  // namespace
 
-int RunCtl(const CtlOptions& options, CtlSystem& system) {
+int RunCtl(const CtlOptions& given, CtlSystem& system) {
+  CtlOptions options = given;
   switch (options.Command) {
     case Subcommand::List:
       return RunList(options, system);
     case Subcommand::Stat:
+      options.Instance = SystemSuffix(system, options.Instance);
       return RunStat(options, system);
     case Subcommand::Send:
+      options.Instance = SystemSuffix(system, options.Instance);
       return RunSend(options, system);
     case Subcommand::Check:
+      options.Instance = SystemSuffix(system, options.Instance);
       return RunCheck(options, system);
   }
   return ExitUsage;

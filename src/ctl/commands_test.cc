@@ -280,6 +280,25 @@ TEST_F(CtlTest, AReadRightGrantedJustAfterTooSmallIsNoAccessDenial) {
             "a moment ago\n");
 }
 
+TEST_F(CtlTest, AnInstanceIsReachedByTheNameListShows) {
+  // Not UTF-8: list shows it decoded from Windows-1252, as "B\u00fcro".
+  AddBlock("Global\\BRAMLINK_IOB\xfcro");
+  instances_ = {{"Global\\BRAMLINK_IOB\xfcro", "B\xfcro", true, true, 984, ""}};
+  EXPECT_EQ(Run({"list", "--format", "json"}), ExitSuccess);
+  const std::string shown = nlohmann::json::parse(output_.text)[0]["instance"];
+  EXPECT_EQ(shown, "B\xc3\xbcro");
+  output_.text.clear();
+  EXPECT_EQ(Run({"stat", "-i", shown.c_str(), "--format", "json"}),
+            ExitSuccess);
+  EXPECT_EQ(nlohmann::json::parse(output_.text)["instance"], shown);
+  // A UTF-8 name of its own still wins.
+  AddBlock("Global\\BRAMLINK_IOB\xc3\xbcro").ProcessCounter = 7;
+  output_.text.clear();
+  EXPECT_EQ(Run({"stat", "-i", shown.c_str(), "--format", "json"}),
+            ExitSuccess);
+  EXPECT_EQ(nlohmann::json::parse(output_.text)["ProcessCounter"], 7);
+}
+
 TEST_F(CtlTest, TheHintQuotesTheSuffixForTheShell) {
   EXPECT_EQ(Run({"stat", "-i", "a'b"}), ExitNoInstance);
   EXPECT_EQ(Run({"stat"}), ExitNoInstance);

@@ -1,6 +1,7 @@
 #include "ctl/cp1252.h"
 
 #include <cstdint>
+#include <map>
 
 namespace kovrel {
 namespace {
@@ -75,6 +76,28 @@ std::string Cp1252ToUtf8(const std::string& bytes) {
     AppendUtf8(c, &out);
   }
   return out;
+}
+
+bool Utf8ToCp1252(const std::string& utf8, std::string* bytes) {
+  // Each byte's character, as the decoder makes it, the other way round.
+  static const std::map<std::string, char> kByteOf = [] {
+    std::map<std::string, char> byte_of;
+    for (int b = 0; b < 256; ++b) {
+      const std::string one(1, static_cast<char>(b));
+      byte_of[Cp1252ToUtf8(one)] = one[0];
+    }
+    return byte_of;
+  }();
+  bytes->clear();
+  for (std::size_t i = 0; i < utf8.size();) {
+    const uint8_t lead = static_cast<uint8_t>(utf8[i]);
+    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    auto found = kByteOf.find(utf8.substr(i, length));
+    if (found == kByteOf.end()) return false;
+    bytes->push_back(found->second);
+    i += length;
+  }
+  return true;
 }
 
 }  // namespace kovrel

@@ -13,6 +13,10 @@ namespace kovrel {
 /// so nothing is lost and the text escapers still see a control.
 std::string Cp1252ToUtf8(const std::string& bytes);
 
+/// The reverse of Cp1252ToUtf8: false when the UTF-8 text holds a character
+/// that no byte stands for.
+bool Utf8ToCp1252(const std::string& utf8, std::string* bytes);
+
 /// True when the bytes are well-formed UTF-8 (no overlongs or surrogates).
 bool IsUtf8(const std::string& bytes);
 

@@ -23,7 +23,13 @@ TEST(Cp1252Test, EveryByteBecomesOneCharacter) {
   for (const auto& c : cases) {
     EXPECT_EQ(Cp1252ToUtf8(c.bytes), c.utf8) << c.bytes;
     EXPECT_TRUE(IsUtf8(Cp1252ToUtf8(c.bytes)));
+    std::string back;
+    EXPECT_TRUE(Utf8ToCp1252(c.utf8, &back)) << c.bytes;
+    EXPECT_EQ(back, c.bytes);
   }
+  std::string bytes;
+  EXPECT_FALSE(Utf8ToCp1252("\xe4\xb8\xad", &bytes));  // no byte for it
+  EXPECT_FALSE(Utf8ToCp1252("\xc3", &bytes));            // cut short
 }
 
 TEST(Cp1252Test, RecognisesWellFormedUtf8Only) {
