@@ -3,6 +3,10 @@
 #include <CLI/CLI.hpp>
 #include <map>
 #include <sstream>
+#include <vector>
+
+#include "ctl/ansi_text.h"
+#include "ctl/formats.h"
 
 namespace kovrel {
 namespace {
@@ -62,11 +66,35 @@ CLI::App* AddSubcommand(CLI::App& app, const char* name,
 void AddFormat(CLI::App* sub, OutputFormat* format, bool openmetrics) {
   std::map<std::string, OutputFormat> names = FormatNames;
   if (!openmetrics) names.erase("openmetrics");
-  sub->add_option("--format", *format,
-                  openmetrics ? "Output format: text, json or openmetrics"
-                              : "Output format: text or json")
-      ->transform(CLI::CheckedTransformer(names))
+  std::vector<std::string> words;
+  for (const auto& name : names) words.push_back(name.first);
+  // By name only: a transformer from the names would take the enum's
+  // numbers too ("--format 1" as json).
+  sub->add_option_function<std::string>(
+         "--format",
+         [format, names](const std::string& name) { *format = names.at(name); },
+         openmetrics ? "Output format: text, json or openmetrics"
+                     : "Output format: text or json")
+      ->check(CLI::IsMember(words))
       ->option_text(openmetrics ? "text|json|openmetrics" : "text|json");
+}
+
+/// A usage error as kovrelctl writes it: the arguments it quotes may hold
+/// control bytes, shown as escapes like every other text.
+std::string ShownError(const std::string& message) {
+  std::string shown, line;
+  std::istringstream lines(message);
+  while (std::getline(lines, line)) {
+    shown += EscapeControls(NameToUtf8(line)) + "\n";
+  }
+  return shown;
+}
+
+ParsedCommandLine UsageError(const std::string& message) {
+  ParsedCommandLine result;
+  result.ExitCodeValue = ExitUsage;
+  result.Err = message + "\nRun with --help for more information.\n";
+  return result;
 }
 
 }  // namespace
@@ -80,7 +108,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "for scripts and monitoring.",
       "kovrelctl");
   app.set_version_flag("--version", std::string("kovrelctl ") + KOVREL_VERSION);
-  app.require_subcommand(1);
+  // At most one; none is told after parsing, so that an unknown option is
+  // named as such rather than taken for a missing subcommand.
+  app.require_subcommand(0, 1);
   app.footer(
       Wrapped("Output is UTF-8 with LF line ends, written at every line end, "
               "the same in every locale. "
@@ -160,7 +190,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   } catch (const CLI::ParseError& error) {
     const int code = app.exit(error, out, err);
     result.Out = out.str();
-    result.Err = err.str();
+    result.Err = ShownError(err.str());
     result.ExitCodeValue = code == 0 ? ExitSuccess : ExitUsage;
     return result;
   }
@@ -168,6 +198,14 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (stat->parsed()) options.Command = Subcommand::Stat;
   if (send->parsed()) options.Command = Subcommand::Send;
   if (check->parsed()) options.Command = Subcommand::Check;
+  if (app.get_subcommands().empty()) return UsageError("A subcommand is required");
+  // Expositions one after another are no exposition: a parser stops at the
+  // first "# EOF" or refuses the rest.
+  if (options.Format == OutputFormat::OpenMetrics && options.WatchSeconds != 0) {
+    return UsageError(
+        "--format openmetrics cannot be combined with --watch on standard "
+        "output: a reader takes one exposition per scrape");
+  }
   result.Run = true;
   return result;
 }

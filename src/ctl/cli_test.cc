@@ -14,12 +14,12 @@ ParsedCommandLine Parse(std::vector<const char*> args) {
 
 TEST(CliTest, TakesEachSubcommandsOptions) {
   ParsedCommandLine parsed =
-      Parse({"stat", "-i", " 7 ", "--format", "openmetrics", "--watch", "5",
+      Parse({"stat", "-i", " 7 ", "--format", "json", "--watch", "5",
              "--count", "3"});
   ASSERT_TRUE(parsed.Run) << parsed.Err;
   EXPECT_EQ(parsed.Options.Command, Subcommand::Stat);
   EXPECT_EQ(parsed.Options.Instance, " 7 ");  // trimmed where it is used
-  EXPECT_EQ(parsed.Options.Format, OutputFormat::OpenMetrics);
+  EXPECT_EQ(parsed.Options.Format, OutputFormat::Json);
   EXPECT_EQ(parsed.Options.WatchSeconds, 5u);
   EXPECT_EQ(parsed.Options.Count, 3u);
 
@@ -69,6 +69,10 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
       {"send", "--timeout", "1.5", ":x"},
       {"send", "a", "b"},
       {"stat", "extra"},
+      {"stat", "--format", "1"},  // by name only, not the enum's number
+      {"--bogus"},
+      // One exposition after another on a pipe: no reader takes that.
+      {"stat", "--format", "openmetrics", "--watch", "5"},
   };
   for (const auto& args : cases) {
     const ParsedCommandLine parsed = Parse(args);
@@ -79,6 +83,13 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
     EXPECT_FALSE(parsed.Err.empty()) << joined;
     EXPECT_TRUE(parsed.Out.empty()) << joined;
   }
+  EXPECT_EQ(Parse({"--bogus"}).Err.rfind("The following argument was not "
+                                         "expected: --bogus\n", 0),
+            0u);
+  EXPECT_EQ(Parse({}).Err.rfind("A subcommand is required\n", 0), 0u);
+  // Arguments echoed in an error show their control characters as escapes.
+  EXPECT_NE(Parse({"stat", "--x\x1b[2J\xc2\x9b"}).Err.find("--x\\x1b[2J\\u009b"),
+            std::string::npos);
 }
 
 TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {

@@ -30,22 +30,6 @@ std::string DecodedText(const Snapshot& snapshot, std::size_t index) {
   return AnsiToUtf8(snapshot.Texts[index]);
 }
 
-/// A label value: backslash, quote and line feed escaped, nothing else.
-std::string LabelValue(const std::string& utf8) {
-  std::string out;
-  for (char c : utf8) {
-    if (c == '\\' || c == '"') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\n') {
-      out.append("\\n");
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string EscapeControls(const std::string& utf8) {
@@ -69,6 +53,17 @@ std::string EscapeControls(const std::string& utf8) {
     } else {
       out.push_back(static_cast<char>(c));
     }
+  }
+  return out;
+}
+
+/// A label value: control characters shown as escapes (as in every text
+/// kovrelctl writes), then backslash and quote escaped as the format wants.
+std::string LabelValue(const std::string& utf8) {
+  std::string out;
+  for (char c : EscapeControls(utf8)) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
   }
   return out;
 }

@@ -115,13 +115,15 @@ TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
             std::string::npos);
   EXPECT_NE(text.find("bramlink_signal_dbm{suffix=\"7\"} -71\n"),
             std::string::npos);
-  // Label values escape backslash, quote and line feed, and nothing else.
+  // Label values show controls as escapes, as the text format does; then
+  // backslash and quote are escaped for the format.
   EXPECT_NE(text.find(",name=\"Global\\\\BRAMLINK_IO7\",access=\"READ\","
                       "network_mode_name=\"UMTS\",program_version=\"4.5\","
-                      "network_name=\"Caf\xc3\xa9 \x1b[2J\xe2\x82\xac\""),
+                      "network_name=\"Caf\xc3\xa9 \\\\x1b[2J\xe2\x82\xac\""),
             std::string::npos);
-  EXPECT_NE(text.find("message=\"a \\\"quoted\\\"\\\\path\\nline\""),
+  EXPECT_NE(text.find("message=\"a \\\"quoted\\\"\\\\path\\\\nline\""),
             std::string::npos);
+  EXPECT_EQ(text.find('\x1b'), std::string::npos);
   for (const NumberField& field : NumberFields) {
     EXPECT_NE(text.find(std::string("\n") + field.Metric + "{"),
               std::string::npos)
