@@ -29,6 +29,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -41,6 +42,24 @@ RUN_TAG = run_tag('e2e')
 OUTPUT_BUFFER = 128  # the console's output buffer: a file gets whole ones
 # Standard input kinds that only the launch helper can give (win32).
 HELPER_STDIN = {'windows-pipe': 'pipe', 'none': 'none'}
+
+# Scenarios run in threads, and a child forked for one of them holds a copy
+# of every descriptor of this process until it has closed them on its way to
+# exec. A scenario that closes the reading end of a program's output (the
+# reader is gone) would then still have a reader for a while, and under load
+# the program's writes would go through. So every spawn (fork to exec)
+# happens under this lock, and so does every such close: once it is done,
+# no other child holds the descriptor.
+SPAWN_LOCK = threading.Lock()
+
+
+class LockedPopen(subprocess.Popen):
+    def _execute_child(self, *args, **kwargs):
+        with SPAWN_LOCK:
+            super()._execute_child(*args, **kwargs)
+
+
+subprocess.Popen = LockedPopen  # subprocess.run and sim_host use it too
 
 
 def substitute(value, ctx):
@@ -259,8 +278,9 @@ class Runner:
             stdin = open('/dev/zero', 'rb')
         stdout, reader_gone = subprocess.PIPE, None
         if s.stdout_mode == 'reader-gone':
-            read_end, reader_gone = os.pipe()
-            os.close(read_end)
+            with SPAWN_LOCK:
+                read_end, reader_gone = os.pipe()
+                os.close(read_end)
             stdout = reader_gone
         elif s.stdout_mode == 'closed':
             stdout = subprocess.DEVNULL
@@ -355,7 +375,8 @@ class Runner:
             if not chunk:
                 break
             out.extend(chunk)
-        proc.stdout.close()
+        with SPAWN_LOCK:
+            proc.stdout.close()
 
     def step(self, step, proc, hosts, ctx, stage):
         if isinstance(step, bytes):
@@ -541,8 +562,11 @@ class TmuxConsole:
             state = self.tmux_run('display-message', '-p', '-t', 'console',
                                   '#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}')
             dead, status, signal_number = (state.split(':') + ['', ''])[:3]
-            if dead == '1':
-                return -int(signal_number) if signal_number else int(status or 0)
+            # The pane is dead once its terminal has closed; the exit status
+            # comes when tmux has reaped the process, which under load can
+            # be later: until then both are empty, and that is no exit 0.
+            if dead == '1' and (status or signal_number):
+                return -int(signal_number) if signal_number else int(status)
             time.sleep(0.05)
         return None
 

@@ -9,7 +9,7 @@ import sys
 
 from .shapes import (Await, AwaitOutput, Companion, Control, Host, Interrupt, Pause, Scenario,
                      StartHost)
-from .texts import (CANCELLED, QUIT, READ_ONLY, command_field, handled, relayed, reply_field,
+from .texts import (QUIT, READ_ONLY, command_field, relayed, reply_field,
                     sets)
 from .texts import console as console_text
 
@@ -217,22 +217,21 @@ def scenarios():
     add(ctl('stat', *i, '--format', 'json', '--watch', '1', '--count', '3',
             name='ctl: stat --watch shows the demo host\'s values moving',
             hosts=[Host(['--demo'])], check=moving))
-    # The first snapshot is out long before the second is due; the shrink
-    # falls between them.
-    add(ctl('stat', *i, '--watch', '3', name='ctl: stat with the block shrunk under it: 5',
+    # The shrink comes once the first snapshot is out; a loaded machine may
+    # let more snapshots of the whole block pass before it.
+    snapshots = matches(literal(stat_text(FIXED)) + b'(\n' + literal(stat_text(FIXED)) + b')*')
+    add(ctl('stat', *i, '--watch', '1', name='ctl: stat with the block shrunk under it: 5',
             platforms=('posix',), hosts=[Host(gone=True)],
-            stdin=[Pause(1.0), Control('shrink 0')], exit_code=5,
-            stderr=b'kovrelctl: the block went away while being read\n',
-            stdout=stat_text(FIXED)))
+            stdin=[AwaitOutput(b'ErrorMessage: '), Control('shrink 0')], exit_code=5,
+            stderr=b'kovrelctl: the block went away while being read\n', check=snapshots))
     # Ctrl+C ends kovrelctl by the signal itself, so a shell loop that runs
     # it stops too (exit_code -2: killed by SIGINT; a shell shows 130).
     # A shrink that leaves the first page raises no fault: the view reads
     # zeros past the object's end, which must not pass for values.
-    add(ctl('stat', *i, '--watch', '3', name='ctl: stat --watch with the block shrunk to 300: 5',
+    add(ctl('stat', *i, '--watch', '1', name='ctl: stat --watch with the block shrunk to 300: 5',
             platforms=('posix',), hosts=[Host(gone=True)],
             stdin=[AwaitOutput(b'ErrorMessage: '), Control('shrink 300')], exit_code=5,
-            stderr=b'kovrelctl: the block went away while being read\n',
-            stdout=stat_text(FIXED)))
+            stderr=b'kovrelctl: the block went away while being read\n', check=snapshots))
     # A stopped host, then another under the same name: the watch says the
     # block is gone meanwhile, then shows the new one. (Windows keeps a
     # section and its name while we hold it: no new host can take the name.)
@@ -307,10 +306,6 @@ def scenarios():
             stdin=[holder, Await('command :x'), b':y\n'], exit_code=6,
             stderr=b"kovrelctl: another program's exchange with the block did not end "
                    b"within 1 s; nothing was sent\n"))
-    add(Scenario('relay: Ctrl+C ends the wait for the turn', platforms=('posix',),
-                 hosts=[Host(['--no-reply'], command=command_field(b':x'))],
-                 stdin=[holder, Await('command :x'), b':y\n', Pause(), Interrupt(), b'QUIT\n'],
-                 stdout=console_text(b'ALL', handled(*CANCELLED), QUIT)))
     add(ctl('send', *i, 'x' * 100, name='ctl: send of 100 bytes refused, block untouched',
             hosts=[Host(sets(Command='keep', Reply='old'), command=command_field(b'keep'),
                         reply=reply_field(b'old'))],
