@@ -14,14 +14,15 @@ namespace {
 constexpr const char* ExitCodesText =
     "Exit codes:\n"
     "  0    success\n"
-    "  1    an error on the standard streams or the system\n"
+    "  1    an error on the standard streams or the system (its words on "
+    "stderr)\n"
     "  2    usage error\n"
     "  3    no such instance\n"
     "  4    access denied (send needs WRITE)\n"
     "  5    the block is unusable "
     "(smaller than 984 bytes, or gone while being read)\n"
     "  6    timeout waiting for a reply\n"
-    "  130  interrupted by Ctrl+C";
+    "  130  interrupted by Ctrl+C (ended by the signal, as a shell shows)";
 
 constexpr const char* InstanceHelp =
     "Instance suffix, as the console's argument: blanks at either end are "
@@ -131,7 +132,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App* stat = AddSubcommand(
       app, "stat", "Print every header and statistics field of the block",
       "Attaches read-only and never writes the block. Fields are read until "
-      "two reads in a row agree. text: one 'Field: value' line per field in "
+      "two reads in a row agree. --watch follows the instance: another host "
+      "under the name is shown from its next snapshot on, and while none is "
+      "there a snapshot says so ('block: gone'; JSON \"up\": false). text: one "
+      "'Field: value' line per field in "
       "raw units (UpSpeed is bytes per second). json: one object per "
       "snapshot, keyed by the block's field names plus instance, name, access "
       "and NetworkModeName. openmetrics: gauges with the unit in their names "
@@ -152,12 +156,16 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   CLI::App* send = AddSubcommand(
       app, "send", "Hand one command line to the manager and print its reply",
       "COMMAND is relayed as the console relays a line: refused when it has "
-      "100 bytes or more or a NUL, Reply cleared first, Command written with "
-      "its NUL, nothing else touched; needs WRITE access. A COMMAND that "
+      "100 bytes or more, a NUL, a line end or Ctrl+Z, or nothing but "
+      "blanks; Reply cleared first, Command written with its NUL, nothing "
+      "else touched; needs WRITE access. Kovrel's programs take turns on an "
+      "instance: a send waits for another one's exchange to end, within its "
+      "--timeout. A COMMAND that "
       "begins with ':' waits for the reply, polling every 100 ms; the reply "
       "is printed as one line with control characters escaped. With '-' each "
       "line of standard input is one command (blank lines are skipped) and "
-      "each reply is printed as soon as it arrives. Ctrl+C ends a wait.");
+      "each reply is printed as soon as it arrives; each line goes to the "
+      "host under the name at that moment. Ctrl+C ends a wait.");
   send->add_option("-i,--instance", options.Instance, InstanceHelp);
   send->add_option("--timeout", options.TimeoutSeconds,
                    "Give up waiting for a reply after SECONDS; 0 waits "
@@ -198,10 +206,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (stat->parsed()) options.Command = Subcommand::Stat;
   if (send->parsed()) options.Command = Subcommand::Send;
   if (check->parsed()) options.Command = Subcommand::Check;
-  if (app.get_subcommands().empty()) return UsageError("A subcommand is required");
+  if (app.get_subcommands().empty())
+    return UsageError("A subcommand is required");
   // Expositions one after another are no exposition: a parser stops at the
   // first "# EOF" or refuses the rest.
-  if (options.Format == OutputFormat::OpenMetrics && options.WatchSeconds != 0) {
+  if (options.Format == OutputFormat::OpenMetrics &&
+      options.WatchSeconds != 0) {
     return UsageError(
         "--format openmetrics cannot be combined with --watch on standard "
         "output: a reader takes one exposition per scrape");

@@ -13,9 +13,8 @@ ParsedCommandLine Parse(std::vector<const char*> args) {
 }
 
 TEST(CliTest, TakesEachSubcommandsOptions) {
-  ParsedCommandLine parsed =
-      Parse({"stat", "-i", " 7 ", "--format", "json", "--watch", "5",
-             "--count", "3"});
+  ParsedCommandLine parsed = Parse({"stat", "-i", " 7 ", "--format", "json",
+                                    "--watch", "5", "--count", "3"});
   ASSERT_TRUE(parsed.Run) << parsed.Err;
   EXPECT_EQ(parsed.Options.Command, Subcommand::Stat);
   EXPECT_EQ(parsed.Options.Instance, " 7 ");  // trimmed where it is used
@@ -83,13 +82,16 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
     EXPECT_FALSE(parsed.Err.empty()) << joined;
     EXPECT_TRUE(parsed.Out.empty()) << joined;
   }
-  EXPECT_EQ(Parse({"--bogus"}).Err.rfind("The following argument was not "
-                                         "expected: --bogus\n", 0),
+  EXPECT_EQ(Parse({"--bogus"})
+                .Err.rfind("The following argument was not "
+                           "expected: --bogus\n",
+                           0),
             0u);
   EXPECT_EQ(Parse({}).Err.rfind("A subcommand is required\n", 0), 0u);
   // Arguments echoed in an error show their control characters as escapes.
-  EXPECT_NE(Parse({"stat", "--x\x1b[2J\xc2\x9b"}).Err.find("--x\\x1b[2J\\u009b"),
-            std::string::npos);
+  EXPECT_NE(
+      Parse({"stat", "--x\x1b[2J\xc2\x9b"}).Err.find("--x\\x1b[2J\\u009b"),
+      std::string::npos);
 }
 
 TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {

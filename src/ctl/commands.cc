@@ -87,13 +87,14 @@ int NotAttached(CtlSystem& system, const Attachment& attachment,
                      : code == ExitUnusable ? "the block is unusable"
                                             : "access denied";
   for (const AttachTry& attempt : tries) {
-    if (code == ExitSystemError && attempt.Outcome == MappingOutcome::SystemError) {
+    if (code == ExitSystemError &&
+        attempt.Outcome == MappingOutcome::SystemError) {
       what = "cannot attach: " + EscapeControls(TryOutcomeText(attempt));
       break;
     }
   }
-  Complain(system, what + ": \"" + instance + "\" (" + CheckHint(attachment.suffix()) +
-                       " tells why)");
+  Complain(system, what + ": \"" + instance + "\" (" +
+                       CheckHint(attachment.suffix()) + " tells why)");
   return code;
 }
 
@@ -182,7 +183,8 @@ bool Carriable(CtlSystem& system, const std::string& command,
     // could take what follows for a second command.
     problem = "The command holds a line end or Ctrl+Z.";
   } else if (IsBlankText(command)) {
-    problem = command.empty() ? "The command is empty." : "The command is blank.";
+    problem =
+        command.empty() ? "The command is empty." : "The command is blank.";
   }
   if (!problem.empty()) Complain(system, problem + " Nothing was sent.");
   return problem.empty();
@@ -232,8 +234,10 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
       return ExitTimeout;
     case ExchangeOutcome::TurnCancelled:
       if (!waiter.expired()) return ExitInterrupted;
-      Complain(system, "another program's exchange with the block did not "
-                       "end within " + seconds + "; nothing was sent");
+      Complain(system,
+               "another program's exchange with the block did not "
+               "end within " +
+                   seconds + "; nothing was sent");
       return ExitTimeout;
     case ExchangeOutcome::Faulted:
       Complain(system, "the block went away during the exchange");
@@ -248,8 +252,7 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   if (!from_input && !Carriable(system, options.CommandText)) return ExitUsage;
   // `send -` runs for as long as its input lasts: it follows the instance
   // and sends each line to whichever host is there now.
-  FollowedBlock block(*system.Mapping, options.Instance,
-                      ViewRights::AsGranted);
+  FollowedBlock block(*system.Mapping, options.Instance, ViewRights::AsGranted);
   int code = Writable(system, block);
   if (code != ExitSuccess) return code;
   if (!from_input) {
@@ -434,10 +437,11 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
     const ListedInstance listed =
         Inspect(system, objects[i], std::move(mappers[i]));
     if (json) {
-      Print(system, (i > 0 ? "," : "") +
-                        ListJson(listed, system.MappersKnown).dump());
+      Print(system,
+            (i > 0 ? "," : "") + ListJson(listed, system.MappersKnown).dump());
     } else {
-      Print(system, (i > 0 ? "\n" : "") + ListText(listed, system.MappersKnown));
+      Print(system,
+            (i > 0 ? "\n" : "") + ListText(listed, system.MappersKnown));
     }
   }
   if (json) Print(system, "]\n");
@@ -456,8 +460,8 @@ std::string SystemSuffix(CtlSystem& system, const std::string& given) {
   if (!Utf8ToCp1252(given, &bytes) || bytes == given) return given;
   auto nothing_under = [&system](const std::string& suffix) {
     std::vector<AttachTry> tries;
-    const Attachment found = AttachInterface(
-        *system.Mapping, suffix, ViewRights::ReadOnly, &tries);
+    const Attachment found =
+        AttachInterface(*system.Mapping, suffix, ViewRights::ReadOnly, &tries);
     return !found.held() && FailureExitCode(tries) == ExitNoInstance;
   };
   return nothing_under(given) && !nothing_under(bytes) ? bytes : given;

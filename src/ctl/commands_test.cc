@@ -2,10 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
-
-#include <cerrno>
 
 #include "ctl/ansi_text.h"
 #include "host/attachment.h"
@@ -148,12 +147,14 @@ TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhileNoneIsThere) {
   std::vector<nlohmann::json> snapshots;
   for (std::size_t at = 0, end;
        (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
-    snapshots.push_back(nlohmann::json::parse(output_.text.substr(at, end - at)));
+    snapshots.push_back(
+        nlohmann::json::parse(output_.text.substr(at, end - at)));
   }
   ASSERT_EQ(snapshots.size(), 4u);
   EXPECT_EQ(snapshots[0]["ProcessCounter"], 1);
   EXPECT_EQ(snapshots[1]["ProcessCounter"], 2);
-  EXPECT_EQ(snapshots[2], nlohmann::json::parse(R"({"instance":"7","up":false})"));
+  EXPECT_EQ(snapshots[2],
+            nlohmann::json::parse(R"({"instance":"7","up":false})"));
   EXPECT_EQ(snapshots[3]["ProcessCounter"], 3);
   EXPECT_EQ(snapshots[3]["name"], "BRAMLINK_IO7");
   EXPECT_EQ(snapshots[3]["up"], true);
@@ -172,8 +173,7 @@ TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhileNoneIsThere) {
 }
 
 TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {
-  FakeMapping::Object& object =
-      mapping_.AddAll("Global\\BRAMLINK_IO");
+  FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO");
   // Between two snapshots of a watch.
   waiter_.on_sleep = [&object](int) {
     object.size = 300;
@@ -253,7 +253,8 @@ TEST_F(CtlTest, WhyNothingWasGrantedDecidesTheExitCode) {
 }
 
 TEST_F(CtlTest, ASystemErrorIsShownInTheSystemsWords) {
-  mapping_.Add("Global\\BRAMLINK_IO7", {}).refusal = MappingOutcome::SystemError;
+  mapping_.Add("Global\\BRAMLINK_IO7", {}).refusal =
+      MappingOutcome::SystemError;
   mapping_.system_error = EMFILE;
   const std::string words = SystemErrorText(EMFILE);
   ASSERT_FALSE(words.empty());
@@ -261,17 +262,18 @@ TEST_F(CtlTest, ASystemErrorIsShownInTheSystemsWords) {
   EXPECT_EQ(errors_, "kovrelctl: cannot attach: system error: " + words +
                          ": \"7\" (kovrelctl check -i '7' tells why)\n");
   EXPECT_EQ(Run({"check", "-i", "7"}), ExitSystemError);
-  EXPECT_NE(output_.text.find("try 1: Global\\BRAMLINK_IO7 ALL: system error: " +
-                              words + "\n"),
-            std::string::npos)
+  EXPECT_NE(
+      output_.text.find(
+          "try 1: Global\\BRAMLINK_IO7 ALL: system error: " + words + "\n"),
+      std::string::npos)
       << output_.text;
 }
 
 TEST_F(CtlTest, AReadRightGrantedJustAfterTooSmallIsNoAccessDenial) {
   // Made by a host between our tries: empty for ALL and WRITE, whole for
   // READ. The object grants everything; it was only unfinished.
-  FakeMapping::Object& object = mapping_.Add(
-      "Global\\BRAMLINK_IO", {MappingAccess::Read});
+  FakeMapping::Object& object =
+      mapping_.Add("Global\\BRAMLINK_IO", {MappingAccess::Read});
   object.refuse_at_map = true;
   object.refusal = MappingOutcome::TooSmall;
   EXPECT_EQ(Run({"send", ":x"}), ExitUnusable);
@@ -386,8 +388,8 @@ TEST_F(CtlTest, SendRefusesWhatCommandCannotCarryAndLeavesTheBlock) {
     errors_.clear();
     EXPECT_EQ(Run({"send", c.command.c_str()}), ExitUsage) << c.command;
     EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0) << c.command;
-    EXPECT_EQ(errors_, std::string("kovrelctl: ") + c.problem +
-                           " Nothing was sent.\n");
+    EXPECT_EQ(errors_,
+              std::string("kovrelctl: ") + c.problem + " Nothing was sent.\n");
   }
 
   const std::string longest(99, 'x');

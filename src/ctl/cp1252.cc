@@ -91,7 +91,10 @@ bool Utf8ToCp1252(const std::string& utf8, std::string* bytes) {
   bytes->clear();
   for (std::size_t i = 0; i < utf8.size();) {
     const uint8_t lead = static_cast<uint8_t>(utf8[i]);
-    const std::size_t length = lead < 0x80 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = lead < 0x80   ? 1
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                                             : 4;
     auto found = kByteOf.find(utf8.substr(i, length));
     if (found == kByteOf.end()) return false;
     bytes->push_back(found->second);

@@ -29,7 +29,7 @@ TEST(Cp1252Test, EveryByteBecomesOneCharacter) {
   }
   std::string bytes;
   EXPECT_FALSE(Utf8ToCp1252("\xe4\xb8\xad", &bytes));  // no byte for it
-  EXPECT_FALSE(Utf8ToCp1252("\xc3", &bytes));            // cut short
+  EXPECT_FALSE(Utf8ToCp1252("\xc3", &bytes));          // cut short
 }
 
 TEST(Cp1252Test, RecognisesWellFormedUtf8Only) {

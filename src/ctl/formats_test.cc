@@ -83,17 +83,20 @@ TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
   const auto json = nlohmann::ordered_json::parse(text);
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "instance",       "up",             "name",
-                      "access",
-                      "StructLength",   "StructVersion",  "ProgramVersion",
-                      "ProcessCounter", "TotalVolumeKB",  "TotalOnlineMinutes",
-                      "OnlineSeconds",  "OfflineSeconds", "UpSpeed",
-                      "DownSpeed",      "NetworkMode",    "NetworkModeName",
-                      "SignalStrength", "SignalPercent",  "SignalDbm",
-                      "NetworkName",    "Plmn",           "Lac",
-                      "CellId",         "Message",        "MiniMessage",
-                      "ErrorMessage"}));
+  EXPECT_EQ(keys,
+            (std::vector<std::string>{"instance",       "up",
+                                      "name",           "access",
+                                      "StructLength",   "StructVersion",
+                                      "ProgramVersion", "ProcessCounter",
+                                      "TotalVolumeKB",  "TotalOnlineMinutes",
+                                      "OnlineSeconds",  "OfflineSeconds",
+                                      "UpSpeed",        "DownSpeed",
+                                      "NetworkMode",    "NetworkModeName",
+                                      "SignalStrength", "SignalPercent",
+                                      "SignalDbm",      "NetworkName",
+                                      "Plmn",           "Lac",
+                                      "CellId",         "Message",
+                                      "MiniMessage",    "ErrorMessage"}));
   EXPECT_EQ(json["name"], "Global\\BRAMLINK_IO7");
   EXPECT_EQ(json["TotalVolumeKB"], 4294967295u);
   EXPECT_EQ(json["SignalDbm"], -71);

@@ -115,9 +115,9 @@ std::vector<std::vector<Mapper>> FindMappers(
   std::map<std::tuple<uint64_t, uint64_t, uint64_t>, std::size_t> wanted;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     if (objects[i].Known) {
-      wanted.emplace(std::make_tuple(objects[i].Major, objects[i].Minor,
-                                     objects[i].Inode),
-                     i);
+      wanted.emplace(
+          std::make_tuple(objects[i].Major, objects[i].Minor, objects[i].Inode),
+          i);
     }
   }
   if (wanted.empty()) return mappers;

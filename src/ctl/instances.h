@@ -60,7 +60,8 @@ bool MappersKnown();
 /// For each object, the processes that have it mapped, as far as this user
 /// may see (other users' processes stay hidden), ours included; sorted by
 /// pid. One pass over the processes, whatever the number of objects.
-std::vector<std::vector<Mapper>> FindMappers(const std::vector<ObjectId>& objects);
+std::vector<std::vector<Mapper>> FindMappers(
+    const std::vector<ObjectId>& objects);
 
 /// A program name as kovrelctl shows it: UTF-8 kept where it is valid,
 /// every other byte as \xHH (the system may have cut a name mid-character).

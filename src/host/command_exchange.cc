@@ -105,9 +105,8 @@ class ExchangeTurn {
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply) {
-  return ExchangeCommand(view, line,
-                         !line.empty() && line[0] == ReplyWaitPrefix, waiter,
-                         reply);
+  return ExchangeCommand(
+      view, line, !line.empty() && line[0] == ReplyWaitPrefix, waiter, reply);
 }
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,

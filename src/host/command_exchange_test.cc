@@ -142,9 +142,8 @@ TEST_F(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
   };
   EXPECT_EQ(ExchangeOutcome::Replied,
             ExchangeCommand(view, "hi", waiter, &reply));
-  EXPECT_EQ(LockCalls(api),
-            (std::vector<std::string>{"lock busy", "lock busy", "lock",
-                                      "unlock"}));
+  EXPECT_EQ(LockCalls(api), (std::vector<std::string>{"lock busy", "lock busy",
+                                                      "lock", "unlock"}));
   EXPECT_STREQ("hi", object.block.Command);
   EXPECT_FALSE(object.locked);
 

@@ -123,8 +123,8 @@ class PosixMappingApi : public MappingApi {
       return errno != ENOENT && errno != ELOOP && errno != EACCES;
     }
     struct stat named;
-    const bool same = fstat(fd, &named) != 0 ||
-                      (named.st_dev == held.st_dev && named.st_ino == held.st_ino);
+    const bool same = fstat(fd, &named) != 0 || (named.st_dev == held.st_dev &&
+                                                 named.st_ino == held.st_ino);
     close(fd);
     return same;
   }

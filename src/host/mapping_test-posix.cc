@@ -5,8 +5,8 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -105,7 +105,8 @@ TEST(PosixMappingTest, OutOfDescriptorsIsTheSystemsErrorNotTheObjects) {
   ASSERT_EQ(0, setrlimit(RLIMIT_NOFILE, &tight));
   std::vector<int> taken;
   const int base = open("/dev/null", O_RDONLY);
-  for (int fd; taken.size() < 100 && (fd = dup(base)) >= 0;) taken.push_back(fd);
+  for (int fd; taken.size() < 100 && (fd = dup(base)) >= 0;)
+    taken.push_back(fd);
   const bool exhausted = taken.size() < 100;
   const MappingOutcome outcome =
       OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::Read);
