@@ -285,7 +285,7 @@ TEST_F(CtlTest, AReadRightGrantedJustAfterTooSmallIsNoAccessDenial) {
 TEST_F(CtlTest, AnInstanceIsReachedByTheNameListShows) {
   // Not UTF-8: list shows it decoded from Windows-1252, as "B\u00fcro".
   AddBlock("Global\\BRAMLINK_IOB\xfcro");
-  instances_ = {{"Global\\BRAMLINK_IOB\xfcro", "B\xfcro", true, true, 984, ""}};
+  instances_ = {{"Global\\BRAMLINK_IOB\xfcro", "B\xfcro", true, true, 984, "", {}}};
   EXPECT_EQ(Run({"list", "--format", "json"}), ExitSuccess);
   const std::string shown = nlohmann::json::parse(output_.text)[0]["instance"];
   EXPECT_EQ(shown, "B\xc3\xbcro");
@@ -459,8 +459,8 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   InterfaceBlock& block =
       AddBlock("Global\\BRAMLINK_IO7", {MappingAccess::Read});
   block.ProgramVersion = 0x040A;
-  instances_ = {{"BRAMLINK_IO", "", false, true, 4096, "me"},
-                {"Global\\BRAMLINK_IO7", "7", true, true, 984, "root"}};
+  instances_ = {{"BRAMLINK_IO", "", false, true, 4096, "me", {}},
+                {"Global\\BRAMLINK_IO7", "7", true, true, 984, "root", {}}};
   EXPECT_EQ(Run({"list", "--format", "json"}), ExitSuccess);
   const auto json = nlohmann::json::parse(output_.text);
   ASSERT_EQ(json.size(), 2u);
