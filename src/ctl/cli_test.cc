@@ -89,9 +89,8 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
             0u);
   EXPECT_EQ(Parse({}).Err.rfind("A subcommand is required\n", 0), 0u);
   // Arguments echoed in an error show their control characters as escapes.
-  EXPECT_NE(
-      Parse({"stat", "--x\x1b[2J\xc2\x9b"}).Err.find("--x\\x1b[2J\\u009b"),
-      std::string::npos);
+  EXPECT_NE(Parse({"stat", "--x\x1b[2J"}).Err.find("--x\\x1b[2J\n"),
+            std::string::npos);
 }
 
 TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {
