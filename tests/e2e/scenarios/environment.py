@@ -3,7 +3,8 @@ that goes away in the middle, a FIFO under an object name, endless input,
 signals sent by others."""
 import signal
 
-from .shapes import Await, CloseOutput, Control, Host, Interrupt, Kill, Pause, Scenario
+from .shapes import (Await, AwaitOutput, CloseOutput, Control, Host, Interrupt, Kill, Pause,
+                     Scenario)
 from .texts import (PROMPT, QUIT, TOO_LONG, WRITE_ERROR, command_field, console, handled,
                     relayed, reply_field, report, startup)
 
@@ -43,7 +44,10 @@ def scenarios():
     for name in ('SIGBUS', 'SIGSEGV'):
         add(Scenario('%s sent to a console waiting for input ends it' % name,
                      platforms=('posix',), hosts=[Host(['--empty'])],
-                     stdin=[b'STAT\n', Pause(), Kill(name), Pause(), b'QUIT\n'],
+                     # The signal once the report is out as far as the
+                     # buffer has passed it on, not after a guessed pause.
+                     stdin=[b'STAT\n', AwaitOutput(b'Cell-ID : '), Kill(name), Pause(),
+                            b'QUIT\n'],
                      exit_code=-getattr(signal, name),
                      stdout=console(b'ALL', handled(*report()), PROMPT)))
     # A shell starts a background job with SIGINT ignored; Ctrl+C meant for
