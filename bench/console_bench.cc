@@ -7,11 +7,11 @@
 
 #include "console/command_loop.h"
 #include "console/console_output.h"
-#include "console/line_reader.h"
-#include "console/number_text.h"
 #include "console/statistics_report.h"
 #include "host/block_view.h"
-#include "test.h"
+#include "io/line_reader.h"
+#include "io/number_text.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {

@@ -1,22 +1,13 @@
-#include "console/locale_text.h"
+#include "console/decimal_separator.h"
 
 #include <langinfo.h>
 #include <locale.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace kovrel {
-
-std::string LowerCaseAnsi(const std::string& text) {
-  // The C locale's mapping: A to Z only, every other byte unchanged.
-  std::string lowered = text;
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
-}
-
 namespace {
 
 /// The locale name that newlocale(LC_NUMERIC_MASK, "") resolves: the first

@@ -1,21 +1,8 @@
-#include "console/locale_text.h"
-
-#include <algorithm>
+#include "console/decimal_separator.h"
 
 #include "windows_api.h"
 
 namespace kovrel {
-
-std::string LowerCaseAnsi(const std::string& text) {
-  std::string lowered = text;
-  // CharLowerBuffA takes a DWORD length and stops at nothing, NULs included.
-  constexpr std::size_t MaxPiece = 1u << 30;
-  for (std::size_t done = 0; done < lowered.size(); done += MaxPiece) {
-    const std::size_t piece = std::min(lowered.size() - done, MaxPiece);
-    CharLowerBuffA(&lowered[done], static_cast<DWORD>(piece));
-  }
-  return lowered;
-}
 
 char LocaleDecimalSeparator() {
   char separator[8] = {};

@@ -1,13 +1,8 @@
-// Text conventions that the system's locale decides.
-#ifndef KOVREL_CONSOLE_LOCALE_TEXT_H_
-#define KOVREL_CONSOLE_LOCALE_TEXT_H_
-
-#include <string>
+// The decimal separator of the STAT report, as the user's locale has it.
+#ifndef KOVREL_CONSOLE_DECIMAL_SEPARATOR_H_
+#define KOVREL_CONSOLE_DECIMAL_SEPARATOR_H_
 
 namespace kovrel {
-
-/// The system's ANSI lower-case mapping over the whole text.
-std::string LowerCaseAnsi(const std::string& text);
 
 /// The user's decimal separator when it is a single character, else '.'.
 /// Leaves the process's own locale as it was.
@@ -15,4 +10,4 @@ char LocaleDecimalSeparator();
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CONSOLE_LOCALE_TEXT_H_
+#endif  // KOVREL_CONSOLE_DECIMAL_SEPARATOR_H_

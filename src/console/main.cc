@@ -10,11 +10,11 @@
 #include <string>
 
 #include "console/command_loop.h"
-#include "console/locale_text.h"
+#include "console/decimal_separator.h"
 #include "console/process_start.h"
-#include "console/reply_wait.h"
-#include "console/std_streams.h"
 #include "host/mapping.h"
+#include "host/reply_waiter.h"
+#include "io/std_streams.h"
 
 int main(int argc, char** argv) {
   using namespace kovrel;

@@ -2,15 +2,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "console/line_reader.h"
-#include "console/number_text.h"
-#include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "host/display.h"
+#include "io/code_page.h"
+#include "io/line_reader.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

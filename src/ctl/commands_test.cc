@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/attachment.h"
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -305,7 +305,7 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
 TEST_F(CtlTest, AFailedWriteToStandardOutputIsNoBlockFault) {
   AddBlock("Global\\BRAMLINK_IO");
   output_.capacity = 10;
-  EXPECT_THROW(Run({"stat"}), ConsoleError);
+  EXPECT_THROW(Run({"stat"}), StreamError);
   EXPECT_EQ(errors_, "");
 }
 

@@ -3,9 +3,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "console/number_text.h"
-#include "ctl/ansi_text.h"
 #include "host/display.h"
+#include "io/code_page.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "console/number_text.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

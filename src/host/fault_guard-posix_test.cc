@@ -10,7 +10,7 @@
 #include <cstring>
 
 #include "host/fault_guard.h"
-#include "test_pages.h"
+#include "testing/test_pages.h"
 
 namespace kovrel {
 namespace {

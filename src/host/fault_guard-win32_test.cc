@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "host/fault_guard.h"
-#include "test_pages.h"
+#include "testing/test_pages.h"
 #include "windows_api.h"
 
 namespace kovrel {

@@ -12,7 +12,7 @@
 
 #include "host/attachment.h"
 #include "host/mapping.h"
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "host/mapping.h"
-#include "test.h"
+#include "testing/doubles.h"
 #include "windows_api.h"
 
 namespace kovrel {

@@ -1,4 +1,4 @@
-#include "console/reply_wait.h"
+#include "host/reply_waiter.h"
 
 #include <errno.h>
 #include <signal.h>

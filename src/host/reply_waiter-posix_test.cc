@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include "console/reply_wait.h"
+#include "host/reply_waiter.h"
 
 namespace kovrel {
 namespace {

@@ -4,7 +4,7 @@
 // NOTE: a console started in a new process group (CREATE_NEW_PROCESS_GROUP,
 // "start /b") has Ctrl+C ignored from birth and never sees it; there only
 // Ctrl+Break breaks a wait off.
-#include "console/reply_wait.h"
+#include "host/reply_waiter.h"
 
 #include "windows_api.h"
 

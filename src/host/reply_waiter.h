@@ -1,7 +1,10 @@
 // How a wait for the manager's reply passes the time between two looks at
-// Reply, and how it is broken off (the user's interrupt, a deadline).
+// Reply, and how it is broken off (the user's interrupt, a deadline); and the
+// system's waiter (reply_waiter-posix.cc, reply_waiter-win32.cc).
 #ifndef KOVREL_HOST_REPLY_WAITER_H_
 #define KOVREL_HOST_REPLY_WAITER_H_
+
+#include <memory>
 
 namespace kovrel {
 
@@ -18,6 +21,11 @@ class ReplyWaiter {
   /// The wait is over; whatever Begin armed is disarmed.
   virtual void End() = 0;
 };
+
+/// The poll sleep, broken off by Ctrl+C, which is caught only while a wait
+/// runs. Made once at start: an interrupt that the process was started to
+/// ignore stays ignored, through every wait.
+std::unique_ptr<ReplyWaiter> SystemReplyWaiter();
 
 }  // namespace kovrel
 

@@ -1,7 +1,7 @@
 // Blank bytes: every byte of value 0x00 to 0x20 (the blank and all control
 // bytes). Used to trim the instance suffix and to find blank input lines.
-#ifndef KOVREL_HOST_BLANK_BYTES_H_
-#define KOVREL_HOST_BLANK_BYTES_H_
+#ifndef KOVREL_IO_BLANK_BYTES_H_
+#define KOVREL_IO_BLANK_BYTES_H_
 
 #include <string>
 
@@ -29,4 +29,4 @@ inline bool IsBlankText(const std::string& text) {
 
 }  // namespace kovrel
 
-#endif  // KOVREL_HOST_BLANK_BYTES_H_
+#endif  // KOVREL_IO_BLANK_BYTES_H_

@@ -1,7 +1,7 @@
-// Byte streams behind the console, as interfaces so that line reading and
+// Byte streams behind every program, as interfaces so that line reading and
 // output buffering run in tests without the system's streams.
-#ifndef KOVREL_CONSOLE_BYTE_STREAM_H_
-#define KOVREL_CONSOLE_BYTE_STREAM_H_
+#ifndef KOVREL_IO_BYTE_STREAM_H_
+#define KOVREL_IO_BYTE_STREAM_H_
 
 #include <cstddef>
 #include <stdexcept>
@@ -9,13 +9,13 @@
 
 namespace kovrel {
 
-/// A read or write on a console stream that the system rejected. The report
-/// and the relay let it pass; RunCommandLoop catches it at the top, after the
-/// block has been released, and ends the run with exit code 1 and the
-/// diagnostic.
-class ConsoleError : public std::runtime_error {
+/// A read or write on a standard stream that the system rejected. Whatever
+/// lies between lets it pass; each program catches it at its top (kovrel in
+/// RunCommandLoop, after the block has been released; kovrelctl in main) and
+/// ends with exit code 1 and one diagnostic.
+class StreamError : public std::runtime_error {
  public:
-  ConsoleError(const std::string& kind, const std::string& message)
+  StreamError(const std::string& kind, const std::string& message)
       : std::runtime_error(message), kind_(kind) {}
   /// What failed, e.g. "Write error".
   const std::string& kind() const { return kind_; }
@@ -28,7 +28,7 @@ class ByteSource {
  public:
   virtual ~ByteSource() = default;
   /// Reads up to `size` bytes; 0 means the input has ended (a closed pipe
-  /// counts as an end). Throws ConsoleError on any other failure.
+  /// counts as an end). Throws StreamError on any other failure.
   virtual std::size_t Read(char* buffer, std::size_t size) = 0;
   /// True when the bytes of the last Read stand in for text that held a
   /// character the ANSI code page cannot hold (a console reads characters,
@@ -40,10 +40,10 @@ class ByteSource {
 class ByteSink {
  public:
   virtual ~ByteSink() = default;
-  /// Writes all `size` bytes or throws ConsoleError.
+  /// Writes all `size` bytes or throws StreamError.
   virtual void Write(const char* data, std::size_t size) = 0;
 };
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CONSOLE_BYTE_STREAM_H_
+#endif  // KOVREL_IO_BYTE_STREAM_H_

@@ -1,9 +1,6 @@
-#include "ctl/ansi_text.h"
-
-#include <unistd.h>
-
-#include "console/std_streams.h"
-#include "ctl/cp1252.h"
+// POSIX: no system ANSI code page; the block's texts are taken as
+// Windows-1252, and lower case is the C locale's.
+#include "io/code_page.h"
 
 namespace kovrel {
 
@@ -13,12 +10,13 @@ std::string NameToUtf8(const std::string& bytes) {
   return IsUtf8(bytes) ? bytes : Cp1252ToUtf8(bytes);
 }
 
-std::unique_ptr<ByteSink> Utf8StandardOutput() { return StandardOutput(); }
-
-void WriteErrorLine(const std::string& utf8) {
-  const std::string line = utf8 + "\n";
-  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
-  (void)ignored;
+std::string LowerCaseAnsi(const std::string& text) {
+  // The C locale's mapping: A to Z only, every other byte unchanged.
+  std::string lowered = text;
+  for (char& c : lowered) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return lowered;
 }
 
 }  // namespace kovrel

@@ -1,4 +1,5 @@
-#include "ctl/cp1252.h"
+// Windows-1252 and UTF-8: the portable part of the code pages.
+#include "io/code_page.h"
 
 #include <cstdint>
 

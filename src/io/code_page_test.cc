@@ -1,4 +1,4 @@
-#include "ctl/cp1252.h"
+#include "io/code_page.h"
 
 #include <gtest/gtest.h>
 

@@ -1,32 +1,21 @@
 // A Windows console holds characters, not bytes: its text goes through the
-// wide-character calls, converted from and to the ANSI code page, so that
-// what the user sees and types is what the block's bytes mean. Pipes and
-// files never come here; their bytes pass unchanged.
-#ifndef KOVREL_CONSOLE_CONSOLE_TEXT_WIN32_H_
-#define KOVREL_CONSOLE_CONSOLE_TEXT_WIN32_H_
+// wide-character calls, converted from and to a code page (the ANSI page
+// for kovrel, UTF-8 for kovrelctl), so that what the user sees and types is
+// what the bytes mean. Pipes and files never come here; their bytes pass
+// unchanged.
+#ifndef KOVREL_IO_CONSOLE_STREAM_WIN32_H_
+#define KOVREL_IO_CONSOLE_STREAM_WIN32_H_
 
 #include <cstddef>
 #include <functional>
 #include <string>
 
-#include "console/byte_stream.h"
+#include "io/byte_stream.h"
 
 namespace kovrel {
 
 // Old consoles reject single transfers beyond about 64 KiB; stay well below.
 constexpr std::size_t MaxTransfer = 16384;
-
-/// The system's wording of error `error` (a GetLastError value), without
-/// the line end.
-std::string SystemMessage(unsigned long error);
-
-/// The `size` bytes at `data` of `code_page` as UTF-16.
-std::wstring ToWide(const char* data, std::size_t size, unsigned code_page);
-
-/// Converts `size` units into `*bytes` of `code_page`; false when a
-/// character had no byte form in the page and a stand-in took its place.
-bool ToNarrow(const wchar_t* wide, std::size_t size, unsigned code_page,
-              std::string* bytes);
 
 /// Reads like ReadConsoleW: up to `size` UTF-16 units into `buffer`, their
 /// count into `*got`; false on failure with the reason in GetLastError.
@@ -74,10 +63,6 @@ class WideConsoleSink : public ByteSink {
   std::string held_;
 };
 
-/// The bytes at the end of `bytes` that begin a character of `code_page`
-/// without finishing it.
-std::size_t IncompleteTail(const std::string& bytes, unsigned code_page);
-
 }  // namespace kovrel
 
-#endif  // KOVREL_CONSOLE_CONSOLE_TEXT_WIN32_H_
+#endif  // KOVREL_IO_CONSOLE_STREAM_WIN32_H_

@@ -1,11 +1,12 @@
+#include "io/console_stream-win32.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "console/console_text-win32.h"
-#include "console/line_reader.h"
-#include "test.h"
+#include "io/line_reader.h"
+#include "testing/doubles.h"
 #include "windows_api.h"
 
 namespace kovrel {
@@ -157,7 +158,7 @@ TEST(WideLineSourceTest, AFailedReadIsAConsoleError) {
   try {
     source.Read(bytes, sizeof bytes);
     FAIL() << "no error";
-  } catch (const ConsoleError& error) {
+  } catch (const StreamError& error) {
     EXPECT_EQ("Read error", error.kind());
   }
 }
@@ -235,7 +236,7 @@ TEST(WideConsoleSinkTest, ARejectedOrEmptyWriteIsAConsoleError) {
       return accepted;
     };
     WideConsoleSink sink(write, kWestern);
-    EXPECT_THROW(sink.Write("x", 1), ConsoleError);
+    EXPECT_THROW(sink.Write("x", 1), StreamError);
   }
 }
 

@@ -1,9 +1,9 @@
-#include "console/line_reader.h"
+#include "io/line_reader.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "host/blank_bytes.h"
+#include "io/blank_bytes.h"
 
 namespace kovrel {
 

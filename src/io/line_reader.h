@@ -5,14 +5,14 @@
 // A line may be endless (standard input from /dev/zero), so the reader keeps
 // only its first bytes and what the rest changes about it: its length and
 // whether it is blank. The memory a line costs does not grow with it.
-#ifndef KOVREL_CONSOLE_LINE_READER_H_
-#define KOVREL_CONSOLE_LINE_READER_H_
+#ifndef KOVREL_IO_LINE_READER_H_
+#define KOVREL_IO_LINE_READER_H_
 
 #include <cstddef>
 #include <string>
 #include <vector>
 
-#include "console/byte_stream.h"
+#include "io/byte_stream.h"
 
 namespace kovrel {
 
@@ -58,4 +58,4 @@ class LineReader {
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CONSOLE_LINE_READER_H_
+#endif  // KOVREL_IO_LINE_READER_H_

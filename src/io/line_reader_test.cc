@@ -1,4 +1,4 @@
-#include "console/line_reader.h"
+#include "io/line_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 
@@ -196,7 +196,7 @@ TEST(LineReaderTest, AReadFailureIsAnError) {
   LineReader reader(&source, 100);
   InputLine line;
   EXPECT_TRUE(reader.ReadLine(&line));
-  EXPECT_THROW(reader.ReadLine(&line), ConsoleError);
+  EXPECT_THROW(reader.ReadLine(&line), StreamError);
 }
 
 }  // namespace

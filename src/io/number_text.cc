@@ -1,4 +1,4 @@
-#include "console/number_text.h"
+#include "io/number_text.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 // Number texts of the statistics report.
-#ifndef KOVREL_CONSOLE_NUMBER_TEXT_H_
-#define KOVREL_CONSOLE_NUMBER_TEXT_H_
+#ifndef KOVREL_IO_NUMBER_TEXT_H_
+#define KOVREL_IO_NUMBER_TEXT_H_
 
 #include <cstdint>
 #include <string>
@@ -23,4 +23,4 @@ std::string FormatRate(uint32_t bytes_per_second, char decimal_separator);
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CONSOLE_NUMBER_TEXT_H_
+#endif  // KOVREL_IO_NUMBER_TEXT_H_

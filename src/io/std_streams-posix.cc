@@ -1,10 +1,11 @@
-#include "console/std_streams.h"
+#include "io/std_streams.h"
 
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <string.h>
 #include <unistd.h>
+
+#include "io/system_error.h"
 
 namespace kovrel {
 namespace {
@@ -16,7 +17,7 @@ class DescriptorSource : public ByteSource {
       const ssize_t got = read(STDIN_FILENO, buffer, size);
       if (got >= 0) return static_cast<std::size_t>(got);
       if (errno == EINTR) continue;
-      throw ConsoleError("Read error", strerror(errno));
+      throw StreamError("Read error", SystemErrorText(errno));
     }
   }
 };
@@ -28,7 +29,7 @@ class DescriptorSink : public ByteSink {
       const ssize_t written = write(STDOUT_FILENO, data, size);
       if (written < 0) {
         if (errno == EINTR) continue;
-        throw ConsoleError("Write error", strerror(errno));
+        throw StreamError("Write error", SystemErrorText(errno));
       }
       data += written;
       size -= static_cast<std::size_t>(written);
@@ -62,10 +63,18 @@ std::unique_ptr<ByteSink> StandardOutput() {
   return std::make_unique<DescriptorSink>();
 }
 
+std::unique_ptr<ByteSink> Utf8StandardOutput() { return StandardOutput(); }
+
 bool StandardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
 
 void WriteDiagnostic(const std::string& text) {
   const std::string line = text + "\r\n";
+  ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
+  (void)ignored;
+}
+
+void WriteErrorLine(const std::string& utf8) {
+  const std::string line = utf8 + "\n";
   ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
 }

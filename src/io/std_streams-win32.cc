@@ -1,11 +1,13 @@
 // The standard handles. A pipe or a file gets ReadFile/WriteFile: bytes pass
 // unchanged, with none of the C runtime's text-mode translation of line
 // ends. A console gets characters through the wide-character calls.
-#include "console/std_streams.h"
+#include "io/std_streams.h"
 
 #include <algorithm>
 
-#include "console/console_text-win32.h"
+#include "io/code_page.h"
+#include "io/console_stream-win32.h"
+#include "io/system_error.h"
 #include "windows_api.h"
 
 namespace kovrel {
@@ -16,6 +18,18 @@ bool IsConsole(HANDLE handle) {
   // only a console takes the console calls.
   DWORD mode = 0;
   return GetConsoleMode(handle, &mode) != 0;
+}
+
+/// A console's characters, given as bytes of `code_page`.
+std::unique_ptr<ByteSink> ConsoleSink(HANDLE console, unsigned code_page) {
+  auto write = [console](const wchar_t* text, unsigned long size,
+                         unsigned long* done) {
+    DWORD count = 0;
+    const bool ok = WriteConsoleW(console, text, size, &count, nullptr) != 0;
+    *done = count;
+    return ok;
+  };
+  return std::unique_ptr<ByteSink>(new WideConsoleSink(write, code_page));
 }
 
 class HandleSource : public ByteSource {
@@ -29,7 +43,7 @@ class HandleSource : public ByteSource {
       const DWORD error = GetLastError();
       // The writing end of a pipe has gone: that is the end of input.
       if (error == ERROR_BROKEN_PIPE) return 0;
-      throw ConsoleError("Read error", SystemMessage(error));
+      throw StreamError("Read error", SystemErrorText(error));
     }
     return got;
   }
@@ -44,11 +58,11 @@ class HandleSink : public ByteSink {
           static_cast<DWORD>(std::min<std::size_t>(size, MaxTransfer));
       DWORD written = 0;
       if (!WriteFile(output, data, chunk, &written, nullptr)) {
-        throw ConsoleError("Write error", SystemMessage(GetLastError()));
+        throw StreamError("Write error", SystemErrorText(GetLastError()));
       }
       // A success that moved nothing would loop for ever.
       if (written == 0) {
-        throw ConsoleError("Write error", SystemMessage(ERROR_WRITE_FAULT));
+        throw StreamError("Write error", SystemErrorText(ERROR_WRITE_FAULT));
       }
       data += written;
       size -= written;
@@ -80,14 +94,13 @@ std::unique_ptr<ByteSource> StandardInput() {
 std::unique_ptr<ByteSink> StandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
   if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
-  auto write = [output](const wchar_t* text, unsigned long size,
-                        unsigned long* done) {
-    DWORD count = 0;
-    const bool ok = WriteConsoleW(output, text, size, &count, nullptr) != 0;
-    *done = count;
-    return ok;
-  };
-  return std::unique_ptr<ByteSink>(new WideConsoleSink(write, GetACP()));
+  return ConsoleSink(output, GetACP());
+}
+
+std::unique_ptr<ByteSink> Utf8StandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
+  return ConsoleSink(output, CP_UTF8);
 }
 
 bool StandardOutputIsConsole() {
@@ -109,6 +122,22 @@ void WriteDiagnostic(const std::string& text) {
     // (the documented same-buffer case) over the whole length, NULs
     // included.
     CharToOemBuffA(&line[0], &line[0], static_cast<DWORD>(line.size()));
+  }
+  DWORD written = 0;
+  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
+}
+
+void WriteErrorLine(const std::string& utf8) {
+  const std::string line = utf8 + "\n";
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    try {
+      ConsoleSink(error, CP_UTF8)->Write(line.data(), line.size());
+    } catch (const StreamError&) {
+      // Nowhere left to report it.
+    }
+    return;
   }
   DWORD written = 0;
   WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,

@@ -1,4 +1,4 @@
-#include "test.h"
+#include "testing/doubles.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,7 +13,7 @@ std::size_t StringSource::Read(char* buffer, std::size_t size) {
   if (ended_) misuse.push_back("read again after the end");
   std::size_t take = std::min(size, data_.size() - position_);
   if (!cuts_.empty()) take = std::min(take, cuts_[next_cut_++ % cuts_.size()]);
-  if (take == 0 && fail_at_end) throw ConsoleError("Read error", "fake");
+  if (take == 0 && fail_at_end) throw StreamError("Read error", "fake");
   std::memcpy(buffer, data_.data() + position_, take);
   position_ += take;
   ended_ = take == 0 && size != 0;
@@ -44,7 +44,7 @@ std::size_t MarkedLineSource::Read(char* buffer, std::size_t size) {
 }
 
 void StringSink::Write(const char* data, std::size_t size) {
-  if (bytes + size > capacity) throw ConsoleError("Write error", "fake");
+  if (bytes + size > capacity) throw StreamError("Write error", "fake");
   bytes += size;
   ++write_count;
   if (!keep) return;

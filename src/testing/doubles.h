@@ -3,8 +3,8 @@
 // and a reply waiter that does not sleep; and checks the platforms' mapping
 // tests share. Free of any test framework; each double notes every misuse of
 // its interface in `misuse`, which its user expects to stay empty.
-#ifndef KOVREL_TEST_H_
-#define KOVREL_TEST_H_
+#ifndef KOVREL_TESTING_DOUBLES_H_
+#define KOVREL_TESTING_DOUBLES_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_stream.h"
 #include "host/interface_block.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
+#include "io/byte_stream.h"
 
 namespace kovrel {
 
@@ -176,4 +176,4 @@ std::string ReadOnlyViewWriteProblem(MappingApi& api, const std::string& name);
 
 }  // namespace kovrel
 
-#endif  // KOVREL_TEST_H_
+#endif  // KOVREL_TESTING_DOUBLES_H_

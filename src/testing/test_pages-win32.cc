@@ -1,4 +1,4 @@
-#include "test_pages.h"
+#include "testing/test_pages.h"
 
 #include <cstdlib>
 

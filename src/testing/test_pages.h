@@ -1,7 +1,7 @@
 // Whole pages of memory whose protection a test can change, to make the
 // faults that the fault guard must catch (or must let through).
-#ifndef KOVREL_TEST_PAGES_H_
-#define KOVREL_TEST_PAGES_H_
+#ifndef KOVREL_TESTING_TEST_PAGES_H_
+#define KOVREL_TESTING_TEST_PAGES_H_
 
 #include <cstddef>
 
@@ -38,4 +38,4 @@ class TestPages {
 
 }  // namespace kovrel
 
-#endif  // KOVREL_TEST_PAGES_H_
+#endif  // KOVREL_TESTING_TEST_PAGES_H_

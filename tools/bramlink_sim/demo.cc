@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "block_fields.h"
-#include "host/blank_bytes.h"
+#include "io/blank_bytes.h"
 
 namespace kovrel {
 namespace sim {
