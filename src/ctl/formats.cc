@@ -1,6 +1,6 @@
 #include "ctl/formats.h"
 
-#include <cstring>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 
 #include "host/display.h"
@@ -21,13 +21,79 @@ void AppendHexEscape(char prefix, const char* digits_prefix, unsigned value,
   out->push_back(HexDigits[value & 0xF]);
 }
 
-std::string NetworkModeNameOf(const Snapshot& snapshot) {
-  return NetworkModeName(
-      NetworkModeKindOf(static_cast<uint8_t>(snapshot.Number("NetworkMode"))));
+constexpr std::size_t NetworkModeOffset = offsetof(InterfaceBlock, NetworkMode);
+
+/// How OpenMetrics names a number field.
+struct Metric {
+  std::size_t Offset;  // the field's
+  const char* Name;    // unit last
+  const char* Unit;    // or empty
+  const char* Help;
+};
+
+const Metric Metrics[] = {
+    {offsetof(InterfaceBlock, StructLength), "bramlink_struct_length_bytes",
+     "bytes", "Length of the structure as the manager states it."},
+    {offsetof(InterfaceBlock, StructVersion), "bramlink_struct_version", "",
+     "Version of the structure."},
+    {offsetof(InterfaceBlock, ProgramVersion), "bramlink_program_version", "",
+     "Version of the manager, major times 256 plus minor."},
+    {offsetof(InterfaceBlock, ProcessCounter), "bramlink_process_counter", "",
+     "Counter kept by the manager."},
+    {offsetof(InterfaceBlock, TotalVolumeKB), "bramlink_total_volume_kilobytes",
+     "kilobytes", "Summed data volume."},
+    {offsetof(InterfaceBlock, TotalOnlineMinutes),
+     "bramlink_total_online_minutes", "minutes", "Summed time online."},
+    {offsetof(InterfaceBlock, OnlineSeconds), "bramlink_online_seconds",
+     "seconds", "Time online."},
+    {offsetof(InterfaceBlock, OfflineSeconds), "bramlink_offline_seconds",
+     "seconds", "Time offline."},
+    {offsetof(InterfaceBlock, UpSpeed), "bramlink_up_speed_bytes_per_second",
+     "bytes_per_second", "Upload rate."},
+    {offsetof(InterfaceBlock, DownSpeed),
+     "bramlink_down_speed_bytes_per_second", "bytes_per_second",
+     "Download rate."},
+    {offsetof(InterfaceBlock, NetworkMode), "bramlink_network_mode", "",
+     "Radio mode code: 1 GPRS, 2 UMTS."},
+    {offsetof(InterfaceBlock, SignalStrength), "bramlink_signal_strength", "",
+     "Signal level as a raw value."},
+    {offsetof(InterfaceBlock, SignalPercent), "bramlink_signal_percent",
+     "percent", "Signal level in percent."},
+    {offsetof(InterfaceBlock, SignalDbm), "bramlink_signal_dbm", "dbm",
+     "Signal level in dBm."},
+};
+
+const Metric& MetricOf(const BlockField& field) {
+  for (const Metric& metric : Metrics) {
+    if (metric.Offset == field.Offset) return metric;
+  }
+  // Every number field of a snapshot has a metric: FormatsTest checks it.
+  static const Metric none = {0, "bramlink_unnamed", "", ""};
+  return none;
 }
 
-std::string DecodedText(const Snapshot& snapshot, std::size_t index) {
-  return AnsiToUtf8(snapshot.Texts[index]);
+/// The field's name in lower case with an underscore before each inner
+/// capital: "MiniMessage" is "mini_message".
+std::string SnakeCase(const char* name) {
+  std::string out;
+  for (const char* c = name; *c != '\0'; ++c) {
+    if (*c >= 'A' && *c <= 'Z') {
+      if (c != name) out.push_back('_');
+      out.push_back(static_cast<char>(*c - 'A' + 'a'));
+    } else {
+      out.push_back(*c);
+    }
+  }
+  return out;
+}
+
+std::string NetworkModeNameOf(const Snapshot& snapshot) {
+  return NetworkModeName(NetworkModeKindOf(
+      static_cast<uint8_t>(snapshot.Number(NetworkModeOffset))));
+}
+
+std::string DecodedText(const Snapshot& snapshot, const BlockField& field) {
+  return AnsiToUtf8(snapshot.Texts[FieldIndex(field)]);
 }
 
 /// A label value: backslash, quote and line feed escaped, nothing else.
@@ -81,14 +147,16 @@ std::string FormatText(const StatRecord& record) {
   line("instance", record.Instance);
   line("name", record.Name);
   line("access", record.Access);
-  for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    line(NumberFields[i].Name, DecimalText(record.Fields.Numbers[i]));
-    if (std::strcmp(NumberFields[i].Name, "NetworkMode") == 0) {
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    if (field.Kind == FieldKind::Text) {
+      line(field.Name, DecodedText(record.Fields, field));
+      continue;
+    }
+    line(field.Name, DecimalText(record.Fields.Numbers[FieldIndex(field)]));
+    if (field.Offset == NetworkModeOffset) {
       line("NetworkModeName", NetworkModeNameOf(record.Fields));
     }
-  }
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    line(TextFields[i].Name, DecodedText(record.Fields, i));
   }
   return out;
 }
@@ -98,14 +166,16 @@ std::string FormatJson(const StatRecord& record) {
   object["instance"] = record.Instance;
   object["name"] = record.Name;
   object["access"] = record.Access;
-  for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    object[NumberFields[i].Name] = record.Fields.Numbers[i];
-    if (std::strcmp(NumberFields[i].Name, "NetworkMode") == 0) {
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    if (field.Kind == FieldKind::Text) {
+      object[field.Name] = DecodedText(record.Fields, field);
+      continue;
+    }
+    object[field.Name] = record.Fields.Numbers[FieldIndex(field)];
+    if (field.Offset == NetworkModeOffset) {
       object["NetworkModeName"] = NetworkModeNameOf(record.Fields);
     }
-  }
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    object[TextFields[i].Name] = DecodedText(record.Fields, i);
   }
   return object.dump() + "\n";
 }
@@ -118,16 +188,18 @@ std::string FormatOpenMetrics(const StatRecord& record) {
   const std::string suffix_label =
       "{suffix=\"" + LabelValue(record.Instance) + "\"";
   std::string out;
-  for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    const NumberField& field = NumberFields[i];
-    out.append("# HELP ").append(field.Metric).append(" ").append(field.Help);
-    out.append("\n# TYPE ").append(field.Metric).append(" gauge\n");
-    if (field.Unit[0] != '\0') {
-      out.append("# UNIT ").append(field.Metric).append(" ");
-      out.append(field.Unit).push_back('\n');
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field) || field.Kind == FieldKind::Text) continue;
+    const Metric& metric = MetricOf(field);
+    out.append("# HELP ").append(metric.Name).append(" ").append(metric.Help);
+    out.append("\n# TYPE ").append(metric.Name).append(" gauge\n");
+    if (metric.Unit[0] != '\0') {
+      out.append("# UNIT ").append(metric.Name).append(" ");
+      out.append(metric.Unit).push_back('\n');
     }
-    out.append(field.Metric).append(suffix_label).append("} ");
-    out.append(DecimalText(record.Fields.Numbers[i])).push_back('\n');
+    out.append(metric.Name).append(suffix_label).append("} ");
+    out.append(DecimalText(record.Fields.Numbers[FieldIndex(field)]))
+        .push_back('\n');
   }
   out.append(
       "# HELP bramlink_info Texts of the block, as labels; the value is "
@@ -138,12 +210,13 @@ std::string FormatOpenMetrics(const StatRecord& record) {
   out.append("\",network_mode_name=\"")
       .append(NetworkModeNameOf(record.Fields));
   out.append("\",program_version=\"");
-  out.append(FormatVersionWord(
-      static_cast<uint16_t>(record.Fields.Number("ProgramVersion"))));
+  out.append(FormatVersionWord(static_cast<uint16_t>(
+      record.Fields.Number(offsetof(InterfaceBlock, ProgramVersion)))));
   out.push_back('"');
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    out.append(",").append(TextFields[i].Label).append("=\"");
-    out.append(LabelValue(DecodedText(record.Fields, i))).push_back('"');
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field) || field.Kind != FieldKind::Text) continue;
+    out.append(",").append(SnakeCase(field.Name)).append("=\"");
+    out.append(LabelValue(DecodedText(record.Fields, field))).push_back('"');
   }
   out.append("} 1\n# EOF\n");
   return out;

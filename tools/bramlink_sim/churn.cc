@@ -11,12 +11,6 @@ uint32_t WidthMask(std::size_t width) {
   return width >= 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * width)) - 1;
 }
 
-bool IsChurned(const FieldInfo& field) {
-  // Command is the console's; Reply is written only as an answer.
-  return field.Offset != offsetof(InterfaceBlock, Command) &&
-         field.Offset != offsetof(InterfaceBlock, Reply);
-}
-
 }  // namespace
 
 bool IsChurnTextByte(uint8_t byte) {
@@ -134,8 +128,9 @@ void ChurnRound(volatile InterfaceBlock* block, uint64_t round,
                 ChurnRandom* random) {
   volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(block);
   uint64_t place = 0;
-  for (const FieldInfo& field : Fields()) {
-    if (!IsChurned(field)) continue;
+  for (const BlockField& field : BlockFields) {
+    // Command is the console's; Reply is written only as an answer.
+    if (field.Exchange) continue;
     const uint64_t step = round + place++;
     volatile uint8_t* at = bytes + field.Offset;
     if (field.Kind == FieldKind::Text) {
@@ -150,18 +145,12 @@ void ChurnRound(volatile InterfaceBlock* block, uint64_t round,
 
 void ChurnMarkUnused(volatile InterfaceBlock* block, std::size_t tail_size) {
   volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(block);
-  const struct {
-    std::size_t Offset, Size;
-  } kUnused[] = {
-      {offsetof(InterfaceBlock, Reserved1), sizeof(InterfaceBlock::Reserved1)},
-      {offsetof(InterfaceBlock, Reserved2), sizeof(InterfaceBlock::Reserved2)},
-      {offsetof(InterfaceBlock, Reserved3), sizeof(InterfaceBlock::Reserved3)},
-      {InterfaceBlockSize, tail_size},
-  };
-  for (const auto& range : kUnused) {
+  for (const ReservedRange& range : ReservedRanges) {
     for (std::size_t i = 0; i < range.Size; ++i)
       bytes[range.Offset + i] = ChurnMarker;
   }
+  for (std::size_t i = 0; i < tail_size; ++i)
+    bytes[InterfaceBlockSize + i] = ChurnMarker;
 }
 
 }  // namespace sim

@@ -287,7 +287,7 @@ std::string HelpText() {
       "\n"
       "Fields:";
   std::size_t column = 7;
-  for (const FieldInfo& field : Fields()) {
+  for (const BlockField& field : BlockFields) {
     const std::size_t width = std::string(field.Name).size() + 1;
     if (column + width > 72) {
       text += "\n       ";
@@ -297,13 +297,13 @@ std::string HelpText() {
     column += width;
   }
   text += "\n\nDefault values (without --demo):\n";
-  for (const char* setting : DefaultSettings()) {
-    text += std::string("  ") + setting + "\n";
+  for (const Setting& setting : DefaultSettings()) {
+    text += "  " + SettingText(setting) + "\n";
   }
   text += "  Command, Reply and the unused ranges are zero.\n";
   text += "\nStarting values with --demo:\n";
-  for (const char* setting : DemoSettings()) {
-    text += std::string("  ") + setting + "\n";
+  for (const Setting& setting : DemoSettings()) {
+    text += "  " + SettingText(setting) + "\n";
   }
   text +=
       "\n"
