@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
+#include "host/attachment.h"
 #include "host/display.h"
 #include "io/code_page.h"
 #include "io/number_text.h"
@@ -112,6 +113,79 @@ std::string LabelValue(const std::string& utf8) {
   return out;
 }
 
+using Json = nlohmann::ordered_json;
+
+Json MappersJson(const std::vector<Mapper>& mappers) {
+  Json list = Json::array();
+  for (const Mapper& mapper : mappers) {
+    list.push_back(
+        {{"pid", mapper.Pid}, {"program", NameToUtf8(mapper.Program)}});
+  }
+  return list;
+}
+
+std::string MappersText(const std::vector<Mapper>& mappers) {
+  if (mappers.empty()) return "none";
+  std::string text;
+  for (const Mapper& mapper : mappers) {
+    if (!text.empty()) text += ", ";
+    text += DecimalText(mapper.Pid) + " " + NameToUtf8(mapper.Program);
+  }
+  return text;
+}
+
+/// "key: value" and LF, the value escaped.
+std::string Line(const char* key, const std::string& value) {
+  return std::string(key) + ": " + EscapeControls(value) + "\n";
+}
+
+const char* const StructVersionName =
+    FieldAt(offsetof(InterfaceBlock, StructVersion))->Name;
+const char* const ProgramVersionName =
+    FieldAt(offsetof(InterfaceBlock, ProgramVersion))->Name;
+
+std::string ListText(const ListedInstance& listed, bool mappers_known) {
+  const InstanceObject& object = listed.Object;
+  const ObjectProbe& probe = listed.Probe;
+  std::string text = Line("instance", NameToUtf8(object.Suffix)) +
+                     Line("name", NameToUtf8(object.Name)) +
+                     Line("scope", object.Global ? "global" : "local");
+  std::string access = AccessModeName(probe.Mode);
+  if (probe.Mode == AccessMode::None) {
+    access += std::string(" (") + MappingOutcomeText(probe.Problem) + ")";
+  }
+  text += Line("access", access);
+  text += Line("size", object.SizeKnown ? DecimalText(object.Size) : "unknown");
+  if (probe.VersionsKnown) {
+    text += Line(StructVersionName, DecimalText(probe.StructVersion));
+    text += Line(ProgramVersionName, FormatVersionWord(probe.ProgramVersion));
+  }
+  if (!object.Owner.empty()) text += Line("owner", NameToUtf8(object.Owner));
+  if (mappers_known) text += Line("mapped by", MappersText(listed.Mappers));
+  return text;
+}
+
+Json ListJson(const ListedInstance& listed, bool mappers_known) {
+  const InstanceObject& object = listed.Object;
+  const ObjectProbe& probe = listed.Probe;
+  Json entry;
+  entry["instance"] = NameToUtf8(object.Suffix);
+  entry["name"] = NameToUtf8(object.Name);
+  entry["scope"] = object.Global ? "global" : "local";
+  entry["access"] = AccessModeName(probe.Mode);
+  if (probe.Mode == AccessMode::None) {
+    entry["problem"] = MappingOutcomeText(probe.Problem);
+  }
+  entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
+  entry[StructVersionName] =
+      probe.VersionsKnown ? Json(probe.StructVersion) : Json();
+  entry[ProgramVersionName] =
+      probe.VersionsKnown ? Json(probe.ProgramVersion) : Json();
+  if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
+  if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
+  return entry;
+}
+
 }  // namespace
 
 std::string EscapeControls(const std::string& utf8) {
@@ -162,7 +236,7 @@ std::string FormatText(const StatRecord& record) {
 }
 
 std::string FormatJson(const StatRecord& record) {
-  nlohmann::ordered_json object;
+  Json object;
   object["instance"] = record.Instance;
   object["name"] = record.Name;
   object["access"] = record.Access;
@@ -220,6 +294,64 @@ std::string FormatOpenMetrics(const StatRecord& record) {
   }
   out.append("} 1\n# EOF\n");
   return out;
+}
+
+std::string FormatCheckText(const CheckRecord& record) {
+  std::string text = Line("instance", NameToUtf8(record.Suffix));
+  for (std::size_t i = 0; i < record.Tries.size(); ++i) {
+    const AttachTry& attempt = record.Tries[i];
+    text += "try " + DecimalText(static_cast<int64_t>(i + 1)) + ": " +
+            EscapeControls(NameToUtf8(attempt.ObjectName)) + " " +
+            AccessModeName(attempt.Asked) + ": " +
+            MappingOutcomeText(attempt.Outcome) + "\n";
+  }
+  text += std::string("access: ") + AccessModeName(record.Mode) + "\n";
+  if (record.Mode != AccessMode::None) {
+    text += Line("name", NameToUtf8(record.ObjectName));
+    if (record.MappersKnown) {
+      text += Line("mapped by", MappersText(record.Mappers));
+    }
+  }
+  return text;
+}
+
+std::string FormatCheckJson(const CheckRecord& record) {
+  Json object;
+  object["instance"] = NameToUtf8(record.Suffix);
+  Json list = Json::array();
+  for (const AttachTry& attempt : record.Tries) {
+    list.push_back({{"name", NameToUtf8(attempt.ObjectName)},
+                    {"access", AccessModeName(attempt.Asked)},
+                    {"outcome", MappingOutcomeText(attempt.Outcome)}});
+  }
+  object["tries"] = std::move(list);
+  object["access"] = AccessModeName(record.Mode);
+  object["name"] = record.Mode == AccessMode::None
+                       ? Json()
+                       : Json(NameToUtf8(record.ObjectName));
+  if (record.MappersKnown && record.Mode != AccessMode::None) {
+    object["mappers"] = MappersJson(record.Mappers);
+  }
+  return object.dump() + "\n";
+}
+
+std::string FormatListText(const std::vector<ListedInstance>& listed,
+                           bool mappers_known) {
+  std::string text;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (i > 0) text += "\n";
+    text += ListText(listed[i], mappers_known);
+  }
+  return text;
+}
+
+std::string FormatListJson(const std::vector<ListedInstance>& listed,
+                           bool mappers_known) {
+  Json array = Json::array();
+  for (const ListedInstance& entry : listed) {
+    array.push_back(ListJson(entry, mappers_known));
+  }
+  return array.dump() + "\n";
 }
 
 }  // namespace kovrel
