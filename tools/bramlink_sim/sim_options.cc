@@ -62,12 +62,12 @@ const OptionSpec kOptions[] = {
     {"--name", "NAME", "object name (default Global\\BRAMLINK_IO)",
      [](const std::string& v, SimOptions* o, std::string* err) {
        if (!NonEmpty(v, "name", err)) return false;
-       o->Name = v;
+       o->Mapping.Name = v;
        return true;
      }},
     {"--size", "N", "mapping size in bytes (default 984)",
      [](const std::string& v, SimOptions* o, std::string* err) {
-       return ParseSize(v, &o->Size, err);
+       return ParseSize(v, &o->Mapping.Size, err);
      }},
     {"--set", "FIELD=VALUE", "set a field; repeatable, applied in order",
      [](const std::string& v, SimOptions* o, std::string* err) {
@@ -132,20 +132,20 @@ const OptionSpec kOptions[] = {
      [](const std::string& v, SimOptions* o, std::string* err) {
        uint64_t mode = 0;
        if (!ParseOctal(v, 07777, &mode, err)) return false;
-       o->Permissions = static_cast<uint32_t>(mode);
-       o->PermissionsGiven = true;
+       o->Mapping.Permissions = static_cast<uint32_t>(mode);
+       o->Mapping.PermissionsGiven = true;
        return true;
      }},
     {"--sddl", "TEXT", "Windows: security descriptor of the mapping",
      [](const std::string& v, SimOptions* o, std::string*) {
-       o->Sddl = v;
-       o->SddlGiven = true;
+       o->Mapping.Sddl = v;
+       o->Mapping.SddlGiven = true;
        return true;
      }},
     {"--file", "PATH", "Windows: back the mapping with this file",
      [](const std::string& v, SimOptions* o, std::string* err) {
        if (!NonEmpty(v, "file path", err)) return false;
-       o->File = v;
+       o->Mapping.File = v;
        return true;
      }},
     {"--help", nullptr, "this text, then exit", nullptr, ParseOutcome::Help,

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "block_fields.h"
+#include "sim_platform.h"
 
 namespace kovrel {
 namespace sim {
@@ -22,8 +23,8 @@ struct ReplyRule {
 };
 
 struct SimOptions {
-  std::string Name = "Global\\BRAMLINK_IO";
-  uint64_t Size = InterfaceBlockSize;
+  /// The object: --name, --size, --permissions, --sddl, --file.
+  MappingRequest Mapping;
   std::vector<BlockEdit> Edits;  // --set and --bytes, in order
   bool Fill = false;
   uint8_t FillByte = 0;
@@ -32,11 +33,6 @@ struct SimOptions {
   bool Churn = false;      // --churn; excludes --demo
   uint64_t ChurnSeed = 1;  // --churn-seed
   ReplyRule Reply;
-  bool PermissionsGiven = false;
-  uint32_t Permissions = 0600;
-  bool SddlGiven = false;
-  std::string Sddl;
-  std::string File;  // empty: backed by the page file
 };
 
 /// The largest --size and `shrink` value.

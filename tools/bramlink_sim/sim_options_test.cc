@@ -31,8 +31,8 @@ TEST(ParseOptionsTest, TakesEveryOption) {
                                              "C:\\block.bin"},
                                             &options, &err))
       << err;
-  EXPECT_EQ("Global\\BRAMLINK_IO7", options.Name);
-  EXPECT_EQ(4096u, options.Size);
+  EXPECT_EQ("Global\\BRAMLINK_IO7", options.Mapping.Name);
+  EXPECT_EQ(4096u, options.Mapping.Size);
   ASSERT_EQ(2u, options.Edits.size());
   EXPECT_EQ(148u, options.Edits[0].Offset);
   EXPECT_EQ(1u, options.Edits[0].NumberWidth);
@@ -45,20 +45,20 @@ TEST(ParseOptionsTest, TakesEveryOption) {
   EXPECT_EQ("a\r\nb", options.Reply.Text);
   EXPECT_TRUE(options.Reply.Explicit);
   EXPECT_EQ(250u, options.Reply.DelayMs);
-  EXPECT_EQ(0644u, options.Permissions);
-  EXPECT_EQ("D:P", options.Sddl);
-  EXPECT_EQ("C:\\block.bin", options.File);
+  EXPECT_EQ(0644u, options.Mapping.Permissions);
+  EXPECT_EQ("D:P", options.Mapping.Sddl);
+  EXPECT_EQ("C:\\block.bin", options.Mapping.File);
 }
 
 TEST(ParseOptionsTest, DefaultsAndTheLastReplyRuleWins) {
   SimOptions options;
   std::string err;
   ASSERT_EQ(ParseOutcome::Run, ParseOptions({}, &options, &err));
-  EXPECT_EQ("Global\\BRAMLINK_IO", options.Name);
-  EXPECT_EQ(984u, options.Size);
+  EXPECT_EQ("Global\\BRAMLINK_IO", options.Mapping.Name);
+  EXPECT_EQ(984u, options.Mapping.Size);
   EXPECT_EQ("OK", options.Reply.Text);
   EXPECT_FALSE(options.Reply.Never);
-  EXPECT_EQ(0600u, options.Permissions);
+  EXPECT_EQ(0600u, options.Mapping.Permissions);
   ASSERT_EQ(ParseOutcome::Run,
             ParseOptions({"--reply", "x", "--no-reply"}, &options, &err));
   EXPECT_TRUE(options.Reply.Never);
@@ -119,11 +119,11 @@ TEST(ParseOptionsTest, RefusesBadArguments) {
   for (const auto& args : kCases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     SimOptions options;
-    options.Name = "kept";
+    options.Mapping.Name = "kept";
     std::string err;
     EXPECT_EQ(ParseOutcome::Error, ParseOptions(args, &options, &err));
     EXPECT_FALSE(err.empty());
-    EXPECT_EQ("kept", options.Name);
+    EXPECT_EQ("kept", options.Mapping.Name);
   }
 }
 

@@ -13,6 +13,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "io/system_error.h"
+
 namespace kovrel {
 namespace sim {
 
@@ -46,12 +48,12 @@ bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
                ? "the shared-memory object " + m.path +
                      " exists already (another sim, or one left behind)"
                : "cannot create the shared-memory object " + m.path + ": " +
-                     std::strerror(errno);
+                     SystemErrorText(errno);
     return false;
   }
   m.named = true;
   const auto fail = [&](const char* what) {
-    *err = std::string(what) + " " + m.path + ": " + std::strerror(errno);
+    *err = std::string(what) + " " + m.path + ": " + SystemErrorText(errno);
     std::string ignored;
     Unlink(&ignored);
     Release();
@@ -77,7 +79,7 @@ volatile void* OwnedMapping::View() const { return impl_->view; }
 bool OwnedMapping::Shrink(uint64_t size, std::string* err) {
   if (impl_->fd < 0 || ftruncate(impl_->fd, static_cast<off_t>(size)) != 0) {
     *err = std::string("cannot truncate ") + impl_->path + ": " +
-           std::strerror(impl_->fd < 0 ? EBADF : errno);
+           SystemErrorText(impl_->fd < 0 ? EBADF : errno);
     return false;
   }
   return true;
@@ -87,7 +89,7 @@ bool OwnedMapping::Unlink(std::string* err) {
   if (!impl_->named) return true;
   impl_->named = false;
   if (shm_unlink(impl_->path.c_str()) != 0) {
-    *err = "cannot unlink " + impl_->path + ": " + std::strerror(errno);
+    *err = "cannot unlink " + impl_->path + ": " + SystemErrorText(errno);
     return false;
   }
   return true;

@@ -2,6 +2,8 @@
 // own, kept alive by our handle; the name goes when the last handle closes.
 #include "sim_platform.h"
 
+#include "io/system_error.h"
+
 // <sddl.h> builds on the declarations of <windows.h>.
 // clang-format off
 #include "windows_api.h"
@@ -12,24 +14,16 @@
 #include <io.h>
 
 #include <atomic>
-#include <cstdio>
 
 namespace kovrel {
 namespace sim {
 namespace {
 
 std::string ErrorText(const char* what, DWORD code) {
-  char message[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, message, sizeof message, nullptr);
-  std::string text = std::string(what) + ": error " + std::to_string(code);
-  std::string detail = message;
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' ||
-                             detail.back() == ' ' || detail.back() == '.')) {
-    detail.pop_back();
-  }
-  if (!detail.empty()) text += " (" + detail + ")";
-  return text;
+  std::string detail = SystemErrorText(code);
+  while (!detail.empty() && detail.back() == '.') detail.pop_back();
+  return std::string(what) + ": error " + std::to_string(code) + " (" + detail +
+         ")";
 }
 
 }  // namespace

@@ -9,12 +9,15 @@
 #include <memory>
 #include <string>
 
+#include "host/attachment.h"
+#include "host/interface_block.h"
+
 namespace kovrel {
 namespace sim {
 
 struct MappingRequest {
-  std::string Name;  // POSIX: the object "/" + Name
-  uint64_t Size = 0;
+  std::string Name = kNamePrefixes[0];  // POSIX: the object "/" + Name
+  uint64_t Size = InterfaceBlockSize;
   bool PermissionsGiven = false;
   uint32_t Permissions = 0600;  // POSIX only
   bool SddlGiven = false;
