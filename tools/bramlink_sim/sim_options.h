@@ -1,5 +1,4 @@
-// The stand-in host's command line and the control lines it reads on
-// standard input.
+// The stand-in host's command line.
 #ifndef KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
 #define KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
 
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "block_fields.h"
+#include "control_line.h"
 #include "sim_platform.h"
 
 namespace kovrel {
@@ -35,9 +35,6 @@ struct SimOptions {
   ReplyRule Reply;
 };
 
-/// The largest --size and `shrink` value.
-constexpr uint64_t MaxMappingSize = 1u << 30;
-
 enum class ParseOutcome { Run, Help, Version, Error };
 
 /// Parses the arguments after the program name.
@@ -48,19 +45,6 @@ std::string HelpText();
 
 /// One line: the program and the project's version.
 std::string VersionText();
-
-struct ControlLine {
-  enum Kind { Stop, Edit, Reply, NoReply, ReplyDelay, Shrink, Unlink };
-  Kind What = Stop;
-  BlockEdit Change;     // Edit
-  std::string Text;     // Reply, escapes resolved
-  uint64_t Number = 0;  // ReplyDelay, Shrink
-};
-
-/// One line of standard input, its line end already removed. An empty line
-/// is not a control line: the caller skips it.
-bool ParseControlLine(const std::string& line, ControlLine* control,
-                      std::string* err);
 
 }  // namespace sim
 }  // namespace kovrel
