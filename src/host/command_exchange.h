@@ -30,10 +30,10 @@ enum class CommandCheck {
 CommandCheck CheckCommand(const std::string& line, AccessMode mode,
                           bool unencodable = false);
 
-/// The console's words for a refusal: "You do not have WRITE access.", "The
-/// command holds a character outside the ANSI code page.", "The command is
-/// longer than 99 bytes.", "The command contains a NUL byte."; empty for
-/// Fits.
+/// The words for a refusal, the console's and kovrelctl's: "You do not have
+/// WRITE access.", "The command holds a character outside the ANSI code page.",
+/// "The command is longer than 99 bytes.", "The command contains a NUL byte.";
+/// empty for Fits.
 const char* CommandCheckText(CommandCheck check);
 
 /// Clears Reply, then writes the line and its NUL into Command, so that

@@ -36,7 +36,7 @@ std::string NameToUtf8(const std::string& bytes);
 /// locale's, A to Z only).
 std::string LowerCaseAnsi(const std::string& text);
 
-// Windows only (code_page-win32.cc): the console's characters are UTF-16.
+// Windows only (code_page-win32.cc): a console's characters are UTF-16.
 
 /// The `size` bytes at `data` of `code_page` as UTF-16.
 std::wstring ToWide(const char* data, std::size_t size, unsigned code_page);

@@ -1,4 +1,5 @@
-// Number texts of the statistics report.
+// Decimal texts, whatever the locale: the console's STAT report (with the
+// user's decimal separator in a rate) and kovrelctl's messages.
 #ifndef KOVREL_IO_NUMBER_TEXT_H_
 #define KOVREL_IO_NUMBER_TEXT_H_
 
