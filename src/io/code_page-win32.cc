@@ -50,6 +50,22 @@ bool ToNarrow(const wchar_t* wide, std::size_t size, unsigned code_page,
   return !lost && !used_default;
 }
 
+std::string AnsiToCodePage(const std::string& bytes, unsigned code_page) {
+  const std::wstring wide = ToWide(bytes.data(), bytes.size(), GetACP());
+  std::string converted;
+  ToNarrow(wide.data(), wide.size(), code_page, &converted);
+  return converted;
+}
+
+std::string AnsiToOemPage(const std::string& bytes) {
+  std::string oem = bytes;
+  // Converts in place (the documented same-buffer case).
+  if (!oem.empty()) {
+    CharToOemBuffA(&oem[0], &oem[0], static_cast<DWORD>(oem.size()));
+  }
+  return oem;
+}
+
 std::size_t IncompleteTail(const std::string& bytes, unsigned code_page) {
   const std::size_t size = bytes.size();
   if (code_page == CP_UTF8) {

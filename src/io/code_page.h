@@ -46,6 +46,13 @@ std::wstring ToWide(const char* data, std::size_t size, unsigned code_page);
 bool ToNarrow(const wchar_t* wide, std::size_t size, unsigned code_page,
               std::string* bytes);
 
+/// ANSI bytes as bytes of `code_page`; a character the page lacks gets its
+/// stand-in.
+std::string AnsiToCodePage(const std::string& bytes, unsigned code_page);
+
+/// ANSI bytes as OEM bytes, over their whole length, NULs included.
+std::string AnsiToOemPage(const std::string& bytes);
+
 /// The bytes at the end of `bytes` that begin a character of `code_page`
 /// without finishing it.
 std::size_t IncompleteTail(const std::string& bytes, unsigned code_page);

@@ -110,19 +110,11 @@ bool StandardOutputIsConsole() {
 void WriteDiagnostic(const std::string& text) {
   std::string line = text + "\r\n";
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (IsConsole(error)) {
-    // The console shows its output code page: the OEM page unless the user
-    // chose another with chcp.
-    const std::wstring wide = ToWide(line.data(), line.size(), GetACP());
-    std::string converted;
-    ToNarrow(wide.data(), wide.size(), GetConsoleOutputCP(), &converted);
-    line = converted;
-  } else {
-    // A file or pipe gets the OEM bytes it has always had. Converts in place
-    // (the documented same-buffer case) over the whole length, NULs
-    // included.
-    CharToOemBuffA(&line[0], &line[0], static_cast<DWORD>(line.size()));
-  }
+  // The console shows its output code page: the OEM page unless the user
+  // chose another with chcp. A file or pipe gets the OEM bytes it has always
+  // had.
+  line = IsConsole(error) ? AnsiToCodePage(line, GetConsoleOutputCP())
+                          : AnsiToOemPage(line);
   DWORD written = 0;
   WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
             nullptr);
