@@ -1,8 +1,8 @@
 #include "ctl/block_access.h"
 
-#include "ctl/ansi_text.h"
 #include "ctl/cli.h"
 #include "host/block_view.h"
+#include "io/system_error.h"
 
 namespace kovrel {
 

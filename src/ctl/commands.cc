@@ -1,24 +1,18 @@
 #include "ctl/commands.h"
 
-#include <nlohmann/json.hpp>
-
-#include "console/line_reader.h"
-#include "console/number_text.h"
-#include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
-#include "ctl/cp1252.h"
 #include "ctl/formats.h"
 #include "host/attachment.h"
-#include "host/blank_bytes.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
-#include "host/display.h"
 #include "host/followed_block.h"
+#include "io/blank_bytes.h"
+#include "io/code_page.h"
+#include "io/line_reader.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr unsigned PollsPerSecond = 1000 / ReplyPollIntervalMs;
 
@@ -30,41 +24,12 @@ void Complain(CtlSystem& system, const std::string& text) {
   system.Error("kovrelctl: " + text);
 }
 
-/// Passes the system's waiter on and counts the polls; breaks the wait off
-/// once `limit` polls have passed (0: no limit) and says so.
-class DeadlineWaiter : public ReplyWaiter {
- public:
-  DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit)
-      : inner_(inner), limit_(limit) {}
-  void Begin() override { inner_.Begin(); }
-  bool Sleep(unsigned milliseconds) override {
-    if (limit_ != 0 && polls_ >= limit_) {
-      expired_ = true;
-      return false;
-    }
-    ++polls_;
-    return inner_.Sleep(milliseconds);
-  }
-  void End() override { inner_.End(); }
-  bool expired() const { return expired_; }
-
- private:
-  ReplyWaiter& inner_;
-  unsigned long long limit_;
-  unsigned long long polls_ = 0;
-  bool expired_ = false;
-};
-
-/// Sleeps `seconds` in poll steps; false when Ctrl+C broke the pause off.
+/// Sleeps `seconds` (at least 1) in poll steps; false when Ctrl+C broke the
+/// pause off.
 bool Pause(ReplyWaiter& waiter, unsigned seconds) {
-  waiter.Begin();
-  bool going = true;
-  for (unsigned long long i = 0; going && i < 1ull * seconds * PollsPerSecond;
-       ++i) {
-    going = waiter.Sleep(ReplyPollIntervalMs);
-  }
-  waiter.End();
-  return going;
+  DeadlineWaiter deadline(waiter, 1ull * seconds * PollsPerSecond);
+  WaitUntil(deadline, [] { return Look::NotYet; });
+  return deadline.expired();
 }
 
 /// The command that explains a failed attach, with the suffix quoted for a
@@ -79,8 +44,8 @@ std::string CheckHint(const std::string& suffix) {
 }
 
 /// Tells why nothing was granted and returns the exit code for it.
-int NotAttached(CtlSystem& system, const Attachment& attachment,
-                const std::vector<AttachTry>& tries) {
+int ReportAttachFailure(CtlSystem& system, const Attachment& attachment,
+                        const std::vector<AttachTry>& tries) {
   const int code = FailureExitCode(tries);
   const std::string instance = EscapeControls(NameToUtf8(attachment.suffix()));
   std::string what = code == ExitNoInstance ? "no such instance"
@@ -141,7 +106,7 @@ int RunStat(const CtlOptions& options, CtlSystem& system) {
   // the same name is noticed before each snapshot.
   FollowedBlock block(*system.Mapping, options.Instance, ViewRights::ReadOnly);
   if (block.Refresh() == FollowedBlock::Status::Gone) {
-    return NotAttached(system, block.attachment(), block.tries());
+    return ReportAttachFailure(system, block.attachment(), block.tries());
   }
   for (unsigned printed = 0;;) {
     if (printed > 0) block.Refresh();
@@ -169,10 +134,10 @@ int RunStat(const CtlOptions& options, CtlSystem& system) {
 
 // send ------------------------------------------------------------------
 
-/// Whether Command can carry the line; says why not. The write right is
-/// looked at separately, since it has an exit code of its own.
-bool Carriable(CtlSystem& system, const std::string& command,
-               bool unencodable = false) {
+/// Whether Command takes the line unchanged; says why not. The write right
+/// is looked at separately, since it has an exit code of its own.
+bool AcceptCommand(CtlSystem& system, const std::string& command,
+                   bool unencodable = false) {
   const CommandCheck check =
       CheckCommand(command, AccessMode::All, unencodable);
   std::string problem;
@@ -194,7 +159,7 @@ bool Carriable(CtlSystem& system, const std::string& command,
 /// with a write right, otherwise why not.
 int Writable(CtlSystem& system, FollowedBlock& block) {
   if (block.Refresh() == FollowedBlock::Status::Gone) {
-    return NotAttached(system, block.attachment(), block.tries());
+    return ReportAttachFailure(system, block.attachment(), block.tries());
   }
   if (GrantedAfterTooSmall(block.tries())) {
     Complain(system,
@@ -211,21 +176,17 @@ int Writable(CtlSystem& system, FollowedBlock& block) {
   return ExitSuccess;
 }
 
-/// Exchanges a command that Carriable has let through and prints the reply.
+/// Exchanges a command that AcceptCommand has let through and prints the
+/// reply.
 int SendOne(const CtlOptions& options, CtlSystem& system,
             const Attachment& attachment, const std::string& command) {
-  const bool wait =
-      options.Wait == WaitChoice::Wait ||
-      (options.Wait == WaitChoice::ByPrefix && command[0] == ReplyWaitPrefix);
   BlockView view = attachment.block();
   // One deadline for the turn and the reply together.
   DeadlineWaiter waiter(*system.Waiter,
                         1ull * options.TimeoutSeconds * PollsPerSecond);
-  std::string reply;
-  const ExchangeOutcome outcome =
-      ExchangeCommand(view, command, wait, waiter, &reply);
   const std::string seconds = DecimalText(options.TimeoutSeconds) + " s";
-  switch (outcome) {
+  std::string reply;
+  switch (ExchangeCommand(view, command, waiter, &reply, options.Wait)) {
     case ExchangeOutcome::Replied:
       break;
     case ExchangeOutcome::Cancelled:
@@ -235,12 +196,18 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
     case ExchangeOutcome::TurnCancelled:
       if (!waiter.expired()) return ExitInterrupted;
       Complain(system,
-               "another program's exchange with the block did not "
-               "end within " +
+               "another program's exchange with the block did not end "
+               "within " +
                    seconds + "; nothing was sent");
       return ExitTimeout;
-    case ExchangeOutcome::Faulted:
-      Complain(system, "the block went away during the exchange");
+    case ExchangeOutcome::FaultedPosting:
+      Complain(system, "the block went away while the command was written");
+      return ExitUnusable;
+    case ExchangeOutcome::FaultedWaiting:
+      Complain(system, "the block went away during the wait for a reply");
+      return ExitUnusable;
+    case ExchangeOutcome::FaultedReading:
+      Complain(system, "the block went away while the reply was read");
       return ExitUnusable;
   }
   Print(system, EscapeControls(AnsiToUtf8(reply)) + "\n");
@@ -249,7 +216,8 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
 
 int RunSend(const CtlOptions& options, CtlSystem& system) {
   const bool from_input = options.CommandText == "-";
-  if (!from_input && !Carriable(system, options.CommandText)) return ExitUsage;
+  if (!from_input && !AcceptCommand(system, options.CommandText))
+    return ExitUsage;
   // `send -` runs for as long as its input lasts: it follows the instance
   // and sends each line to whichever host is there now.
   FollowedBlock block(*system.Mapping, options.Instance, ViewRights::AsGranted);
@@ -265,7 +233,7 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   while (reader.ReadLine(&line)) {
     // A blank line is skipped, but not a NUL disguised as one.
     if (line.Blank && line.Head.find('\0') == std::string::npos) continue;
-    if (!Carriable(system, line.Head, line.Unencodable)) return ExitUsage;
+    if (!AcceptCommand(system, line.Head, line.Unencodable)) return ExitUsage;
     code = Writable(system, block);
     if (code == ExitSuccess) {
       code = SendOne(options, system, block.attachment(), line.Head);
@@ -277,25 +245,6 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
 
 // check -----------------------------------------------------------------
 
-Json MappersJson(const std::vector<Mapper>& mappers) {
-  Json list = Json::array();
-  for (const Mapper& mapper : mappers) {
-    list.push_back(
-        {{"pid", mapper.Pid}, {"program", ProgramNameText(mapper.Program)}});
-  }
-  return list;
-}
-
-std::string MappersText(const std::vector<Mapper>& mappers) {
-  if (mappers.empty()) return "none";
-  std::string text;
-  for (const Mapper& mapper : mappers) {
-    if (!text.empty()) text += ", ";
-    text += DecimalText(mapper.Pid) + " " + ProgramNameText(mapper.Program);
-  }
-  return text;
-}
-
 /// Who maps the object under the name now: a process that still maps an
 /// object removed since, or another object of a similar name, is not it.
 std::vector<Mapper> MappersOf(CtlSystem& system, const std::string& name) {
@@ -305,115 +254,33 @@ std::vector<Mapper> MappersOf(CtlSystem& system, const std::string& name) {
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
-  std::vector<AttachTry> tries;
+  CheckRecord record;
   Attachment attachment = AttachInterface(*system.Mapping, options.Instance,
-                                          ViewRights::ReadOnly, &tries);
+                                          ViewRights::ReadOnly, &record.Tries);
   // Looked at once we have let go, so the list shows only the others.
   DetachInterface(attachment);
-  const AccessMode mode = attachment.mode();
-  const std::string name = NameToUtf8(attachment.object_name());
-  std::vector<Mapper> mappers;
-  if (mode != AccessMode::None) {
-    mappers = MappersOf(system, attachment.object_name());
+  record.Suffix = attachment.suffix();
+  record.Mode = attachment.mode();
+  record.ObjectName = attachment.object_name();
+  record.MappersKnown = system.MappersKnown;
+  if (record.Mode != AccessMode::None) {
+    record.Mappers = MappersOf(system, attachment.object_name());
   }
-  if (options.Format == OutputFormat::Json) {
-    Json object;
-    object["instance"] = NameToUtf8(attachment.suffix());
-    Json list = Json::array();
-    for (const AttachTry& attempt : tries) {
-      Json entry = {{"name", NameToUtf8(attempt.ObjectName)},
-                    {"access", AccessModeName(attempt.Asked)},
-                    {"outcome", MappingOutcomeText(attempt.Outcome)}};
-      if (attempt.Outcome == MappingOutcome::SystemError) {
-        entry["error"] = SystemErrorText(attempt.SystemError);
-      }
-      list.push_back(std::move(entry));
-    }
-    object["tries"] = std::move(list);
-    object["access"] = AccessModeName(mode);
-    object["name"] = mode == AccessMode::None ? Json() : Json(name);
-    if (system.MappersKnown && mode != AccessMode::None) {
-      object["mappers"] = MappersJson(mappers);
-    }
-    Print(system, object.dump() + "\n");
-  } else {
-    std::string text =
-        "instance: " + EscapeControls(NameToUtf8(attachment.suffix())) + "\n";
-    for (std::size_t i = 0; i < tries.size(); ++i) {
-      text += "try " + DecimalText(static_cast<int64_t>(i + 1)) + ": " +
-              EscapeControls(NameToUtf8(tries[i].ObjectName)) + " " +
-              AccessModeName(tries[i].Asked) + ": " +
-              EscapeControls(TryOutcomeText(tries[i])) + "\n";
-    }
-    text += std::string("access: ") + AccessModeName(mode) + "\n";
-    if (mode != AccessMode::None) {
-      text += "name: " + EscapeControls(name) + "\n";
-      if (system.MappersKnown) {
-        text += "mapped by: " + EscapeControls(MappersText(mappers)) + "\n";
-      }
-    }
-    Print(system, text);
-  }
-  return mode == AccessMode::None ? FailureExitCode(tries) : ExitSuccess;
+  Print(system, options.Format == OutputFormat::Json ? FormatCheckJson(record)
+                                                     : FormatCheckText(record));
+  return record.Mode == AccessMode::None ? FailureExitCode(record.Tries)
+                                         : ExitSuccess;
 }
 
 // list ------------------------------------------------------------------
 
-struct ListedInstance : ObjectProbe {
-  InstanceObject Object;
-  std::vector<Mapper> Mappers;
-};
-
 ListedInstance Inspect(CtlSystem& system, const InstanceObject& object,
                        std::vector<Mapper> mappers) {
   ListedInstance listed;
-  static_cast<ObjectProbe&>(listed) = ProbeObject(*system.Mapping, object.Name);
+  listed.Probe = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
   listed.Mappers = std::move(mappers);
   return listed;
-}
-
-std::string ListText(const ListedInstance& listed, bool mappers_known) {
-  const InstanceObject& object = listed.Object;
-  auto line = [](const char* key, const std::string& value) {
-    return std::string(key) + ": " + EscapeControls(value) + "\n";
-  };
-  std::string text = line("instance", NameToUtf8(object.Suffix)) +
-                     line("name", NameToUtf8(object.Name)) +
-                     line("scope", object.Global ? "global" : "local");
-  std::string access = AccessModeName(listed.Mode);
-  if (listed.Mode == AccessMode::None) {
-    access += std::string(" (") + MappingOutcomeText(listed.Problem) + ")";
-  }
-  text += line("access", access);
-  text += line("size", object.SizeKnown ? DecimalText(object.Size) : "unknown");
-  if (listed.VersionsKnown) {
-    text += line("StructVersion", DecimalText(listed.StructVersion));
-    text += line("ProgramVersion", FormatVersionWord(listed.ProgramVersion));
-  }
-  if (!object.Owner.empty()) text += line("owner", NameToUtf8(object.Owner));
-  if (mappers_known) text += line("mapped by", MappersText(listed.Mappers));
-  return text;
-}
-
-Json ListJson(const ListedInstance& listed, bool mappers_known) {
-  const InstanceObject& object = listed.Object;
-  Json entry;
-  entry["instance"] = NameToUtf8(object.Suffix);
-  entry["name"] = NameToUtf8(object.Name);
-  entry["scope"] = object.Global ? "global" : "local";
-  entry["access"] = AccessModeName(listed.Mode);
-  if (listed.Mode == AccessMode::None) {
-    entry["problem"] = MappingOutcomeText(listed.Problem);
-  }
-  entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
-  entry["StructVersion"] =
-      listed.VersionsKnown ? Json(listed.StructVersion) : Json();
-  entry["ProgramVersion"] =
-      listed.VersionsKnown ? Json(listed.ProgramVersion) : Json();
-  if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
-  if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
-  return entry;
 }
 
 int RunList(const CtlOptions& options, CtlSystem& system) {
@@ -432,19 +299,13 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
     mappers = system.Mappers(ids);
   }
   const bool json = options.Format == OutputFormat::Json;
-  if (json) Print(system, "[");
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const ListedInstance listed =
         Inspect(system, objects[i], std::move(mappers[i]));
-    if (json) {
-      Print(system,
-            (i > 0 ? "," : "") + ListJson(listed, system.MappersKnown).dump());
-    } else {
-      Print(system,
-            (i > 0 ? "\n" : "") + ListText(listed, system.MappersKnown));
-    }
+    Print(system, json ? FormatListJson(listed, system.MappersKnown, i)
+                       : FormatListText(listed, system.MappersKnown, i));
   }
-  if (json) Print(system, "]\n");
+  if (json) Print(system, FormatListJsonEnd(objects.size()));
   if (objects.empty()) {
     Complain(system, "no instance found");
     return ExitNoInstance;

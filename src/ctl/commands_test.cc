@@ -6,9 +6,10 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
-#include "ctl/ansi_text.h"
 #include "host/attachment.h"
-#include "test.h"
+#include "io/system_error.h"
+#include "testing/doubles.h"
+#include "testing/sample_block.h"
 
 namespace kovrel {
 namespace {
@@ -44,8 +45,7 @@ class CtlTest : public ::testing::Test {
   InterfaceBlock& AddBlock(const std::string& name,
                            std::vector<MappingAccess> rights = AllRights) {
     InterfaceBlock& block = mapping_.Add(name, std::move(rights)).block;
-    block.StructVersion = 1;
-    block.ProgramVersion = 0x0405;
+    block = SampleBlock();
     block.ProcessCounter = 42;
     std::memset(block.Command, 'c', CommandSize);
     std::strcpy(block.Reply, "stale");
@@ -96,6 +96,7 @@ TEST_F(CtlTest, StatReadsTheBlockAndNeverWritesIt) {
 
 TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
   InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  block.OnlineSeconds = 0;
   waiter_.on_sleep = [&block](int) {
     ++block.OnlineSeconds;
     return true;
@@ -285,7 +286,8 @@ TEST_F(CtlTest, AReadRightGrantedJustAfterTooSmallIsNoAccessDenial) {
 TEST_F(CtlTest, AnInstanceIsReachedByTheNameListShows) {
   // Not UTF-8: list shows it decoded from Windows-1252, as "B\u00fcro".
   AddBlock("Global\\BRAMLINK_IOB\xfcro");
-  instances_ = {{"Global\\BRAMLINK_IOB\xfcro", "B\xfcro", true, true, 984, "", {}}};
+  instances_ = {
+      {"Global\\BRAMLINK_IOB\xfcro", "B\xfcro", true, true, 984, "", {}}};
   EXPECT_EQ(Run({"list", "--format", "json"}), ExitSuccess);
   const std::string shown = nlohmann::json::parse(output_.text)[0]["instance"];
   EXPECT_EQ(shown, "B\xc3\xbcro");
@@ -499,7 +501,7 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
 TEST_F(CtlTest, AFailedWriteToStandardOutputIsNoBlockFault) {
   AddBlock("Global\\BRAMLINK_IO");
   output_.capacity = 10;
-  EXPECT_THROW(Run({"stat"}), ConsoleError);
+  EXPECT_THROW(Run({"stat"}), StreamError);
   EXPECT_EQ(errors_, "");
 }
 

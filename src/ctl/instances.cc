@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
-#include "ctl/cp1252.h"
 #include "host/attachment.h"
+#include "io/code_page.h"
 
 namespace kovrel {
 

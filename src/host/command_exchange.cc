@@ -49,22 +49,13 @@ bool PostCommand(BlockView& view, const std::string& line) {
 }
 
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
-  struct Scope {
-    explicit Scope(ReplyWaiter& w) : waiter(w) { waiter.Begin(); }
-    ~Scope() { waiter.End(); }
-    ReplyWaiter& waiter;
-  } scope(waiter);
-  for (;;) {
+  return WaitUntil(waiter, [&view] {
     bool begun = false;
-    if (!view.Intact() || !view.ReplyHasBegun(&begun)) {
-      return WaitOutcome::Faulted;
-    }
-    if (begun) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      return WaitOutcome::Answered;
-    }
-    if (!waiter.Sleep(ReplyPollIntervalMs)) return WaitOutcome::Cancelled;
-  }
+    if (!view.Intact() || !view.ReplyHasBegun(&begun)) return Look::Faulted;
+    if (!begun) return Look::NotYet;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return Look::Done;
+  });
 }
 
 namespace {
@@ -85,12 +76,10 @@ class ExchangeTurn {
     if (object_ == nullptr) return true;
     LockOutcome outcome = object_->TryLockExchange();
     if (outcome == LockOutcome::Busy) {
-      waiter.Begin();
-      while (outcome == LockOutcome::Busy &&
-             waiter.Sleep(ReplyPollIntervalMs)) {
+      WaitUntil(waiter, [&] {
         outcome = object_->TryLockExchange();
-      }
-      waiter.End();
+        return outcome == LockOutcome::Busy ? Look::NotYet : Look::Done;
+      });
     }
     taken_ = outcome == LockOutcome::Taken;
     return outcome != LockOutcome::Busy;
@@ -104,29 +93,26 @@ class ExchangeTurn {
 }  // namespace
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                ReplyWaiter& waiter, std::string* reply) {
-  return ExchangeCommand(
-      view, line, !line.empty() && line[0] == ReplyWaitPrefix, waiter, reply);
-}
-
-ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                bool wait_for_reply, ReplyWaiter& waiter,
-                                std::string* reply) {
+                                ReplyWaiter& waiter, std::string* reply,
+                                ReplyWait wait) {
   ExchangeTurn turn(view.object());
   if (!turn.Take(waiter)) return ExchangeOutcome::TurnCancelled;
-  if (!PostCommand(view, line)) return ExchangeOutcome::Faulted;
-  if (wait_for_reply) {
+  if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
+  const bool waits = wait == ReplyWait::Always ||
+                     (wait == ReplyWait::ByPrefix && !line.empty() &&
+                      line[0] == ReplyWaitPrefix);
+  if (waits) {
     switch (WaitForReply(view, waiter)) {
-      case WaitOutcome::Answered:
+      case WaitOutcome::Done:
         break;
       case WaitOutcome::Cancelled:
         return ExchangeOutcome::Cancelled;
       case WaitOutcome::Faulted:
-        return ExchangeOutcome::Faulted;
+        return ExchangeOutcome::FaultedWaiting;
     }
   }
   if (!view.ReadText(&InterfaceBlock::Reply, reply)) {
-    return ExchangeOutcome::Faulted;
+    return ExchangeOutcome::FaultedReading;
   }
   return ExchangeOutcome::Replied;
 }

@@ -30,10 +30,10 @@ enum class CommandCheck {
 CommandCheck CheckCommand(const std::string& line, AccessMode mode,
                           bool unencodable = false);
 
-/// The console's words for a refusal: "You do not have WRITE access.", "The
-/// command holds a character outside the ANSI code page.", "The command is
-/// longer than 99 bytes.", "The command contains a NUL byte."; empty for
-/// Fits.
+/// The words for a refusal, the console's and kovrelctl's: "You do not have
+/// WRITE access.", "The command holds a character outside the ANSI code page.",
+/// "The command is longer than 99 bytes.", "The command contains a NUL byte.";
+/// empty for Fits.
 const char* CommandCheckText(CommandCheck check);
 
 /// Clears Reply, then writes the line and its NUL into Command, so that
@@ -42,33 +42,37 @@ const char* CommandCheckText(CommandCheck check);
 /// the line and holds the turn (see ExchangeCommand).
 bool PostCommand(BlockView& view, const std::string& line);
 
-enum class WaitOutcome { Answered, Cancelled, Faulted };
-
 /// Looks at Reply at once, then after every poll interval, until its first
 /// byte is not NUL, the waiter breaks the wait off, or the view faults (or
 /// the object has shrunk below the block, asked before every look).
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
 
+/// Whether an exchange waits for the reply.
+enum class ReplyWait {
+  ByPrefix,  // when the line begins with ReplyWaitPrefix
+  Always,
+  Never,
+};
+
+/// How an exchange ended; a block fault says which step it cut short.
 enum class ExchangeOutcome {
   Replied,
   Cancelled,      // the waiter broke the reply wait off
   TurnCancelled,  // ... or the wait for another program's exchange to end
-  Faulted
+  FaultedPosting,
+  FaultedWaiting,
+  FaultedReading,
 };
 
 /// One exchange, in turn with Kovrel's other programs on the object: waits
 /// (polling through `waiter`) until the object's exchange lock is ours,
-/// posts the line, waits for the reply when `wait_for_reply`, and reads
-/// Reply into `reply` (at once otherwise: whatever is there, usually
-/// nothing); the lock is let go at the end. A view without an object, or an
-/// object that gives no lock, goes without. The caller has checked the line.
+/// posts the line, waits as `wait` says, and reads Reply into `reply` (at
+/// once when it does not wait: whatever is there, usually nothing); the
+/// lock is let go at the end. A view without an object, or an object that
+/// gives no lock, goes without. The caller has checked the line.
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                bool wait_for_reply, ReplyWaiter& waiter,
-                                std::string* reply);
-
-/// As above, waiting when the line begins with ReplyWaitPrefix.
-ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                ReplyWaiter& waiter, std::string* reply);
+                                ReplyWaiter& waiter, std::string* reply,
+                                ReplyWait wait = ReplyWait::ByPrefix);
 
 }  // namespace kovrel
 

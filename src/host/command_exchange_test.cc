@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/attachment.h"
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -67,7 +67,7 @@ TEST_F(ExchangeTest, AnAnswerAlreadyThereEndsTheWaitWithoutASleep) {
   waiter_.on_sleep = [](int) { return false; };
   ASSERT_TRUE(PostCommand(view_, ":q"));
   std::memcpy(block_.Reply, "done", 5);
-  EXPECT_EQ(WaitOutcome::Answered, WaitForReply(view_, waiter_));
+  EXPECT_EQ(WaitOutcome::Done, WaitForReply(view_, waiter_));
   EXPECT_TRUE(waiter_.sleeps.empty());
   EXPECT_EQ(1, waiter_.begins);
   EXPECT_EQ(1, waiter_.ends);
@@ -142,8 +142,11 @@ TEST_F(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
   };
   EXPECT_EQ(ExchangeOutcome::Replied,
             ExchangeCommand(view, "hi", waiter, &reply));
-  EXPECT_EQ(LockCalls(api), (std::vector<std::string>{"lock busy", "lock busy",
-                                                      "lock", "unlock"}));
+  // Busy at the first try, at once again as the wait begins, after the
+  // first poll; taken after the second.
+  EXPECT_EQ(LockCalls(api),
+            (std::vector<std::string>{"lock busy", "lock busy", "lock busy",
+                                      "lock", "unlock"}));
   EXPECT_STREQ("hi", object.block.Command);
   EXPECT_FALSE(object.locked);
 
@@ -167,7 +170,7 @@ TEST_F(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
 TEST_F(ExchangeTurnTest, AShrunkObjectIsAFaultBeforeAnyWrite) {
   std::memset(object.block.Reply, 'r', ReplySize);
   object.size = 300;
-  EXPECT_EQ(ExchangeOutcome::Faulted,
+  EXPECT_EQ(ExchangeOutcome::FaultedPosting,
             ExchangeCommand(view, ":x", waiter, &reply));
   EXPECT_EQ('r', object.block.Reply[0]);
   EXPECT_FALSE(object.locked);  // the turn is let go on the way out

@@ -280,7 +280,7 @@ def scenarios():
             name='ctl: send with the block shrunk to 300 during the wait: 5',
             hosts=[Host(['--no-reply'], gone=True)],
             stdin=[Await('command :x'), Control('shrink 300')], exit_code=5,
-            stderr=b'kovrelctl: the block went away during the exchange\n'))
+            stderr=b'kovrelctl: the block went away during the wait for a reply\n'))
     add(ctl('send', *i, '-', name='ctl: send - follows a host replaced under the name',
             platforms=('posix',),
             hosts=[Host(gone=True), Host(later=True, command=command_field(b':two'))],
