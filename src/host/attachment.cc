@@ -92,10 +92,16 @@ Attachment AttachObject(MappingApi& api, const std::string& name,
   for (const AccessRight& right : kAccessRights) {
     const MappingAccess view_access =
         attachment.read_only_ ? MappingAccess::Read : right.access;
-    const MappingOutcome outcome =
+    MappingOutcome outcome =
         OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
                    &attachment.mapped_);
-    if (tries != nullptr) tries->push_back({name, right.mode, outcome});
+    if (tries != nullptr) {
+      if (outcome != MappingOutcome::Granted) {
+        outcome = api.Diagnose(name, right.access, view_access,
+                               InterfaceBlockSize, outcome);
+      }
+      tries->push_back({name, right.mode, outcome});
+    }
     if (outcome == MappingOutcome::Granted) {
       attachment.api_ = &api;
       attachment.mode_ = right.mode;
