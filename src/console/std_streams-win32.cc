@@ -11,7 +11,7 @@
 namespace kovrel {
 namespace {
 
-bool IsConsole(HANDLE handle) {
+bool TakesConsoleCalls(HANDLE handle) {
   // Not GetFileType: NUL and a serial port are character devices too, and
   // only a console takes the console calls.
   DWORD mode = 0;
@@ -67,7 +67,8 @@ void PrepareStandardStreams() {
 
 std::unique_ptr<ByteSource> StandardInput() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (!IsConsole(input)) return std::unique_ptr<ByteSource>(new HandleSource);
+  if (!TakesConsoleCalls(input))
+    return std::unique_ptr<ByteSource>(new HandleSource);
   auto read = [input](wchar_t* buffer, unsigned long size, unsigned long* got) {
     DWORD count = 0;
     const bool ok = ReadConsoleW(input, buffer, size, &count, nullptr) != 0;
@@ -79,7 +80,8 @@ std::unique_ptr<ByteSource> StandardInput() {
 
 std::unique_ptr<ByteSink> StandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
+  if (!TakesConsoleCalls(output))
+    return std::unique_ptr<ByteSink>(new HandleSink);
   auto write = [output](const wchar_t* text, unsigned long size,
                         unsigned long* done) {
     DWORD count = 0;
@@ -91,13 +93,15 @@ std::unique_ptr<ByteSink> StandardOutput() {
 }
 
 bool StandardOutputIsConsole() {
-  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  // The flush rule serves whatever shows or carries the text as it comes: a
+  // console, and as well a serial line; NUL costs little either way.
+  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
 void WriteDiagnostic(const std::string& text) {
   std::string line = text + "\r\n";
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (IsConsole(error)) {
+  if (TakesConsoleCalls(error)) {
     // The console shows its output code page: the OEM page unless the user
     // chose another with chcp.
     const std::wstring wide = ToWide(line.data(), line.size(), GetACP());

@@ -16,8 +16,11 @@ void PrepareStandardStreams();
 std::unique_ptr<ByteSource> StandardInput();
 std::unique_ptr<ByteSink> StandardOutput();
 
-/// True when standard output is a console: a terminal on POSIX; on Windows
-/// a handle that GetConsoleMode accepts (NUL and serial ports are not).
+/// True when standard output is a console for the flush rule (every line and
+/// the prompt passed on at once): a terminal on POSIX; on Windows any
+/// character device, NUL and a serial port as well as a real console.
+/// Whether the console's wide-character calls are used is asked apart
+/// (StandardOutput): only a real console takes them.
 bool StandardOutputIsConsole();
 
 /// Writes the fatal diagnostic to standard error in the console's code page;
