@@ -92,15 +92,16 @@ Attachment AttachObject(MappingApi& api, const std::string& name,
   for (const AccessRight& right : kAccessRights) {
     const MappingAccess view_access =
         attachment.read_only_ ? MappingAccess::Read : right.access;
-    MappingOutcome outcome =
+    const MappingOutcome outcome =
         OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
                    &attachment.mapped_);
     if (tries != nullptr) {
-      if (outcome != MappingOutcome::Granted) {
-        outcome = api.Diagnose(name, right.access, view_access,
-                               InterfaceBlockSize, outcome);
-      }
-      tries->push_back({name, right.mode, outcome});
+      const MappingOutcome shown =
+          outcome == MappingOutcome::Granted
+              ? outcome
+              : api.Diagnose(name, right.access, view_access,
+                             InterfaceBlockSize, outcome);
+      tries->push_back({name, right.mode, shown});
     }
     if (outcome == MappingOutcome::Granted) {
       attachment.api_ = &api;
