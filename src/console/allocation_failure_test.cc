@@ -9,8 +9,8 @@
 
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
-#include "test.h"
-#include "test_allocation.h"
+#include "testing/doubles.h"
+#include "testing/test_allocation.h"
 
 namespace kovrel {
 namespace {
@@ -149,8 +149,8 @@ TEST(AllocationFailureTest, ASinkOutOfMemoryIsAFinalStreamFailure) {
     SCOPED_TRACE(c.name);
     ExhaustedSink sink;
     ConsoleOutput out(&sink, true);
-    EXPECT_THROW(c.run(out), ConsoleError);
-    EXPECT_THROW(out.WriteLine(""), ConsoleError);
+    EXPECT_THROW(c.run(out), StreamError);
+    EXPECT_THROW(out.WriteLine(""), StreamError);
   }
 }
 

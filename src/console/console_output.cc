@@ -46,7 +46,7 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
 void ConsoleOutput::PassOn(const char* data, std::size_t size) {
   try {
     sink_->Write(data, size);
-  } catch (const ConsoleError&) {
+  } catch (const StreamError&) {
     failed_ = true;
     throw;
   } catch (const std::bad_alloc&) {
@@ -54,13 +54,12 @@ void ConsoleOutput::PassOn(const char* data, std::size_t size) {
     // the bytes are gone as surely as after a rejected write, so the output
     // is as final, and no guard may take this for a failure of its own.
     failed_ = true;
-    throw ConsoleError("Write error", "out of memory");
+    throw StreamError("Write error", "out of memory");
   }
 }
 
 void ConsoleOutput::ThrowIfFailed() const {
-  if (failed_)
-    throw ConsoleError("Write error", "the output has failed before");
+  if (failed_) throw StreamError("Write error", "the output has failed before");
 }
 
 }  // namespace kovrel
