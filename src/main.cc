@@ -33,6 +33,7 @@ int main(int argc, char** argv) {
   session.ProgramName = start.ProgramName;
   session.InstanceArgument = start.InstanceArgument;
   session.DecimalSeparator = LocaleDecimalSeparator();
+  session.WriteNotice = WriteDiagnostic;
 
   std::string diagnostic;
   const int exit_code = RunCommandLoop(session, &diagnostic);
