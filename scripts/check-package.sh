@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds the package of a configured tree and checks it.
 #
-#   check-package.sh native    the .deb: its files; then, as root, it installs,
-#                              `kovrel` runs from the PATH against the stand-in
-#                              host, and it removes without a trace
+#   check-package.sh native    the .deb: its files, the manual pages among them;
+#                              then, as root, it installs, `man` finds the
+#                              pages, `kovrel` runs from the PATH against the
+#                              stand-in host, and it removes without a trace
 #   check-package.sh windows   the ZIP: the programs and the README in it
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -37,8 +38,11 @@ fi
 deb="$(echo "$packages"/kovrel_*.deb)"
 [[ -f $deb ]] || fail "no .deb in $packages"
 listing="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|')"
-expect_files "$listing" /usr/bin/kovrel /usr/bin/bramlink-sim /usr/bin/kovrelctl \
-  /usr/share/doc/kovrel/README.md
+programs=(kovrel bramlink-sim kovrelctl)
+for program in "${programs[@]}"; do
+  expect_files "$listing" "/usr/bin/$program" "/usr/share/man/man1/$program.1.gz"
+done
+expect_files "$listing" /usr/share/doc/kovrel/README.md
 
 if [[ $(id -u) != 0 ]]; then
   [[ ${CI:-} == true ]] && fail "installing the .deb needs root"
@@ -62,6 +66,12 @@ trap cleanup EXIT
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 installed=true
 [[ $(command -v kovrel) == /usr/bin/kovrel ]] || fail "kovrel is not on the PATH after the install"
+if command -v man >/dev/null 2>&1; then
+  for program in "${programs[@]}"; do
+    [[ $(man -w "$program" 2>/dev/null) == "/usr/share/man/man1/$program.1.gz" ]] ||
+      fail "man does not find the page of $program after the install"
+  done
+fi
 
 # The installed host and console, both from the PATH, on a name of their own.
 instance="package$$"
