@@ -17,6 +17,10 @@ if(KOVREL_CTL)
 endif()
 install(TARGETS ${KOVREL_PROGRAMS} RUNTIME DESTINATION ${KOVREL_BIN_DIR})
 install(FILES README.md DESTINATION ${KOVREL_DOC_DIR})
+if(WIN32)
+  # The README's link to the Windows notes holds inside the ZIP too.
+  install(FILES docs/windows.md DESTINATION ${KOVREL_DOC_DIR}/docs)
+endif()
 # The manual pages, with the version filled in and compressed as Debian keeps
 # them (gzip -n: no name or time inside, so the same page gives the same bytes).
 if(NOT WIN32)

@@ -5,7 +5,8 @@
 #                              then, as root, it installs, `man` finds the
 #                              pages, `kovrel` runs from the PATH against the
 #                              stand-in host, and it removes without a trace
-#   check-package.sh windows   the ZIP: the programs and the README in it
+#   check-package.sh windows   the ZIP: the programs, the README and the
+#                              Windows notes in it
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${1:?usage: check-package.sh native|windows}"
@@ -30,8 +31,8 @@ if [[ $preset == windows ]]; then
   [[ -f $zip ]] || fail "no ZIP in $packages"
   listing="$(/usr/bin/python3 -c 'import sys, zipfile
 for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name.split("/", 1)[1])' "$zip")"
-  expect_files "$listing" kovrel.exe bramlink-sim.exe kovrelctl.exe README.md
-  echo "check-package: $(basename "$zip") holds the programs and the README"
+  expect_files "$listing" kovrel.exe bramlink-sim.exe kovrelctl.exe README.md docs/windows.md
+  echo "check-package: $(basename "$zip") holds the programs, the README and the Windows notes"
   exit 0
 fi
 
