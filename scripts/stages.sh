@@ -29,8 +29,11 @@ stage() {  # name, command...
   else
     failed=$((failed + 1))
     note "$name" failed "$(duration "$took")"
-    echo "$name failed (exit code $status); the end of ${log#"$root"/}:"
-    tail -n 40 "$log" | sed 's/^/  | /'
+    # A suite's failure often sits far above its last lines: the lines
+    # that name one first, then the end of the log.
+    echo "$name failed (exit code $status); from ${log#"$root"/}:"
+    grep -E -m 20 '^FAIL|\*\*\*Failed|[Ee]rror[: ]|FAILED' "$log" | sed 's/^/  ! /'
+    tail -n 25 "$log" | sed 's/^/  | /'
   fi
 }
 
