@@ -98,9 +98,9 @@ TEST_F(CommandLoopTest, AnOptionLikeArgumentThatFindsNoInstanceGetsOneHint) {
     const char* argument;
     bool hinted;
   } kCases[] = {
-      {"--help", true},  {" -h\t", true}, {"-", true},
+      {"--help", true},    {" -h\t", true}, {"-", true},
       {"--version", true}, {"-7", false},  // an instance of that name exists
-      {"7", false},      {"", false},     {"x-", false},
+      {"7", false},        {"", false},     {"x-", false},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.argument);
