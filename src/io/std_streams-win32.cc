@@ -107,6 +107,10 @@ bool StandardOutputIsConsole() {
   return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
 }
 
+bool StandardErrorIsConsole() {
+  return IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+}
+
 void WriteDiagnostic(const std::string& text) {
   std::string line = text + "\r\n";
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);

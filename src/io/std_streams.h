@@ -28,6 +28,9 @@ std::unique_ptr<ByteSink> Utf8StandardOutput();
 /// a handle that GetConsoleMode accepts (NUL and serial ports are not).
 bool StandardOutputIsConsole();
 
+/// The same for standard error.
+bool StandardErrorIsConsole();
+
 /// Writes kovrel's fatal diagnostic and CR LF to standard error in the
 /// console's code page; a failure there is ignored, since there is nowhere
 /// left to report it.
