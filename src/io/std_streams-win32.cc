@@ -112,6 +112,10 @@ bool StandardOutputIsConsole() {
   return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
+bool StandardErrorIsConsole() {
+  return IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+}
+
 void WriteDiagnostic(const std::string& text) {
   std::string line = text + "\r\n";
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);

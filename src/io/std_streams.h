@@ -31,6 +31,9 @@ std::unique_ptr<ByteSink> Utf8StandardOutput();
 /// (StandardOutput): only a real console takes them.
 bool StandardOutputIsConsole();
 
+/// The same for standard error.
+bool StandardErrorIsConsole();
+
 /// Writes kovrel's fatal diagnostic and CR LF to standard error in the
 /// console's code page; a failure there is ignored, since there is nowhere
 /// left to report it.
