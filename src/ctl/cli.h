@@ -19,7 +19,7 @@ enum ExitCode {
   ExitInterrupted = 130  // Ctrl+C
 };
 
-enum class Subcommand { List, Stat, Send, Check };
+enum class Subcommand { List, Stat, Send, Check, Top };
 enum class OutputFormat { Text, Json, OpenMetrics };
 enum class WaitChoice { ByPrefix, Wait, NoWait };
 
@@ -32,6 +32,7 @@ struct CtlOptions {
   unsigned TimeoutSeconds = 30;  // 0: no limit
   WaitChoice Wait = WaitChoice::ByPrefix;
   std::string CommandText;  // "-": one command per line of standard input
+  double IntervalSeconds = 1;  // top: between two frames
 };
 
 struct ParsedCommandLine {

@@ -1,4 +1,5 @@
 // kovrelctl: the manager's block for scripts and monitoring.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include "ctl/cli.h"
 #include "ctl/commands.h"
 #include "ctl/instances.h"
+#include "ctl/terminal.h"
 #include "host/mapping.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     system.Instances = FindInstances;
     system.Mappers = FindMappers;
     system.MappersKnown = MappersKnown();
+    system.OpenTerminal = OpenTerminal;
+    const char* no_color = std::getenv("NO_COLOR");
+    system.Colours =
+        TerminalHasColours() && (no_color == nullptr || *no_color == '\0');
     return RunCtl(parsed.Options, system);
   } catch (const ConsoleError& error) {
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
