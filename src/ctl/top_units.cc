@@ -9,17 +9,18 @@ namespace {
 /// digits, the prefix named by `prefixes` from "k" on.
 std::string Scaled(std::uint64_t value, const char* const* prefixes,
                    const char* unit) {
-  // Hundredths of the prefixed value, rounded; a rounding up to 1000 moves
-  // to the next prefix.
+  // The most decimals that keep three digits; a value that rounds up to
+  // 1000 moves to the next prefix.
   int prefix = 0;
   std::uint64_t divisor = 1000;
   for (;;) {
-    const std::uint64_t hundredths = (value * 100 + divisor / 2) / divisor;
-    const int decimals = hundredths < 1000 ? 2 : hundredths < 10000 ? 1 : 0;
-    std::uint64_t shown = hundredths;
-    if (decimals == 1) shown = (value * 10 + divisor / 2) / divisor;
-    if (decimals == 0) shown = (value + divisor / 2) / divisor;
-    if (shown >= 1000 && decimals == 0 && prefixes[prefix + 1] != nullptr) {
+    int decimals = 2;
+    std::uint64_t shown = 0;
+    for (std::uint64_t scale = 100;; scale /= 10, --decimals) {
+      shown = (value * scale + divisor / 2) / divisor;
+      if (shown < 1000 || decimals == 0) break;
+    }
+    if (shown >= 1000 && prefixes[prefix + 1] != nullptr) {
       ++prefix;
       divisor *= 1000;
       continue;
