@@ -192,6 +192,12 @@ class TopView {
       ui_.Access = AccessModeName(block_.attachment().mode());
     }
     model_.Observe(frame);
+    // Not every console tells of a resize; each frame looks.
+    const TerminalSize size = terminal_.Size();
+    if (size.Columns != size_.Columns || size.Rows != size_.Rows) {
+      size_ = size;
+      shown_.reset();
+    }
   }
 
   void Draw() {
