@@ -56,7 +56,7 @@ class TinyTerminal {
       if (bytes[at] == '\x1b') {
         ASSERT_LT(at + 1, bytes.size());
         ASSERT_EQ(bytes[at + 1], '[');
-        std::size_t end = bytes.find_first_of("HmJ", at + 2);
+        std::size_t end = bytes.find_first_of("HmJP", at + 2);
         ASSERT_NE(end, std::string::npos);
         Sequence(bytes.substr(at + 2, end - at - 2), bytes[end]);
         at = end + 1;
@@ -77,7 +77,14 @@ class TinyTerminal {
 
  private:
   void Sequence(const std::string& parameters, char final) {
-    if (final == 'J') {
+    if (final == 'P') {  // delete one cell; a blank of this style comes in
+      ASSERT_EQ(parameters, "");
+      for (int c = column_; c + 1 < shown_.columns(); ++c) {
+        shown_.Fill(row_, c, 1, shown_.At(row_, c + 1).Char,
+                    shown_.At(row_, c + 1).Style);
+      }
+      shown_.Fill(row_, shown_.columns() - 1, 1, U' ', style_);
+    } else if (final == 'J') {
       ASSERT_EQ(parameters, "2");
       shown_ = Screen(shown_.columns(), shown_.rows());
     } else if (final == 'H') {
@@ -119,18 +126,28 @@ void ExpectSame(const Screen& shown, const Screen& wanted) {
 TEST(ScreenUpdateTest, ReplayedFramesShowExactlyTheScreen) {
   std::mt19937 random(7);
   const char32_t characters[] = {U' ', U'a', U'\u2588', U'\u00fc', U'\u2581'};
-  Screen frame(13, 5);
-  TinyTerminal terminal(13, 5);
+  Screen frame(30, 5);
+  TinyTerminal terminal(30, 5);
   std::unique_ptr<Screen> before;
   for (int round = 0; round < 300; ++round) {
     SCOPED_TRACE(round);
+    if (random() % 3 == 0) {  // a graph moves on by one sample
+      const int row = random() % 5, from = random() % 10;
+      Screen moved = frame;
+      for (int c = from; c + 1 < 30; ++c) {
+        moved.Fill(row, c, 1, frame.At(row, c + 1).Char,
+                   frame.At(row, c + 1).Style);
+      }
+      moved.Fill(row, 29, 1, characters[random() % 5]);
+      frame = moved;
+    }
     const int changes = random() % 12;
     for (int i = 0; i < changes; ++i) {
       CellStyle style;
       style.Colour = static_cast<Tint>(random() % 5);
       style.Bold = random() % 2;
       style.Reverse = random() % 4 == 0;
-      frame.Fill(random() % 5, random() % 13, 1 + random() % 3,
+      frame.Fill(random() % 5, random() % 30, 1 + random() % 3,
                  characters[random() % 5], style);
     }
     terminal.Feed(ScreenUpdate(before.get(), frame, true));
@@ -158,6 +175,17 @@ TEST(ScreenUpdateTest, SendsOnlyWhatChanged) {
   far.Put(0, 19, "y");
   EXPECT_EQ(ScreenUpdate(&before, far, true),
             "\x1b[1;1H\x1b[0mx\x1b[1;20Hy\x1b[0m");
+}
+
+TEST(ScreenUpdateTest, AGraphThatMovesOnIsShiftedNotRedrawn) {
+  Screen before(20, 1);
+  before.Put(0, 0, "ab\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588"
+                   "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588");
+  Screen after(20, 1);
+  after.Put(0, 0, "ab\u2582\u2583\u2584\u2585\u2586\u2587\u2588"
+                  "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588X");
+  EXPECT_EQ(ScreenUpdate(&before, after, true),
+            "\x1b[0m\x1b[1;3H\x1b[P\x1b[1;18HX\x1b[0m");
 }
 
 TEST(ScreenUpdateTest, AnotherSizeOrNoFrameDrawsWhole) {
