@@ -87,6 +87,7 @@ class TerminalWaiter : public ReplyWaiter {
       if (key.Kind == KeyKind::Escape || key.Kind == KeyKind::Interrupt) {
         return false;
       }
+      typed_.push_back(key);
     }
     return true;
   }
@@ -95,6 +96,8 @@ class TerminalWaiter : public ReplyWaiter {
   bool expired() const { return expired_; }
   bool resized() const { return resized_; }
   const std::optional<TerminalEvent>& ended() const { return ended_; }
+  /// Other keys pressed during the wait, for the view to take afterwards.
+  const std::vector<KeyPress>& typed() const { return typed_; }
 
  private:
   Terminal& terminal_;
@@ -102,6 +105,7 @@ class TerminalWaiter : public ReplyWaiter {
   bool expired_ = false;
   bool resized_ = false;
   std::optional<TerminalEvent> ended_;
+  std::vector<KeyPress> typed_;
 };
 
 /// The alternate screen for as long as the view runs, left on every way out.
@@ -249,7 +253,9 @@ class TopView {
         ui_.Typed.reset();
         break;
       case KeyKind::Enter:
-        Send();
+        for (const KeyPress& later : Send()) {
+          if (std::optional<int> code = Key(later)) return code;
+        }
         if (ended_) return EndCode(*ended_);
         break;
       case KeyKind::Interrupt:
@@ -258,19 +264,20 @@ class TopView {
     return std::nullopt;
   }
 
-  void Send() {
+  /// Sends the typed line; returns the keys pressed while it waited.
+  std::vector<KeyPress> Send() {
     const std::string line = *ui_.Typed;
     ui_.Typed.reset();
-    if (line.size() < 2) return;  // a ':' alone says nothing
+    if (line.size() < 2) return {};  // a ':' alone says nothing
     const Attachment& attachment = block_.attachment();
     const CommandCheck check = CheckCommand(line, attachment.mode());
     if (!attachment.held()) {
       ui_.Notice = "No host: nothing was sent.";
-      return;
+      return {};
     }
     if (check != CommandCheck::Fits) {
       ui_.Notice = CommandCheckText(check);
-      return;
+      return {};
     }
     model_.Note(ClockText(), "sent " + line);
     ui_.Notice = "Waiting for the reply; Esc stops waiting.";
@@ -283,7 +290,7 @@ class TopView {
     ui_.Notice.clear();
     if (waiter.ended()) {
       ended_ = waiter.ended();
-      return;
+      return {};
     }
     const std::string clock = ClockText();
     switch (outcome) {
@@ -301,6 +308,7 @@ class TopView {
         break;
     }
     if (waiter.resized()) Resize();
+    return waiter.typed();
   }
 
   /// A reply of several lines (CR LF between them) takes a log line each.

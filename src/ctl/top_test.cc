@@ -175,6 +175,20 @@ TEST_F(TopTest, ATypedCommandIsSentAndItsReplyLogged) {
   EXPECT_NE(written.find("for 5 s"), std::string::npos);
 }
 
+TEST_F(TopTest, AKeyPressedDuringTheWaitCountsAfterIt) {
+  scripted_->script = {Keys(":status\r"), Keys("?"), Keys("q")};
+  int waits = 0;
+  scripted_->on_wait = [this, &waits] {
+    // The reply comes with the poll that finds ? pressed.
+    if (++waits == 2) std::strcpy(block_->Reply, "OK");
+  };
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_NE(scripted_->written.find("reply: OK"), std::string::npos);
+  EXPECT_NE(scripted_->written.find("show or hide these keys"),
+            std::string::npos);
+  EXPECT_EQ(waits, 3);
+}
+
 TEST_F(TopTest, EscStopsTheWaitAndAReadOnlyBlockRefusesACommand) {
   scripted_->script = {Keys(":never\r"), Keys("\x1b"), Keys("q")};
   EXPECT_EQ(Run(), ExitSuccess);

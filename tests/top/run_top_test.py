@@ -9,6 +9,12 @@ Windows build under Wine, whose console then draws into the tmux pane.
 Cases: demo values at 80x24 with a typed ':status' and q; fixed values at
 200x60 (a counter that stands still) and Ctrl+C; a host stopped and started
 again; SIGTERM; a closed terminal; standard output that is not a terminal.
+
+Wine's console (8.0) in a Unix terminal passes the control sequences
+through without reading them and counts their characters as printed ones:
+it breaks lines early and scrolls, so past the first rows the picture is
+scrambled. Under Wine the layout cases give way to one that looks for the
+view's texts anywhere on the screen and for the typed command at the host.
 """
 import argparse
 import os
@@ -228,6 +234,36 @@ class Cases:
                      lambda: not os.path.exists('/proc/%d' % view), 10)
             host.stop()
 
+    def wine_view(self):
+        suffix, name = self.names()
+        with self.host(name, ['--demo']) as host:
+            pane = self.pane(80, 24, suffix, MODES)
+            try:
+                flat = lambda: re.sub(r'\s', '', pane.screen())
+                for text in ('kovrelctl top', 'Demo Mobile', 'counting', 'q quit'):
+                    wait_for('"%s" on the screen' % text,
+                             lambda: text.replace(' ', '') in flat(), 30, pane.screen)
+                pane.type(':status')
+                pane.keys('Enter')
+                host.expect('command :status')
+                pane.type('q')
+                self.sane_after(pane, 0)
+            finally:
+                pane.close()
+            host.stop()
+
+    def wine_ctrl_c(self):
+        suffix, name = self.names()
+        with self.host(name) as host:
+            pane = self.pane(80, 24, suffix, MODES)
+            try:
+                pane.shows('Sim Network', 30)
+                pane.keys('C-c')
+                self.sane_after(pane, 130)
+            finally:
+                pane.close()
+            host.stop()
+
     def view_pid(self, pane):
         """The program that draws: the shell's child (under Wine, the
         launcher's, which passes a SIGTERM on to Wine's process)."""
@@ -244,13 +280,16 @@ class Cases:
             raise Failure('exit %d, stdout %r, stderr %r' % (done.returncode, done.stdout, err))
 
 
+# (title, method, where: native, wine or both)
 CASES = [
-    ('demo values at 80x24, :status, ? and q', 'demo_80x24'),
-    ('fixed values at 200x60, a still counter, Ctrl+C', 'fixed_200x60'),
-    ('a host stopped and started again', 'host_restarted'),
-    ('SIGTERM', 'sigterm'),
-    ('a closed terminal', 'closed_terminal'),
-    ('standard output not a terminal', 'not_a_terminal'),
+    ('demo values at 80x24, :status, ? and q', 'demo_80x24', 'native'),
+    ('fixed values at 200x60, a still counter, Ctrl+C', 'fixed_200x60', 'native'),
+    ('a host stopped and started again', 'host_restarted', 'native'),
+    ('the view\'s texts, :status at the host, q', 'wine_view', 'wine'),
+    ('Ctrl+C', 'wine_ctrl_c', 'wine'),
+    ('SIGTERM', 'sigterm', 'both'),
+    ('a closed terminal', 'closed_terminal', 'both'),
+    ('standard output not a terminal', 'not_a_terminal', 'both'),
 ]
 
 
@@ -261,7 +300,6 @@ def main():
     parser.add_argument('--host', required=True)
     parser.add_argument('--launcher', default='')
     parser.add_argument('--only', default='')
-    parser.add_argument('--skip', action='append', default=[])
     parser.add_argument('--timeout', type=float, default=20)
     options = parser.parse_args()
     if not shutil.which('tmux'):
@@ -274,8 +312,9 @@ def main():
     cases = Cases(options, work)
     failures = 0
     try:
-        for title, method in CASES:
-            if options.only not in title or method in options.skip:
+        here = 'wine' if options.launcher else 'native'
+        for title, method, where in CASES:
+            if where not in (here, 'both') or options.only not in title:
                 continue
             try:
                 getattr(cases, method)()
