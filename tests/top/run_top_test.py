@@ -119,7 +119,10 @@ class Cases:
         report the terminal's modes), or None to have only the view."""
         top = ' '.join(shlex.quote(a) for a in
                        self.launcher + [self.o.kovrelctl, 'top', '-i', suffix])
-        line = top if script is None else '%s; echo "status=$?"; %s; sleep 60' % (top, script)
+        # Wine's console leaves the terminal's own Ctrl+C on: the signal
+        # reaches the shell too, which must live on to tell the status.
+        line = top if script is None else 'trap : INT; %s; echo "status=$?"; %s; sleep 60' % (
+            top, script)
         return Pane(self.work, 'case%d' % self.count, columns, rows,
                     ['sh', '-c', line], self.env)
 
