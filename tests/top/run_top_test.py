@@ -158,6 +158,12 @@ class Cases:
                 pane.shows('reply: Online on Demo Mobile')
                 pane.type('?')
                 pane.shows('show or hide these keys')
+                # A resize: the view follows, the keys' box with it.
+                pane.run('resize-window', '-t', 'top', '-x', '100', '-y', '30')
+                wait_for('the view at 100x30', lambda: pane.rows()[29:30] == [
+                    ' q quit  : command  r reset peaks  ? keys'] and
+                    len(pane.rows()[0]) == 99, 10, pane.screen)
+                pane.shows('show or hide these keys')
                 pane.type('?q')
                 self.sane_after(pane, 0)
             finally:
@@ -184,10 +190,33 @@ class Cases:
                 # The clock ends one cell before the edge.
                 if len(rows) != 60 or len(rows[0]) != 199:
                     raise Failure('the view is %dx%d' % (len(rows[0]), len(rows)))
+                colours = pane.run('capture-pane', '-p', '-e', '-t', 'top')
+                if '\x1b[32m' not in colours and ';32m' not in colours:
+                    raise Failure('no colours on a colour terminal')
                 # The fixed host never counts: after five seconds it is said.
                 pane.shows('host stopped counting', 15)
                 pane.keys('C-c')
                 self.sane_after(pane, 130)
+            finally:
+                pane.close()
+            host.stop()
+
+    def no_color(self):
+        suffix, name = self.names()
+        with self.host(name) as host:
+            self.env['NO_COLOR'] = '1'
+            try:
+                pane = self.pane(80, 24, suffix, None)
+            finally:
+                del self.env['NO_COLOR']
+            try:
+                pane.shows('Sim Network')
+                shown = pane.run('capture-pane', '-p', '-e', '-t', 'top')
+                if re.search(r'\x1b\[[0-9;]*3[0-7]m', shown):
+                    raise Failure('colours despite NO_COLOR: %r' % shown[:300])
+                if '\x1b[7m' not in shown and ';7m' not in shown:
+                    raise Failure('no reverse video without colours')
+                pane.type('q')
             finally:
                 pane.close()
             host.stop()
@@ -287,6 +316,7 @@ class Cases:
 CASES = [
     ('demo values at 80x24, :status, ? and q', 'demo_80x24', 'native'),
     ('fixed values at 200x60, a still counter, Ctrl+C', 'fixed_200x60', 'native'),
+    ('NO_COLOR', 'no_color', 'native'),
     ('a host stopped and started again', 'host_restarted', 'native'),
     ('the view\'s texts, :status at the host, q', 'wine_view', 'wine'),
     ('Ctrl+C', 'wine_ctrl_c', 'wine'),
