@@ -161,7 +161,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "and peaks, whether the host still counts, and a log of events; "
       "follows a host that goes and comes back. Keys: q or Ctrl+C quit, ':' "
       "types a command for the host (Enter sends it, Esc drops it), r resets "
-      "the peaks, ? shows the keys. Colours unless NO_COLOR is set.");
+      "the peaks, ? shows the keys. Colours unless NO_COLOR is set. SIGTERM, "
+      "SIGHUP or a closed terminal end it with 128 plus the signal's "
+      "number.");
   top->add_option("-i,--instance", options.Instance, InstanceHelp);
   top->add_option("--interval", options.IntervalSeconds,
                   "Seconds between two frames, tenths allowed")
