@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "console/number_text.h"
 #include "ctl/top_units.h"
@@ -185,14 +186,40 @@ void DrawTop(const TopModel& model, const TopUi& ui, Screen* screen) {
 
   screen->Fill(row, 0, columns, U'\u2500');
   screen->Put(row++, 2, " Events ", Label);
+  // The newest events at the bottom; a long one goes on over more rows,
+  // below its text's first column.
   const int log_rows = rows - 1 - row;
+  struct LogLine {
+    std::string Clock, Text;
+    int Indent;
+    bool Alarm;
+  };
+  std::vector<LogLine> lines;
   const std::deque<TopEvent>& events = model.Events();
-  const std::size_t shown =
-      std::min<std::size_t>(events.size(), static_cast<std::size_t>(log_rows));
-  for (std::size_t i = 0; i < shown; ++i) {
-    const TopEvent& event = events[events.size() - shown + i];
-    const int column = screen->Put(row, 1, event.ClockText);
-    screen->Put(row++, column + 2, event.Text, event.Alarm ? Bad : Plain);
+  for (auto event = events.rbegin();
+       event != events.rend() && static_cast<int>(lines.size()) < log_rows;
+       ++event) {
+    const int indent = 1 + CellCount(event->ClockText) + 2;
+    const int width = std::max(columns - indent, 1);
+    std::vector<LogLine> parts;
+    std::size_t at = 0;
+    do {
+      std::string part;
+      for (int cells = 0; at < event->Text.size() && cells < width; ++cells) {
+        const std::size_t start = at;
+        NextCodePoint(event->Text, &at);
+        part += event->Text.substr(start, at - start);
+      }
+      parts.push_back({parts.empty() ? event->ClockText : "", part, indent,
+                       event->Alarm});
+    } while (at < event->Text.size());
+    lines.insert(lines.begin(), parts.begin(), parts.end());
+  }
+  const int skipped = std::max(0, static_cast<int>(lines.size()) - log_rows);
+  for (std::size_t i = skipped; i < lines.size(); ++i) {
+    screen->Put(row, 1, lines[i].Clock);
+    screen->Put(row++, lines[i].Indent, lines[i].Text,
+                lines[i].Alarm ? Bad : Plain);
   }
 
   const int bottom = rows - 1;

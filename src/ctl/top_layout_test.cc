@@ -124,6 +124,26 @@ TEST(TopLayoutTest, AGoneHostKeepsItsLastValuesAndSaysSo) {
   EXPECT_NE(Find(rows, "12:00:11  host gone"), -1);
 }
 
+TEST(TopLayoutTest, ALongEventGoesOnBelowItsTextAndTheNewestAreShown) {
+  TopModel model = Watched(3);  // "host found" first
+  model.Note("12:00:09", "reply: " + std::string(70, 'x') + "END");
+  Screen screen(40, 16);  // one graph row each: the log has three rows
+  DrawTop(model, Ui("7", "ALL", "12:00:09"), &screen);
+  std::vector<std::string> rows = Rows(screen);
+  EXPECT_NE(rows[11].find(" Events "), std::string::npos);
+  EXPECT_EQ(rows[12], " 12:00:09  reply: " + std::string(22, 'x'));
+  EXPECT_EQ(rows[13], std::string(11, ' ') + std::string(29, 'x'));
+  EXPECT_EQ(rows[14], std::string(11, ' ') + std::string(19, 'x') + "END");
+  EXPECT_EQ(rows[15].substr(0, 7), " q quit");
+
+  model.Note("12:00:10", "next");
+  Screen later(40, 16);
+  DrawTop(model, Ui("7", "ALL", "12:00:10"), &later);
+  rows = Rows(later);
+  EXPECT_EQ(rows[12], std::string(11, ' ') + std::string(29, 'x'));
+  EXPECT_EQ(rows[14], " 12:00:10  next");
+}
+
 TEST(TopLayoutTest, TheTypedLineAndTheKeysTakeTheirPlaces) {
   const TopModel model = Watched(3);
   TopUi ui = Ui("7", "ALL", "12:00:05");
