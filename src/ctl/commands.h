@@ -10,10 +10,10 @@
 
 #include "ctl/cli.h"
 #include "ctl/instances.h"
-#include "ctl/terminal.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/byte_stream.h"
+#include "io/terminal.h"
 
 namespace kovrel {
 

@@ -6,11 +6,11 @@
 #include "ctl/cli.h"
 #include "ctl/commands.h"
 #include "ctl/instances.h"
-#include "ctl/terminal.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/code_page.h"
 #include "io/std_streams.h"
+#include "io/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace kovrel;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "ctl/cp1252.h"
+#include "io/code_page.h"
 
 namespace kovrel {
 namespace {

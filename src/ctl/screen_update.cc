@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "ctl/cp1252.h"
-#include "console/number_text.h"
+#include "io/code_page.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

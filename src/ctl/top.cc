@@ -1,23 +1,24 @@
 #include "ctl/top.h"
 
 #include <chrono>
+#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "ctl/ansi_text.h"
 #include "ctl/commands.h"
 #include "ctl/formats.h"
 #include "ctl/screen_update.h"
 #include "ctl/snapshot.h"
-#include "ctl/terminal.h"
 #include "ctl/top_layout.h"
 #include "ctl/top_model.h"
-#include "host/blank_bytes.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "host/followed_block.h"
+#include "io/blank_bytes.h"
+#include "io/code_page.h"
+#include "io/terminal.h"
 
 namespace kovrel {
 namespace {
@@ -37,31 +38,28 @@ std::string ClockText() {
   return text;
 }
 
-std::string BlockText(const Snapshot& snapshot, const char* name) {
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    if (std::string(TextFields[i].Name) == name) {
-      return EscapeControls(AnsiToUtf8(snapshot.Texts[i]));
-    }
-  }
-  return std::string();
+std::string BlockText(const Snapshot& snapshot, std::size_t offset) {
+  return EscapeControls(AnsiToUtf8(snapshot.Text(offset)));
 }
 
 TopReading ReadingOf(const Snapshot& s) {
+  using B = InterfaceBlock;
+  const auto number = [&s](std::size_t offset) { return s.Number(offset); };
   TopReading r;
-  r.ProcessCounter = static_cast<std::uint32_t>(s.Number("ProcessCounter"));
-  r.TotalVolumeKB = static_cast<std::uint32_t>(s.Number("TotalVolumeKB"));
-  r.OnlineSeconds = static_cast<std::uint32_t>(s.Number("OnlineSeconds"));
-  r.OfflineSeconds = static_cast<std::uint32_t>(s.Number("OfflineSeconds"));
-  r.UpSpeed = static_cast<std::uint32_t>(s.Number("UpSpeed"));
-  r.DownSpeed = static_cast<std::uint32_t>(s.Number("DownSpeed"));
-  r.NetworkMode = static_cast<std::uint8_t>(s.Number("NetworkMode"));
-  r.SignalPercent = static_cast<std::uint8_t>(s.Number("SignalPercent"));
-  r.SignalDbm = static_cast<std::int16_t>(s.Number("SignalDbm"));
-  r.NetworkName = BlockText(s, "NetworkName");
-  r.Plmn = BlockText(s, "Plmn");
-  r.Lac = BlockText(s, "Lac");
-  r.CellId = BlockText(s, "CellId");
-  r.Message = BlockText(s, "Message");
+  r.ProcessCounter = static_cast<std::uint32_t>(number(offsetof(B, ProcessCounter)));
+  r.TotalVolumeKB = static_cast<std::uint32_t>(number(offsetof(B, TotalVolumeKB)));
+  r.OnlineSeconds = static_cast<std::uint32_t>(number(offsetof(B, OnlineSeconds)));
+  r.OfflineSeconds = static_cast<std::uint32_t>(number(offsetof(B, OfflineSeconds)));
+  r.UpSpeed = static_cast<std::uint32_t>(number(offsetof(B, UpSpeed)));
+  r.DownSpeed = static_cast<std::uint32_t>(number(offsetof(B, DownSpeed)));
+  r.NetworkMode = static_cast<std::uint8_t>(number(offsetof(B, NetworkMode)));
+  r.SignalPercent = static_cast<std::uint8_t>(number(offsetof(B, SignalPercent)));
+  r.SignalDbm = static_cast<std::int16_t>(number(offsetof(B, SignalDbm)));
+  r.NetworkName = BlockText(s, offsetof(B, NetworkName));
+  r.Plmn = BlockText(s, offsetof(B, Plmn));
+  r.Lac = BlockText(s, offsetof(B, Lac));
+  r.CellId = BlockText(s, offsetof(B, CellId));
+  r.Message = BlockText(s, offsetof(B, Message));
   return r;
 }
 
@@ -117,7 +115,7 @@ class FullScreen {
   ~FullScreen() {
     try {
       terminal_.Write(LeaveFullScreen);
-    } catch (const ConsoleError&) {
+    } catch (const StreamError&) {
       // A closed terminal has no screen left to give back.
     }
   }
@@ -303,7 +301,9 @@ class TopView {
                                      : "stopped waiting for the reply",
                     waiter.expired());
         break;
-      case ExchangeOutcome::Faulted:
+      case ExchangeOutcome::FaultedPosting:
+      case ExchangeOutcome::FaultedWaiting:
+      case ExchangeOutcome::FaultedReading:
         model_.Note(clock, "host gone during the exchange", true);
         break;
     }

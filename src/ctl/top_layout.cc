@@ -4,8 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "console/number_text.h"
 #include "ctl/top_units.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "console/number_text.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "ctl/commands.h"
 #include "ctl/screen_update.h"
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -19,7 +19,7 @@ class ScriptedTerminal : public Terminal {
  public:
   TerminalSize Size() override { return {80, 24}; }
   void Write(const std::string& bytes) override {
-    if (fail_writes) throw ConsoleError("Write error", "closed");
+    if (fail_writes) throw StreamError("Write error", "closed");
     written += bytes;
   }
   TerminalEvent Wait(unsigned) override {
@@ -147,7 +147,7 @@ TEST_F(TopTest, EveryWayOutGivesTheScreenBack) {
 TEST_F(TopTest, AFailedWriteEndsTheViewAndReleasesTheBlock) {
   scripted_->on_wait = [this] { scripted_->fail_writes = true; };
   scripted_->script = {Keys("r")};
-  EXPECT_THROW(Run(), ConsoleError);
+  EXPECT_THROW(Run(), StreamError);
   EXPECT_TRUE(mapping_.Released());
 }
 

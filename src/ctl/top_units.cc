@@ -1,6 +1,6 @@
 #include "ctl/top_units.h"
 
-#include "console/number_text.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

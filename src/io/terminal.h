@@ -1,8 +1,8 @@
 // The process's terminal as a full-screen program uses it: raw keys, its
 // size and its changes, a wait that wakes on input, and a way out that
 // always gives the terminal back as it was found.
-#ifndef KOVREL_CTL_TERMINAL_H_
-#define KOVREL_CTL_TERMINAL_H_
+#ifndef KOVREL_IO_TERMINAL_H_
+#define KOVREL_IO_TERMINAL_H_
 
 #include <memory>
 #include <string>
@@ -46,7 +46,7 @@ class Terminal {
   virtual TerminalSize Size() = 0;
 
   /// Writes all bytes (UTF-8 with control sequences) or throws
-  /// ConsoleError; a closed terminal is such a failure.
+  /// StreamError; a closed terminal is such a failure.
   virtual void Write(const std::string& bytes) = 0;
 
   /// Sleeps until a key, a resize or an end arrives, or `milliseconds`
@@ -74,4 +74,4 @@ std::vector<KeyPress> DecodeKeys(std::string* pending);
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CTL_TERMINAL_H_
+#endif  // KOVREL_IO_TERMINAL_H_

@@ -1,10 +1,11 @@
 // A Windows console (Windows 10 and later) as a terminal: the output takes
 // the same control sequences once ENABLE_VIRTUAL_TERMINAL_PROCESSING is on;
 // keys come as input records, read only after the input handle is signalled.
-#include "ctl/terminal.h"
+#include "io/terminal.h"
 
-#include "console/byte_stream.h"
-#include "console/number_text.h"
+#include "io/byte_stream.h"
+#include "io/code_page.h"
+#include "io/system_error.h"
 #include "windows_api.h"
 
 #ifndef ENABLE_VIRTUAL_TERMINAL_PROCESSING
@@ -38,19 +39,7 @@ BOOL WINAPI OnControl(DWORD control_type) {
 }
 
 std::string ErrorText(const char* what) {
-  return std::string(what) + " (error " +
-         DecimalText(static_cast<int64_t>(GetLastError())) + ")";
-}
-
-std::string ToUtf8(const wchar_t* text, int length) {
-  const int size =
-      WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-  std::string out(size > 0 ? size : 0, '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_UTF8, 0, text, length, &out[0], size, nullptr,
-                        nullptr);
-  }
-  return out;
+  return std::string(what) + ": " + SystemErrorText(GetLastError());
 }
 
 class Win32Terminal : public Terminal {
@@ -82,12 +71,7 @@ class Win32Terminal : public Terminal {
 
   void Write(const std::string& bytes) override {
     if (bytes.empty()) return;
-    const int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
-                                           static_cast<int>(bytes.size()),
-                                           nullptr, 0);
-    std::wstring wide(length, L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(),
-                        static_cast<int>(bytes.size()), &wide[0], length);
+    const std::wstring wide = ToWide(bytes.data(), bytes.size(), CP_UTF8);
     DWORD done = 0;
     while (done < wide.size()) {
       DWORD written = 0;
@@ -95,7 +79,7 @@ class Win32Terminal : public Terminal {
                          static_cast<DWORD>(wide.size() - done), &written,
                          nullptr) ||
           written == 0) {
-        throw ConsoleError("Write error", ErrorText("WriteConsoleW failed"));
+        throw StreamError("Write error", ErrorText("WriteConsoleW failed"));
       }
       done += written;
     }
@@ -156,7 +140,7 @@ class Win32Terminal : public Terminal {
     } else if (c >= 0x20) {
       wchar_t pair[2] = {high_surrogate_, c};
       const bool paired = c >= 0xDC00 && c < 0xE000 && high_surrogate_ != 0;
-      press.Text = paired ? ToUtf8(pair, 2) : ToUtf8(&c, 1);
+      ToNarrow(paired ? pair : &c, paired ? 2 : 1, CP_UTF8, &press.Text);
       high_surrogate_ = 0;
     } else {
       return;  // other keys, and keys without a character

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ctl/terminal.h"
+#include "io/terminal.h"
 
 namespace kovrel {
 namespace {

@@ -1,4 +1,4 @@
-#include "ctl/terminal.h"
+#include "io/terminal.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -12,7 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/byte_stream.h"
+#include "io/byte_stream.h"
+#include "io/system_error.h"
 
 namespace kovrel {
 namespace {
@@ -32,8 +33,6 @@ void OnSignal(int signal_number) {
 
 constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
 constexpr int HandledCount = sizeof HandledSignals / sizeof HandledSignals[0];
-
-std::string SystemText(int error) { return std::strerror(error); }
 
 class PosixTerminal : public Terminal {
  public:
@@ -80,7 +79,7 @@ class PosixTerminal : public Terminal {
       const ssize_t written =
           write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw ConsoleError("Write error", SystemText(errno));
+      if (written <= 0) throw StreamError("Write error", SystemErrorText(errno));
       done += static_cast<std::size_t>(written);
     }
   }
@@ -148,7 +147,7 @@ std::unique_ptr<Terminal> OpenTerminal(std::string* error) {
     return nullptr;
   }
   if (pipe(g_wake_pipe) != 0) {
-    *error = "cannot make a pipe: " + SystemText(errno);
+    *error = "cannot make a pipe: " + SystemErrorText(errno);
     return nullptr;
   }
   for (int end : g_wake_pipe) {
@@ -162,7 +161,7 @@ std::unique_ptr<Terminal> OpenTerminal(std::string* error) {
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw) != 0) {
-    *error = "cannot set the terminal's modes: " + SystemText(errno);
+    *error = "cannot set the terminal's modes: " + SystemErrorText(errno);
     close(g_wake_pipe[0]);
     close(g_wake_pipe[1]);
     return nullptr;

@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "ctl/terminal.h"
+#include "io/terminal.h"
 
 namespace kovrel {
 namespace {
