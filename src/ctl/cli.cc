@@ -154,6 +154,22 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   check->add_option("-i,--instance", options.Instance, InstanceHelp);
   AddFormat(check, &options.Format, false);
 
+  CLI::App* top = AddSubcommand(
+      app, "top", "A live view of the connection, in place, for a person",
+      "Needs a terminal; for a pipe or a file use 'stat --watch'. Shows the "
+      "connection, the signal with its range, both rates with their graphs "
+      "and peaks, whether the host still counts, and a log of events; "
+      "follows a host that goes and comes back. Keys: q or Ctrl+C quit, ':' "
+      "types a command for the host (Enter sends it, Esc drops it), r resets "
+      "the peaks, ? shows the keys. Colours unless NO_COLOR is set. SIGTERM, "
+      "SIGHUP or a closed terminal end it with 128 plus the signal's "
+      "number.");
+  top->add_option("-i,--instance", options.Instance, InstanceHelp);
+  top->add_option("--interval", options.IntervalSeconds,
+                  "Seconds between two frames, tenths allowed")
+      ->option_text("SECONDS (1)")
+      ->check(CLI::Range(0.1, 3600.0));
+
   std::ostringstream out, err;
   try {
     app.parse(argc, argv);
@@ -168,6 +184,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   if (stat->parsed()) options.Command = Subcommand::Stat;
   if (send->parsed()) options.Command = Subcommand::Send;
   if (check->parsed()) options.Command = Subcommand::Check;
+  if (top->parsed()) options.Command = Subcommand::Top;
   result.Run = true;
   return result;
 }

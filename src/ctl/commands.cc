@@ -2,6 +2,7 @@
 
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
+#include "ctl/top.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
@@ -238,6 +239,8 @@ int RunCtl(const CtlOptions& options, CtlSystem& system) {
       return RunSend(options, system);
     case Subcommand::Check:
       return RunCheck(options, system);
+    case Subcommand::Top:
+      return RunTop(options, system);
   }
   return ExitUsage;
 }

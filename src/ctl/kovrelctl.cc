@@ -1,4 +1,5 @@
 // kovrelctl: the manager's block for scripts and monitoring.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "host/reply_waiter.h"
 #include "io/code_page.h"
 #include "io/std_streams.h"
+#include "io/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace kovrel;
@@ -37,6 +39,10 @@ int main(int argc, char** argv) {
     system.Instances = FindInstances;
     system.Mappers = FindMappers;
     system.MappersKnown = MappersKnown();
+    system.OpenTerminal = OpenTerminal;
+    const char* no_color = std::getenv("NO_COLOR");
+    system.Colours =
+        TerminalHasColours() && (no_color == nullptr || *no_color == '\0');
     return RunCtl(parsed.Options, system);
   } catch (const StreamError& error) {
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
