@@ -1,5 +1,6 @@
 #include "ctl/commands.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include "console/line_reader.h"
@@ -27,19 +28,24 @@ void Complain(CtlSystem& system, const std::string& text) {
   system.Error("kovrelctl: " + text);
 }
 
-/// Passes the system's waiter on and counts the polls; breaks the wait off
-/// once `limit` polls have passed (0: no limit) and says so.
+/// Passes the system's waiter on and adds up the sleeps; breaks the wait off
+/// once they reach `limit_ms` (0: no limit) and says so. The last sleep is
+/// cut to what is left, so the wait ends on time whatever the schedule.
 class DeadlineWaiter : public ReplyWaiter {
  public:
-  DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit)
-      : inner_(inner), limit_(limit) {}
+  DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit_ms)
+      : inner_(inner), limit_ms_(limit_ms) {}
   void Begin() override { inner_.Begin(); }
   bool Sleep(unsigned milliseconds) override {
-    if (limit_ != 0 && polls_ >= limit_) {
-      expired_ = true;
-      return false;
+    if (limit_ms_ != 0) {
+      if (slept_ms_ >= limit_ms_) {
+        expired_ = true;
+        return false;
+      }
+      milliseconds = static_cast<unsigned>(
+          std::min<unsigned long long>(milliseconds, limit_ms_ - slept_ms_));
     }
-    ++polls_;
+    slept_ms_ += milliseconds;
     return inner_.Sleep(milliseconds);
   }
   void End() override { inner_.End(); }
@@ -47,8 +53,8 @@ class DeadlineWaiter : public ReplyWaiter {
 
  private:
   ReplyWaiter& inner_;
-  unsigned long long limit_;
-  unsigned long long polls_ = 0;
+  unsigned long long limit_ms_;
+  unsigned long long slept_ms_ = 0;
   bool expired_ = false;
 };
 
@@ -153,9 +159,10 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
     return ExitUnusable;
   }
   if (wait) {
-    DeadlineWaiter waiter(*system.Waiter,
-                          1ull * options.TimeoutSeconds * PollsPerSecond);
-    switch (WaitForReply(view, waiter)) {
+    DeadlineWaiter waiter(*system.Waiter, 1000ull * options.TimeoutSeconds);
+    // A script waits for each reply in turn: a fast manager is answered
+    // in milliseconds, not at the console's 100 ms pace.
+    switch (WaitForReply(view, waiter, QuickFirstPoll)) {
       case WaitOutcome::Answered:
         break;
       case WaitOutcome::Cancelled:

@@ -48,20 +48,22 @@ bool PostCommand(BlockView& view, const std::string& line) {
   return view.EndCommand(line.size());
 }
 
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
+                         PollSchedule schedule) {
   struct Scope {
     explicit Scope(ReplyWaiter& w) : waiter(w) { waiter.Begin(); }
     ~Scope() { waiter.End(); }
     ReplyWaiter& waiter;
   } scope(waiter);
-  for (;;) {
+  for (unsigned interval = schedule.FirstMs;;
+       interval = schedule.After(interval)) {
     bool begun = false;
     if (!view.ReplyHasBegun(&begun)) return WaitOutcome::Faulted;
     if (begun) {
       std::atomic_thread_fence(std::memory_order_acquire);
       return WaitOutcome::Answered;
     }
-    if (!waiter.Sleep(ReplyPollIntervalMs)) return WaitOutcome::Cancelled;
+    if (!waiter.Sleep(interval)) return WaitOutcome::Cancelled;
   }
 }
 

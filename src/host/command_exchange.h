@@ -43,9 +43,10 @@ bool PostCommand(BlockView& view, const std::string& line);
 
 enum class WaitOutcome { Answered, Cancelled, Faulted };
 
-/// Looks at Reply at once, then after every poll interval, until its first
-/// byte is not NUL, the waiter breaks the wait off, or the view faults.
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
+/// Looks at Reply at once, then after each sleep of `schedule`, until its
+/// first byte is not NUL, the waiter breaks the wait off, or the view faults.
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
+                         PollSchedule schedule = SteadyPoll);
 
 enum class ExchangeOutcome { Replied, Cancelled, Faulted };
 

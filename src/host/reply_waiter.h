@@ -3,9 +3,27 @@
 #ifndef KOVREL_HOST_REPLY_WAITER_H_
 #define KOVREL_HOST_REPLY_WAITER_H_
 
+#include <algorithm>
+
 namespace kovrel {
 
 constexpr unsigned ReplyPollIntervalMs = 100;
+
+/// The sleeps between two looks at Reply: the first, then each twice the one
+/// before, up to the longest. A fast manager is noticed within milliseconds;
+/// a slow one costs a few wake-ups more than the longest interval alone.
+struct PollSchedule {
+  unsigned FirstMs;
+  unsigned LongestMs;
+  unsigned After(unsigned slept_ms) const {
+    return std::min(2 * slept_ms, LongestMs);
+  }
+};
+
+/// The console's rule: Reply is looked at every 100 ms.
+constexpr PollSchedule SteadyPoll = {ReplyPollIntervalMs, ReplyPollIntervalMs};
+/// For programs that scripts run: 1, 2, 4, ... ms, then every 100 ms.
+constexpr PollSchedule QuickFirstPoll = {1, ReplyPollIntervalMs};
 
 class ReplyWaiter {
  public:
