@@ -296,11 +296,13 @@ struct ListedInstance : ObjectProbe {
   std::vector<Mapper> Mappers;
 };
 
-ListedInstance Inspect(CtlSystem& system, const InstanceObject& object) {
+ListedInstance Inspect(CtlSystem& system, const InstanceObject& object,
+                       const MapperIndex& mappers) {
   ListedInstance listed;
   static_cast<ObjectProbe&>(listed) = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
-  listed.Mappers = OtherMappers(system, object.Name);
+  const auto found = mappers.find(object.Name);
+  if (found != mappers.end()) listed.Mappers = found->second;
   return listed;
 }
 
@@ -354,9 +356,12 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
     Complain(system, "cannot list the instances: " + error);
     return ExitSystemError;
   }
+  // Looked at before the probes, so the list shows only the others.
+  const MapperIndex mappers =
+      system.MappersKnown ? system.AllMappers() : MapperIndex();
   std::vector<ListedInstance> listed;
   for (const InstanceObject& object : objects) {
-    listed.push_back(Inspect(system, object));
+    listed.push_back(Inspect(system, object, mappers));
   }
   if (options.Format == OutputFormat::Json) {
     Json array = Json::array();

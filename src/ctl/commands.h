@@ -23,6 +23,7 @@ struct CtlSystem {
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
   std::function<std::vector<Mapper>(const std::string&)> Mappers;
+  std::function<MapperIndex()> AllMappers;  // for many objects at once
   bool MappersKnown = false;
 };
 

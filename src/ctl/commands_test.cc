@@ -31,6 +31,9 @@ class CtlTest : public ::testing::Test {
     system_.Mappers = [](const std::string&) {
       return std::vector<Mapper>{{4321, "bramlink-sim"}};
     };
+    system_.AllMappers = [] {
+      return MapperIndex{{"Global\\BRAMLINK_IO7", {{4321, "bramlink-sim"}}}};
+    };
     system_.MappersKnown = true;
   }
 

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     system.Waiter = waiter.get();
     system.Instances = FindInstances;
     system.Mappers = FindMappers;
+    system.AllMappers = FindAllMappers;
     system.MappersKnown = MappersKnown();
     return RunCtl(parsed.Options, system);
   } catch (const ConsoleError& error) {
