@@ -23,21 +23,11 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "block_numbers.h"
+
 enum { BlockSize = 984, CommandAt = 20, CommandSize = 100, ReplyAt = 384 };
 
 static const char GlobalPrefix[] = "Global\\BRAMLINK_IO";
-
-static uint32_t u32(const unsigned char* b, size_t at) {
-  uint32_t v;
-  memcpy(&v, b + at, 4);
-  return v;
-}
-
-static uint16_t u16(const unsigned char* b, size_t at) {
-  uint16_t v;
-  memcpy(&v, b + at, 2);
-  return v;
-}
 
 static unsigned char* map_block(const char* suffix, int writable) {
   char name[256];
