@@ -42,6 +42,7 @@ def parse_args():
     p.add_argument('--sim')
     p.add_argument('--floor')
     p.add_argument('--static-floor')
+    p.add_argument('--cxx-start', help='bench/cxx_start: the C++ runtime alone')
     p.add_argument('--python', default='/usr/bin/python3' if os.path.exists(
         '/usr/bin/python3') else sys.executable,
         help='the interpreter a user would run the Python script with')
@@ -59,7 +60,7 @@ def parse_args():
     if a.quick:
         a.reps, a.commands, a.tries, a.wait_seconds, a.objects = 20, 50, 10, 2.0, 1000
     found = {'kovrelctl': 'src/ctl/kovrelctl', 'floor': 'bench/ctl_floor',
-             'static_floor': 'bench/ctl_floor_static',
+             'static_floor': 'bench/ctl_floor_static', 'cxx_start': 'bench/cxx_start',
              'sim': 'tools/bramlink_sim/bramlink-sim'}
     for key, relative in found.items():
         if getattr(a, key) is None and a.build:
@@ -118,6 +119,8 @@ def bench_startup(a, instance, table, work):
     programs['kovrelctl --version'] = [a.kovrelctl, '--version']
     if a.static_floor:
         programs['static floor'] = [a.static_floor, 'stat', instance]
+    if a.cxx_start:
+        programs['C++ runtime alone'] = [a.cxx_start]
     runs, outputs = interleaved(programs, a.reps)
     med = {name: statistics.median(runs[name][0]) for name in programs}
     table.section('1. stat start-up to exit (median of %d runs each, interleaved; '
@@ -129,11 +132,13 @@ def bench_startup(a, instance, table, work):
             calls if calls is not None else 'n/a')
         if name == 'kovrelctl':
             note += '; %d output bytes' % len(outputs[name])
-        elif name != 'kovrelctl --version':
+        elif name not in ('kovrelctl --version', 'C++ runtime alone'):
             note += same_note(outputs, name)
         label = {'floor': 'floor (C, linked dynamically, same bytes)',
                  'static floor': 'floor (C, linked statically, same bytes)',
-                 'python': 'python script (mmap, json; same bytes)'}.get(name, name)
+                 'python': 'python script (mmap, json; same bytes)',
+                 'C++ runtime alone': 'C++ runtime alone (bench/cxx_start, linked as kovrelctl)',
+                 }.get(name, name)
         table.add(label, ms(med[name]), note)
     k = med['kovrelctl']
     table.add('kovrelctl / floor', ratio(k, med['floor']), 'goal: at most 1.50x')
@@ -142,8 +147,11 @@ def bench_startup(a, instance, table, work):
     if 'static floor' in med:
         table.add('kovrelctl / static floor', ratio(k, med['static floor']),
                   "the console's figure: 1.1x")
+    if 'C++ runtime alone' in med:
+        table.add('C++ runtime alone / floor', ratio(med['C++ runtime alone'], med['floor']),
+                  'before main: loader, runtime, locale')
     table.add('kovrelctl --version / floor', ratio(med['kovrelctl --version'], med['floor']),
-              'start-up without the block')
+              'plus the whole command line parser; no block')
     table.add('python / kovrelctl', ratio(med['python'], k))
 
 
