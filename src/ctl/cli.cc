@@ -140,10 +140,10 @@ const SubcommandEntry Subcommands[] = {
      "100 bytes or more or a NUL, Reply cleared first, Command written with "
      "its NUL, nothing else touched; needs WRITE access. A COMMAND that "
      "begins with ':' waits for the reply, looking after 1, 2, 4, ... ms and "
-     "then every 100 ms; the reply "
-     "is printed as one line with control characters escaped. With '-' each "
-     "line of standard input is one command (blank lines are skipped) and "
-     "each reply is printed as soon as it arrives. Ctrl+C ends a wait.",
+     "then every 100 ms; the reply is printed as one line with control "
+     "characters escaped. With '-' each line of standard input is one "
+     "command (blank lines are skipped) and each reply is printed as soon as "
+     "it arrives. Ctrl+C ends a wait.",
      AddSendOptions},
     {"check", Subcommand::Check,
      "Explain which access the console would get, and why",
