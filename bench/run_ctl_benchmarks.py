@@ -43,6 +43,9 @@ def parse_args():
     p.add_argument('--floor')
     p.add_argument('--static-floor')
     p.add_argument('--cxx-start', help='bench/cxx_start: the C++ runtime alone')
+    p.add_argument('--kovrel', help='the console, for the long wait (optional)')
+    p.add_argument('--baseline', help='another kovrelctl (an older build) to time '
+                   'beside this one at start-up (optional)')
     p.add_argument('--python', default='/usr/bin/python3' if os.path.exists(
         '/usr/bin/python3') else sys.executable,
         help='the interpreter a user would run the Python script with')
@@ -61,6 +64,7 @@ def parse_args():
         a.reps, a.commands, a.tries, a.wait_seconds, a.objects = 20, 50, 10, 2.0, 1000
     found = {'kovrelctl': 'src/ctl/kovrelctl', 'floor': 'bench/ctl_floor',
              'static_floor': 'bench/ctl_floor_static', 'cxx_start': 'bench/cxx_start',
+             'kovrel': 'kovrel',
              'sim': 'tools/bramlink_sim/bramlink-sim'}
     for key, relative in found.items():
         if getattr(a, key) is None and a.build:
@@ -121,6 +125,8 @@ def bench_startup(a, instance, table, work):
         programs['static floor'] = [a.static_floor, 'stat', instance]
     if a.cxx_start:
         programs['C++ runtime alone'] = [a.cxx_start]
+    if a.baseline:
+        programs['baseline'] = [a.baseline] + programs['kovrelctl'][1:]
     runs, outputs = interleaved(programs, a.reps)
     med = {name: statistics.median(runs[name][0]) for name in programs}
     table.section('1. stat start-up to exit (median of %d runs each, interleaved; '
@@ -132,12 +138,13 @@ def bench_startup(a, instance, table, work):
             calls if calls is not None else 'n/a')
         if name == 'kovrelctl':
             note += '; %d output bytes' % len(outputs[name])
-        elif name not in ('kovrelctl --version', 'C++ runtime alone'):
+        elif name not in ('kovrelctl --version', 'C++ runtime alone', 'baseline'):
             note += same_note(outputs, name)
         label = {'floor': 'floor (C, linked dynamically, same bytes)',
                  'static floor': 'floor (C, linked statically, same bytes)',
                  'python': 'python script (mmap, json; same bytes)',
                  'C++ runtime alone': 'C++ runtime alone (bench/cxx_start, linked as kovrelctl)',
+                 'baseline': 'baseline kovrelctl (%s)' % a.baseline,
                  }.get(name, name)
         table.add(label, ms(med[name]), note)
     k = med['kovrelctl']
@@ -153,6 +160,8 @@ def bench_startup(a, instance, table, work):
     table.add('kovrelctl --version / floor', ratio(med['kovrelctl --version'], med['floor']),
               'plus the whole command line parser; no block')
     table.add('python / kovrelctl', ratio(med['python'], k))
+    if 'baseline' in med:
+        table.add('baseline / floor', ratio(med['baseline'], med['floor']))
 
 
 # ---------------------------------------------------------------- 2. send -
@@ -234,9 +243,12 @@ def bench_wait(a, sim, instance, table):
     print('a %.0f s wait: the three programs wait at once for a reply that does not come'
           % a.wait_seconds, flush=True)
     sim.control('no-reply')
+    programs = commands(a, 'send', instance)
+    if a.kovrel:
+        programs['console'] = [a.kovrel, instance]
     procs = {}
     try:
-        for name, argv in commands(a, 'send', instance).items():
+        for name, argv in programs.items():
             procs[name] = subprocess.Popen(argv, stdin=subprocess.PIPE,
                                            stdout=subprocess.DEVNULL,
                                            stderr=subprocess.DEVNULL)
@@ -258,11 +270,14 @@ def bench_wait(a, sim, instance, table):
         sim.control('reply OK')
     table.section('4. CPU over a %.0f s wait for a reply (/proc schedstat)' % a.wait_seconds)
     cpu = {}
-    for name in PROGRAMS:
+    for name in programs:
         cpu[name], _, switches = (y - x for x, y in zip(before[name], after[name]))
-        table.add(name, ms(cpu[name]), '%d wake-ups' % switches)
+        table.add({'console': 'console (kovrel, steady 100 ms)'}.get(name, name),
+                  ms(cpu[name]), '%d wake-ups' % switches)
     table.add('kovrelctl / floor', ratio(cpu['kovrelctl'], cpu['floor']))
     table.add('python / kovrelctl', ratio(cpu['python'], cpu['kovrelctl']))
+    if 'console' in cpu:
+        table.add('kovrelctl / console', ratio(cpu['kovrelctl'], cpu['console']))
     table.goal('at most 10 ms of CPU over a 10 s wait',
                cpu['kovrelctl'] * 10 / a.wait_seconds <= 0.010,
                '%s in %.0f s' % (ms(cpu['kovrelctl']), a.wait_seconds))
