@@ -91,10 +91,10 @@ void AddSendOptions(CLI::App* sub, CtlOptions* options) {
       ->option_text("SECONDS (30)")
       ->check(CLI::Range(0u, 4000000u));
   CLI::Option* wait = sub->add_flag_callback(
-      "--wait", [options] { options->Wait = WaitChoice::Wait; },
+      "--wait", [options] { options->Wait = ReplyWait::Always; },
       "Wait for a reply even without a leading ':'");
   CLI::Option* no_wait = sub->add_flag_callback(
-      "--no-wait", [options] { options->Wait = WaitChoice::NoWait; },
+      "--no-wait", [options] { options->Wait = ReplyWait::Never; },
       "Print whatever Reply holds at once, even after a leading ':'");
   wait->excludes(no_wait);
   sub->add_option("COMMAND", options->CommandText,

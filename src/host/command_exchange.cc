@@ -50,38 +50,37 @@ bool PostCommand(BlockView& view, const std::string& line) {
 
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
                          PollSchedule schedule) {
-  struct Scope {
-    explicit Scope(ReplyWaiter& w) : waiter(w) { waiter.Begin(); }
-    ~Scope() { waiter.End(); }
-    ReplyWaiter& waiter;
-  } scope(waiter);
-  for (unsigned interval = schedule.FirstMs;;
-       interval = schedule.After(interval)) {
-    bool begun = false;
-    if (!view.ReplyHasBegun(&begun)) return WaitOutcome::Faulted;
-    if (begun) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      return WaitOutcome::Answered;
-    }
-    if (!waiter.Sleep(interval)) return WaitOutcome::Cancelled;
-  }
+  return WaitUntil(
+      waiter,
+      [&view] {
+        bool begun = false;
+        if (!view.ReplyHasBegun(&begun)) return Look::Faulted;
+        if (!begun) return Look::NotYet;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return Look::Done;
+      },
+      schedule);
 }
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                ReplyWaiter& waiter, std::string* reply) {
-  if (!PostCommand(view, line)) return ExchangeOutcome::Faulted;
-  if (!line.empty() && line[0] == ReplyWaitPrefix) {
-    switch (WaitForReply(view, waiter)) {
-      case WaitOutcome::Answered:
+                                ReplyWaiter& waiter, std::string* reply,
+                                ReplyWait wait, PollSchedule schedule) {
+  if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
+  const bool waits = wait == ReplyWait::Always ||
+                     (wait == ReplyWait::ByPrefix && !line.empty() &&
+                      line[0] == ReplyWaitPrefix);
+  if (waits) {
+    switch (WaitForReply(view, waiter, schedule)) {
+      case WaitOutcome::Done:
         break;
       case WaitOutcome::Cancelled:
         return ExchangeOutcome::Cancelled;
       case WaitOutcome::Faulted:
-        return ExchangeOutcome::Faulted;
+        return ExchangeOutcome::FaultedWaiting;
     }
   }
   if (!view.ReadText(&InterfaceBlock::Reply, reply)) {
-    return ExchangeOutcome::Faulted;
+    return ExchangeOutcome::FaultedReading;
   }
   return ExchangeOutcome::Replied;
 }

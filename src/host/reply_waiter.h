@@ -1,9 +1,12 @@
 // How a wait for the manager's reply passes the time between two looks at
-// Reply, and how it is broken off (the user's interrupt, a deadline).
+// Reply, and how it is broken off (the user's interrupt, a deadline); and the
+// system's waiter (reply_waiter-posix.cc, reply_waiter-win32.cc).
 #ifndef KOVREL_HOST_REPLY_WAITER_H_
 #define KOVREL_HOST_REPLY_WAITER_H_
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace kovrel {
 
@@ -36,6 +39,42 @@ class ReplyWaiter {
   /// The wait is over; whatever Begin armed is disarmed.
   virtual void End() = 0;
 };
+
+/// What one look during a wait found.
+enum class Look { NotYet, Done, Faulted };
+
+enum class WaitOutcome { Done, Cancelled, Faulted };
+
+/// The one wait loop: under one Begin/End, looks at once and then after each
+/// sleep of `schedule`, until the look is Done or Faulted or the waiter
+/// breaks the wait off (Cancelled).
+WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look,
+                      PollSchedule schedule = SteadyPoll);
+
+/// Passes every call on to another waiter, and breaks the wait off itself
+/// once its sleeps add up to `limit_ms` (0: never), which `expired` then
+/// tells. The last sleep is cut to what is left, so the wait ends on time
+/// whatever the schedule.
+class DeadlineWaiter : public ReplyWaiter {
+ public:
+  DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit_ms)
+      : inner_(inner), limit_ms_(limit_ms) {}
+  void Begin() override { inner_.Begin(); }
+  bool Sleep(unsigned milliseconds) override;
+  void End() override { inner_.End(); }
+  bool expired() const { return expired_; }
+
+ private:
+  ReplyWaiter& inner_;
+  unsigned long long limit_ms_;
+  unsigned long long slept_ms_ = 0;
+  bool expired_ = false;
+};
+
+/// The poll sleep, broken off by Ctrl+C, which is caught only while a wait
+/// runs. Made once at start: an interrupt that the process was started to
+/// ignore stays ignored, through every wait.
+std::unique_ptr<ReplyWaiter> SystemReplyWaiter();
 
 }  // namespace kovrel
 
