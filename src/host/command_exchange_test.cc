@@ -89,7 +89,7 @@ TEST_F(ExchangeTest, TheScheduleSetsEverySleepOfAWait) {
       if (sleeps == 10) block_.Reply[0] = 'x';
       return true;
     };
-    EXPECT_EQ(WaitOutcome::Answered, WaitForReply(view_, waiter_, c.schedule));
+    EXPECT_EQ(WaitOutcome::Done, WaitForReply(view_, waiter_, c.schedule));
     EXPECT_EQ(c.sleeps, waiter_.sleeps) << c.schedule.FirstMs;
   }
 }
