@@ -14,8 +14,6 @@
 namespace kovrel {
 namespace {
 
-constexpr unsigned PollsPerSecond = 1000 / ReplyPollIntervalMs;
-
 void Print(CtlSystem& system, const std::string& text) {
   system.Output->Write(text.data(), text.size());
 }
@@ -27,7 +25,7 @@ void Complain(CtlSystem& system, const std::string& text) {
 /// Sleeps `seconds` (at least 1) in poll steps; false when Ctrl+C broke the
 /// pause off.
 bool Pause(ReplyWaiter& waiter, unsigned seconds) {
-  DeadlineWaiter deadline(waiter, 1ull * seconds * PollsPerSecond);
+  DeadlineWaiter deadline(waiter, 1000ull * seconds);
   WaitUntil(deadline, [] { return Look::NotYet; });
   return deadline.expired();
 }
@@ -114,10 +112,12 @@ bool AcceptCommand(CtlSystem& system, const std::string& command,
 int SendOne(const CtlOptions& options, CtlSystem& system,
             const Attachment& attachment, const std::string& command) {
   BlockView view(attachment.view());
-  DeadlineWaiter waiter(*system.Waiter,
-                        1ull * options.TimeoutSeconds * PollsPerSecond);
+  DeadlineWaiter waiter(*system.Waiter, 1000ull * options.TimeoutSeconds);
   std::string reply;
-  switch (ExchangeCommand(view, command, waiter, &reply, options.Wait)) {
+  // A script waits for each reply in turn: a fast manager is answered in
+  // milliseconds, not at the console's 100 ms pace.
+  switch (ExchangeCommand(view, command, waiter, &reply, options.Wait,
+                          QuickFirstPoll)) {
     case ExchangeOutcome::Replied:
       break;
     case ExchangeOutcome::Cancelled:
@@ -198,11 +198,13 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
 
 // list ------------------------------------------------------------------
 
-ListedInstance Inspect(CtlSystem& system, const InstanceObject& object) {
+ListedInstance Inspect(CtlSystem& system, const InstanceObject& object,
+                       const MapperIndex& mappers) {
   ListedInstance listed;
   listed.Probe = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
-  listed.Mappers = OtherMappers(system, object.Name);
+  const auto found = mappers.find(object.Name);
+  if (found != mappers.end()) listed.Mappers = found->second;
   return listed;
 }
 
@@ -213,9 +215,12 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
     Complain(system, "cannot list the instances: " + error);
     return ExitSystemError;
   }
+  // Looked at before the probes, so the list shows only the others.
+  const MapperIndex mappers =
+      system.MappersKnown ? system.AllMappers() : MapperIndex();
   std::vector<ListedInstance> listed;
   for (const InstanceObject& object : objects) {
-    listed.push_back(Inspect(system, object));
+    listed.push_back(Inspect(system, object, mappers));
   }
   Print(system, options.Format == OutputFormat::Json
                     ? FormatListJson(listed, system.MappersKnown)

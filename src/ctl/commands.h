@@ -25,6 +25,7 @@ struct CtlSystem {
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
   std::function<std::vector<Mapper>(const std::string&)> Mappers;
+  std::function<MapperIndex()> AllMappers;  // for many objects at once
   bool MappersKnown = false;
   std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset

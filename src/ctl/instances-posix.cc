@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 
 namespace kovrel {
 namespace {
@@ -57,6 +58,8 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
     *error = std::string(ShmDirectory) + ": " + std::strerror(errno);
     return false;
   }
+  // A user lookup may read the whole user database; objects share owners.
+  std::map<uid_t, std::string> owners;
   while (const struct dirent* entry = readdir(directory)) {
     InstanceObject object;
     object.Name = entry->d_name;
@@ -68,7 +71,10 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
     if (lstat(path.c_str(), &info) == 0) {
       object.SizeKnown = true;
       object.Size = static_cast<uint64_t>(info.st_size);
-      object.Owner = OwnerName(info.st_uid);
+      const auto known = owners.find(info.st_uid);
+      object.Owner = known != owners.end()
+                         ? known->second
+                         : (owners[info.st_uid] = OwnerName(info.st_uid));
     }
     found->push_back(std::move(object));
   }
@@ -83,32 +89,49 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
 bool MappersKnown() { return true; }
 
 std::vector<Mapper> FindMappers(const std::string& name) {
-  std::vector<Mapper> mappers;
-  const std::string path = std::string(ShmDirectory) + "/" + name;
-  const std::string deleted = path + " (deleted)";
+  MapperIndex index = FindAllMappers();
+  const auto found = index.find(name);
+  return found == index.end() ? std::vector<Mapper>()
+                              : std::move(found->second);
+}
+
+MapperIndex FindAllMappers() {
+  MapperIndex index;
+  const std::string objects = std::string(" ") + ShmDirectory + "/";
+  const std::string deleted = " (deleted)";
   DIR* proc = opendir("/proc");
-  if (!proc) return mappers;
+  if (!proc) return index;
   while (const struct dirent* entry = readdir(proc)) {
     if (!AllDigits(entry->d_name)) continue;
     // Unreadable for other users' processes: those stay hidden.
     std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
-    std::string line;
+    const int pid = std::atoi(entry->d_name);
+    std::string line, program;
+    const auto add = [&](const std::string& name) {
+      std::vector<Mapper>& mappers = index[name];
+      if (!mappers.empty() && mappers.back().Pid == pid) return;
+      if (program.empty()) program = ProgramOf(entry->d_name);
+      mappers.push_back(Mapper{pid, program});
+    };
     while (std::getline(maps, line)) {
-      // The path is the last column, after five others and their blanks.
-      if (!EndsWith(line, " " + path) && !EndsWith(line, " " + deleted)) {
-        continue;
+      // The path is the last column; the five before it hold no "/".
+      const std::size_t at = line.find(objects);
+      if (at == std::string::npos) continue;
+      const std::string name = line.substr(at + objects.size());
+      if (name.find('/') != std::string::npos) continue;
+      add(name);
+      // Unlinked but still mapped; or an object whose name ends so.
+      if (EndsWith(name, deleted)) {
+        add(name.substr(0, name.size() - deleted.size()));
       }
-      Mapper mapper;
-      mapper.Pid = std::atoi(entry->d_name);
-      mapper.Program = ProgramOf(entry->d_name);
-      mappers.push_back(std::move(mapper));
-      break;
     }
   }
   closedir(proc);
-  std::sort(mappers.begin(), mappers.end(),
-            [](const Mapper& a, const Mapper& b) { return a.Pid < b.Pid; });
-  return mappers;
+  for (auto& named : index) {
+    std::sort(named.second.begin(), named.second.end(),
+              [](const Mapper& a, const Mapper& b) { return a.Pid < b.Pid; });
+  }
+  return index;
 }
 
 }  // namespace kovrel

@@ -60,6 +60,9 @@ TEST_F(PosixInstancesTest, MappersAreTheProcessesThatMapIt) {
   ASSERT_EQ(mappers.size(), 1u);
   EXPECT_EQ(mappers[0].Pid, getpid());
   EXPECT_FALSE(mappers[0].Program.empty());
+  const MapperIndex all = FindAllMappers();
+  ASSERT_EQ(all.count(name_), 1u);
+  EXPECT_EQ(all.at(name_)[0].Pid, getpid());
   // A name that only begins like ours is another object.
   EXPECT_TRUE(FindMappers(name_.substr(0, name_.size() - 1)).empty());
   // Unlinked but still mapped: /proc says "(deleted)", and it still counts.

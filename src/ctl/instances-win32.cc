@@ -144,4 +144,6 @@ bool MappersKnown() { return false; }
 
 std::vector<Mapper> FindMappers(const std::string&) { return {}; }
 
+MapperIndex FindAllMappers() { return {}; }
+
 }  // namespace kovrel

@@ -3,6 +3,7 @@
 #define KOVREL_CTL_INSTANCES_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,13 @@ bool MappersKnown();
 /// The processes that have the object mapped, as far as this user may see
 /// (other users' processes stay hidden), ours included.
 std::vector<Mapper> FindMappers(const std::string& name);
+
+/// Object name -> its mappers, sorted by pid: one object's list or many.
+using MapperIndex = std::map<std::string, std::vector<Mapper>>;
+
+/// FindMappers for every object at once, from one look at each process, so
+/// that a list of many objects costs no more than one.
+MapperIndex FindAllMappers();
 
 }  // namespace kovrel
 

@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     system.Waiter = waiter.get();
     system.Instances = FindInstances;
     system.Mappers = FindMappers;
+    system.AllMappers = FindAllMappers;
     system.MappersKnown = MappersKnown();
     system.OpenTerminal = OpenTerminal;
     const char* no_color = std::getenv("NO_COLOR");

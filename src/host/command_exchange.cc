@@ -48,25 +48,29 @@ bool PostCommand(BlockView& view, const std::string& line) {
   return view.EndCommand(line.size());
 }
 
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
-  return WaitUntil(waiter, [&view] {
-    bool begun = false;
-    if (!view.ReplyHasBegun(&begun)) return Look::Faulted;
-    if (!begun) return Look::NotYet;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return Look::Done;
-  });
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
+                         PollSchedule schedule) {
+  return WaitUntil(
+      waiter,
+      [&view] {
+        bool begun = false;
+        if (!view.ReplyHasBegun(&begun)) return Look::Faulted;
+        if (!begun) return Look::NotYet;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return Look::Done;
+      },
+      schedule);
 }
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply,
-                                ReplyWait wait) {
+                                ReplyWait wait, PollSchedule schedule) {
   if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
   const bool waits = wait == ReplyWait::Always ||
                      (wait == ReplyWait::ByPrefix && !line.empty() &&
                       line[0] == ReplyWaitPrefix);
   if (waits) {
-    switch (WaitForReply(view, waiter)) {
+    switch (WaitForReply(view, waiter, schedule)) {
       case WaitOutcome::Done:
         break;
       case WaitOutcome::Cancelled:

@@ -41,9 +41,10 @@ const char* CommandCheckText(CommandCheck check);
 /// The caller has checked the line.
 bool PostCommand(BlockView& view, const std::string& line);
 
-/// Looks at Reply at once, then after every poll interval, until its first
-/// byte is not NUL, the waiter breaks the wait off, or the view faults.
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
+/// Looks at Reply at once, then after each sleep of `schedule`, until its
+/// first byte is not NUL, the waiter breaks the wait off, or the view faults.
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
+                         PollSchedule schedule = SteadyPoll);
 
 /// Whether an exchange waits for the reply.
 enum class ReplyWait {
@@ -66,7 +67,8 @@ enum class ExchangeOutcome {
 /// caller has checked the line.
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply,
-                                ReplyWait wait = ReplyWait::ByPrefix);
+                                ReplyWait wait = ReplyWait::ByPrefix,
+                                PollSchedule schedule = SteadyPoll);
 
 }  // namespace kovrel
 
