@@ -10,6 +10,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "block_numbers.h"
+
 enum { BlockSize = 984 };
 
 static char out[1 << 16];
@@ -24,18 +26,6 @@ static void put(const char* text, size_t size) {
 static void line(const char* text) {
   put(text, strlen(text));
   put("\r\n", 2);
-}
-
-static uint32_t u32(const unsigned char* b, size_t at) {
-  uint32_t v;
-  memcpy(&v, b + at, 4);
-  return v;
-}
-
-static uint16_t u16(const unsigned char* b, size_t at) {
-  uint16_t v;
-  memcpy(&v, b + at, 2);
-  return v;
 }
 
 /* Label, then the field's bytes up to its NUL or its width. */

@@ -1,12 +1,14 @@
 #include "ctl/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <cstring>
 #include <map>
 #include <sstream>
+#include <utility>
 #include <vector>
 
-#include "ctl/formats.h"
 #include "io/code_page.h"
+#include "io/control_escapes.h"
 
 namespace kovrel {
 namespace {
@@ -56,14 +58,6 @@ std::string Wrapped(const std::string& text) {
   return out;
 }
 
-CLI::App* AddSubcommand(CLI::App& app, const char* name,
-                        const std::string& description,
-                        const std::string& details) {
-  CLI::App* sub = app.add_subcommand(name, description);
-  sub->footer(Wrapped(details) + "\n\n" + ExitCodesText);
-  return sub;
-}
-
 void AddFormat(CLI::App* sub, OutputFormat* format, bool openmetrics) {
   std::map<std::string, OutputFormat> names = FormatNames;
   if (!openmetrics) names.erase("openmetrics");
@@ -98,6 +92,132 @@ ParsedCommandLine UsageError(const std::string& message) {
   return result;
 }
 
+void AddListOptions(CLI::App* sub, CtlOptions* options) {
+  AddFormat(sub, &options->Format, false);
+}
+
+void AddStatOptions(CLI::App* sub, CtlOptions* options) {
+  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
+  AddFormat(sub, &options->Format, true);
+  CLI::Option* watch =
+      sub->add_option("--watch", options->WatchSeconds,
+                      "Print a snapshot every SECONDS until Ctrl+C or --count")
+          ->option_text("SECONDS")
+          ->check(CLI::Range(1u, 86400u));
+  sub->add_option("--count", options->Count,
+                  "With --watch: stop after N snapshots")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 4294967295u))
+      ->needs(watch);
+}
+
+void AddSendOptions(CLI::App* sub, CtlOptions* options) {
+  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
+  sub->add_option("--timeout", options->TimeoutSeconds,
+                  "Give up waiting for a reply after SECONDS; 0 waits "
+                  "without limit")
+      ->option_text("SECONDS (30)")
+      ->check(CLI::Range(0u, 4000000u));
+  CLI::Option* wait = sub->add_flag_callback(
+      "--wait", [options] { options->Wait = ReplyWait::Always; },
+      "Wait for a reply even without a leading ':'");
+  CLI::Option* no_wait = sub->add_flag_callback(
+      "--no-wait", [options] { options->Wait = ReplyWait::Never; },
+      "Print whatever Reply holds at once, even after a leading ':'");
+  wait->excludes(no_wait);
+  sub->add_option("COMMAND", options->CommandText,
+                  "The command line, or '-' to read command lines from "
+                  "standard input")
+      ->required();
+}
+
+void AddCheckOptions(CLI::App* sub, CtlOptions* options) {
+  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
+  AddFormat(sub, &options->Format, false);
+}
+
+void AddTopOptions(CLI::App* sub, CtlOptions* options) {
+  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
+  sub->add_option("--interval", options->IntervalSeconds,
+                  "Seconds between two frames, tenths allowed")
+      ->option_text("SECONDS (1)")
+      ->check(CLI::Range(0.1, 3600.0));
+}
+
+/// One subcommand: its line in the overview, the text below its options,
+/// and what it adds to its parser. A new subcommand is one more entry.
+struct SubcommandEntry {
+  const char* Name;
+  Subcommand Command;
+  const char* Summary;
+  const char* Details;
+  void (*AddOptions)(CLI::App* sub, CtlOptions* options);
+};
+
+const SubcommandEntry Subcommands[] = {
+    {"list", Subcommand::List, "List every instance this user can see",
+     "Shows each instance's suffix, scope (global or local), the best access "
+     "it grants, its size and its StructVersion and ProgramVersion when it "
+     "can be read; on Linux also its owner and the processes that have it "
+     "mapped.",
+     AddListOptions},
+    {"stat", Subcommand::Stat,
+     "Print every header and statistics field of the block",
+     "Attaches read-only and never writes the block. Fields are read until "
+     "two reads in a row agree. --watch follows the instance: another host "
+     "under the name is shown from its next snapshot on, and while none is "
+     "there a snapshot says so ('block: gone'; JSON \"up\": false). text: "
+     "one 'Field: value' line per field in "
+     "raw units (UpSpeed is bytes per second). json: one object per "
+     "snapshot, keyed by the block's field names plus instance, name, access "
+     "and NetworkModeName. openmetrics: gauges with the unit in their names "
+     "and the texts as labels of bramlink_info, ending with '# EOF'.",
+     AddStatOptions},
+    {"send", Subcommand::Send,
+     "Hand one command line to the manager and print its reply",
+     "COMMAND is relayed as the console relays a line: refused when it has "
+     "100 bytes or more, a NUL, a line end or Ctrl+Z, or nothing but "
+     "blanks; Reply cleared first, Command written with its NUL, nothing "
+     "else touched; needs WRITE access. Kovrel's programs take turns on an "
+     "instance: a send waits for another one's exchange to end, within its "
+     "--timeout. A COMMAND that begins with ':' waits for the reply, "
+     "looking after 1, 2, 4, ... ms and then every 100 ms; the reply is "
+     "printed as one line with control characters escaped. With '-' each "
+     "line of standard input is one command (blank lines are skipped) and "
+     "each reply is printed as soon as it arrives; each line goes to the "
+     "host under the name at that moment. Ctrl+C ends a wait.",
+     AddSendOptions},
+    {"check", Subcommand::Check,
+     "Explain which access the console would get, and why",
+     "Shows each of the console's six tries (global name before local; "
+     "ALL, WRITE, READ) with its outcome in words, the resulting access "
+     "mode, and on Linux the processes that have the block mapped.",
+     AddCheckOptions},
+    {"top", Subcommand::Top,
+     "A live view of the connection, in place, for a person",
+     "Needs a terminal; for a pipe or a file use 'stat --watch'. Shows the "
+     "connection, the signal with its range, both rates with their graphs "
+     "and peaks, whether the host still counts, and a log of events; "
+     "follows a host that goes and comes back. Keys: q or Ctrl+C quit, ':' "
+     "types a command for the host (Enter sends it, Esc drops it), r resets "
+     "the peaks, ? shows the keys. Colours unless NO_COLOR is set. SIGTERM, "
+     "SIGHUP or a closed terminal end it with 128 plus the signal's "
+     "number.",
+     AddTopOptions},
+};
+
+/// The entry argv[1] names, or null: then every subcommand is built, for
+/// the overview and for CLI11's own errors. Building only the one chosen
+/// spares a run the parsers it never uses; CLI11 takes a subcommand only by
+/// its exact name, so the choice is the same as its own.
+const SubcommandEntry* NamedFirst(int argc, const char* const* argv) {
+  if (argc < 2) return nullptr;
+  for (const SubcommandEntry& entry : Subcommands) {
+    if (std::strcmp(argv[1], entry.Name) == 0) return &entry;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
@@ -121,76 +241,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
               "for the options of one subcommand.") +
       "\n\n" + ExitCodesText);
 
-  CLI::App* list = AddSubcommand(
-      app, "list", "List every instance this user can see",
-      "Shows each instance's suffix, scope (global or local), the best access "
-      "it grants, its size and its StructVersion and ProgramVersion when it "
-      "can be read; on Linux also its owner and the processes that have it "
-      "mapped.");
-  AddFormat(list, &options.Format, false);
-
-  CLI::App* stat = AddSubcommand(
-      app, "stat", "Print every header and statistics field of the block",
-      "Attaches read-only and never writes the block. Fields are read until "
-      "two reads in a row agree. --watch follows the instance: another host "
-      "under the name is shown from its next snapshot on, and while none is "
-      "there a snapshot says so ('block: gone'; JSON \"up\": false). text: one "
-      "'Field: value' line per field in "
-      "raw units (UpSpeed is bytes per second). json: one object per "
-      "snapshot, keyed by the block's field names plus instance, name, access "
-      "and NetworkModeName. openmetrics: gauges with the unit in their names "
-      "and the texts as labels of bramlink_info, ending with '# EOF'.");
-  stat->add_option("-i,--instance", options.Instance, InstanceHelp);
-  AddFormat(stat, &options.Format, true);
-  CLI::Option* watch =
-      stat->add_option("--watch", options.WatchSeconds,
-                       "Print a snapshot every SECONDS until Ctrl+C or --count")
-          ->option_text("SECONDS")
-          ->check(CLI::Range(1u, 86400u));
-  stat->add_option("--count", options.Count,
-                   "With --watch: stop after N snapshots")
-      ->option_text("N")
-      ->check(CLI::Range(1u, 4294967295u))
-      ->needs(watch);
-
-  CLI::App* send = AddSubcommand(
-      app, "send", "Hand one command line to the manager and print its reply",
-      "COMMAND is relayed as the console relays a line: refused when it has "
-      "100 bytes or more, a NUL, a line end or Ctrl+Z, or nothing but "
-      "blanks; Reply cleared first, Command written with its NUL, nothing "
-      "else touched; needs WRITE access. Kovrel's programs take turns on an "
-      "instance: a send waits for another one's exchange to end, within its "
-      "--timeout. A COMMAND that "
-      "begins with ':' waits for the reply, polling every 100 ms; the reply "
-      "is printed as one line with control characters escaped. With '-' each "
-      "line of standard input is one command (blank lines are skipped) and "
-      "each reply is printed as soon as it arrives; each line goes to the "
-      "host under the name at that moment. Ctrl+C ends a wait.");
-  send->add_option("-i,--instance", options.Instance, InstanceHelp);
-  send->add_option("--timeout", options.TimeoutSeconds,
-                   "Give up waiting for a reply after SECONDS; 0 waits "
-                   "without limit")
-      ->option_text("SECONDS (30)")
-      ->check(CLI::Range(0u, 4000000u));
-  CLI::Option* wait = send->add_flag_callback(
-      "--wait", [&options] { options.Wait = ReplyWait::Always; },
-      "Wait for a reply even without a leading ':'");
-  CLI::Option* no_wait = send->add_flag_callback(
-      "--no-wait", [&options] { options.Wait = ReplyWait::Never; },
-      "Print whatever Reply holds at once, even after a leading ':'");
-  wait->excludes(no_wait);
-  send->add_option("COMMAND", options.CommandText,
-                   "The command line, or '-' to read command lines from "
-                   "standard input")
-      ->required();
-
-  CLI::App* check = AddSubcommand(
-      app, "check", "Explain which access the console would get, and why",
-      "Shows each of the console's six tries (global name before local; "
-      "ALL, WRITE, READ) with its outcome in words, the resulting access "
-      "mode, and on Linux the processes that have the block mapped.");
-  check->add_option("-i,--instance", options.Instance, InstanceHelp);
-  AddFormat(check, &options.Format, false);
+  const SubcommandEntry* named = NamedFirst(argc, argv);
+  std::vector<std::pair<const SubcommandEntry*, CLI::App*>> built;
+  for (const SubcommandEntry& entry : Subcommands) {
+    if (named != nullptr && named != &entry) continue;
+    CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
+    sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
+    entry.AddOptions(sub, &options);
+    built.emplace_back(&entry, sub);
+  }
 
   std::ostringstream out, err;
   try {
@@ -202,10 +261,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     result.ExitCodeValue = code == 0 ? ExitSuccess : ExitUsage;
     return result;
   }
-  if (list->parsed()) options.Command = Subcommand::List;
-  if (stat->parsed()) options.Command = Subcommand::Stat;
-  if (send->parsed()) options.Command = Subcommand::Send;
-  if (check->parsed()) options.Command = Subcommand::Check;
+  for (const auto& [entry, sub] : built) {
+    if (sub->parsed()) options.Command = entry->Command;
+  }
   if (app.get_subcommands().empty())
     return UsageError("A subcommand is required");
   // Expositions one after another are no exposition: a parser stops at the

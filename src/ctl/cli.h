@@ -21,7 +21,7 @@ enum ExitCode {
   ExitInterrupted = 130  // Ctrl+C
 };
 
-enum class Subcommand { List, Stat, Send, Check };
+enum class Subcommand { List, Stat, Send, Check, Top };
 enum class OutputFormat { Text, Json, OpenMetrics };
 
 struct CtlOptions {
@@ -33,6 +33,7 @@ struct CtlOptions {
   unsigned TimeoutSeconds = 30;  // 0: no limit
   ReplyWait Wait = ReplyWait::ByPrefix;
   std::string CommandText;  // "-": one command per line of standard input
+  double IntervalSeconds = 1;  // top: between two frames
 };
 
 struct ParsedCommandLine {

@@ -72,6 +72,8 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
       {"--bogus"},
       // One exposition after another on a pipe: no reader takes that.
       {"stat", "--format", "openmetrics", "--watch", "5"},
+      {"stat", "list"},     // one subcommand only
+      {"-i", "x", "stat"},  // a subcommand's option before it
   };
   for (const auto& args : cases) {
     const ParsedCommandLine parsed = Parse(args);
@@ -119,6 +121,12 @@ TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {
         EXPECT_LE(end - at, 78u) << parsed.Out.substr(at, end - at);
       }
     }
+  }
+  // Only the subcommand named first is built; the overview still has all.
+  const ParsedCommandLine overview = Parse({"--help"});
+  for (const char* line :
+       {"\n  list ", "\n  stat ", "\n  send ", "\n  check "}) {
+    EXPECT_NE(overview.Out.find(line), std::string::npos) << line;
   }
   const ParsedCommandLine send = Parse({"send", "--help"});
   for (const char* part : {"--timeout", "--wait", "--no-wait", "COMMAND", "'-'",

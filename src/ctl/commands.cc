@@ -2,19 +2,19 @@
 
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
+#include "ctl/top.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "host/followed_block.h"
 #include "io/blank_bytes.h"
 #include "io/code_page.h"
+#include "io/control_escapes.h"
 #include "io/line_reader.h"
 #include "io/number_text.h"
 
 namespace kovrel {
 namespace {
-
-constexpr unsigned PollsPerSecond = 1000 / ReplyPollIntervalMs;
 
 void Print(CtlSystem& system, const std::string& text) {
   system.Output->Write(text.data(), text.size());
@@ -27,7 +27,7 @@ void Complain(CtlSystem& system, const std::string& text) {
 /// Sleeps `seconds` (at least 1) in poll steps; false when Ctrl+C broke the
 /// pause off.
 bool Pause(ReplyWaiter& waiter, unsigned seconds) {
-  DeadlineWaiter deadline(waiter, 1ull * seconds * PollsPerSecond);
+  DeadlineWaiter deadline(waiter, 1000ull * seconds);
   WaitUntil(deadline, [] { return Look::NotYet; });
   return deadline.expired();
 }
@@ -182,11 +182,13 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
             const Attachment& attachment, const std::string& command) {
   BlockView view = attachment.block();
   // One deadline for the turn and the reply together.
-  DeadlineWaiter waiter(*system.Waiter,
-                        1ull * options.TimeoutSeconds * PollsPerSecond);
+  DeadlineWaiter waiter(*system.Waiter, 1000ull * options.TimeoutSeconds);
   const std::string seconds = DecimalText(options.TimeoutSeconds) + " s";
   std::string reply;
-  switch (ExchangeCommand(view, command, waiter, &reply, options.Wait)) {
+  // A script waits for each reply in turn: a fast manager is answered in
+  // milliseconds, not at the console's 100 ms pace.
+  switch (ExchangeCommand(view, command, waiter, &reply, options.Wait,
+                          QuickFirstPoll)) {
     case ExchangeOutcome::Replied:
       break;
     case ExchangeOutcome::Cancelled:
@@ -344,6 +346,8 @@ int RunCtl(const CtlOptions& given, CtlSystem& system) {
     case Subcommand::Check:
       options.Instance = SystemSuffix(system, options.Instance);
       return RunCheck(options, system);
+    case Subcommand::Top:
+      return RunTop(options, system);
   }
   return ExitUsage;
 }

@@ -4,6 +4,7 @@
 #define KOVREL_CTL_COMMANDS_H_
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/byte_stream.h"
+#include "io/terminal.h"
 
 namespace kovrel {
 
@@ -26,6 +28,8 @@ struct CtlSystem {
   std::function<std::vector<std::vector<Mapper>>(const std::vector<ObjectId>&)>
       Mappers;
   bool MappersKnown = false;
+  std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
+  bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
 };
 
 /// Runs one subcommand and returns its exit code. A StreamError from the

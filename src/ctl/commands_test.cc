@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <numeric>
 
 #include "host/attachment.h"
 #include "io/system_error.h"
@@ -327,7 +328,8 @@ TEST_F(CtlTest, SendWaitsForTheReplyOfAColonCommand) {
   EXPECT_EQ(Run({"send", ":status"}), ExitSuccess);
   EXPECT_STREQ(block.Command, ":status");
   EXPECT_EQ(block.Command[8], 'c');  // the rest of Command stays
-  EXPECT_EQ(waiter_.sleeps, std::vector<unsigned>(3, ReplyPollIntervalMs));
+  // A script's wait looks again soon, then less and less often.
+  EXPECT_EQ(waiter_.sleeps, (std::vector<unsigned>{1, 2, 4}));
   EXPECT_EQ(output_.text, "line one\\r\\nline \\x1b[1mtwo\xc3\xa9\n");
 }
 
@@ -358,7 +360,12 @@ TEST_F(CtlTest, SendChoosesWhetherToWait) {
 TEST_F(CtlTest, SendGivesUpAfterTheTimeout) {
   AddBlock("Global\\BRAMLINK_IO");
   EXPECT_EQ(Run({"send", "--timeout", "2", ":x"}), ExitTimeout);
-  EXPECT_EQ(waiter_.sleeps.size(), 20u);
+  // 1, 2, ... 64 ms, every 100 ms, and the rest: 2 s to the millisecond.
+  ASSERT_EQ(waiter_.sleeps.size(), 26u);
+  EXPECT_EQ(waiter_.sleeps[7], 100u);
+  EXPECT_EQ(waiter_.sleeps.back(), 73u);
+  EXPECT_EQ(std::accumulate(waiter_.sleeps.begin(), waiter_.sleeps.end(), 0u),
+            2000u);
   EXPECT_EQ(output_.text, "");
   EXPECT_EQ(errors_, "kovrelctl: no reply within 2 s\n");
 }

@@ -25,12 +25,6 @@ struct StatRecord {
   bool Up = true;  // false: no block under the name now; only Instance set
 };
 
-/// Controls (U+0000-U+001F, U+007F-U+009F) as escapes (\n, \r, \t, \xHH,
-/// \u00HH for the C1 range), so the result is one line that moves no cursor.
-/// A backslash stays as it is: object names carry one, and the text format
-/// is for reading; JSON is the unambiguous one.
-std::string EscapeControls(const std::string& utf8);
-
 /// One `Field: value` line per field, block order, raw units; while the
 /// block is gone, the instance and the line "block: gone".
 std::string FormatText(const StatRecord& record);

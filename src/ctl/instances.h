@@ -3,6 +3,7 @@
 #define KOVREL_CTL_INSTANCES_H_
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 

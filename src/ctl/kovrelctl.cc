@@ -1,4 +1,5 @@
 // kovrelctl: the manager's block for scripts and monitoring.
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "host/reply_waiter.h"
 #include "io/code_page.h"
 #include "io/std_streams.h"
+#include "io/terminal.h"
 
 int main(int argc, char** argv) {
   using namespace kovrel;
@@ -38,6 +40,10 @@ int main(int argc, char** argv) {
     system.Identify = IdentifyObject;
     system.Mappers = FindMappers;
     system.MappersKnown = MappersKnown();
+    system.OpenTerminal = OpenTerminal;
+    const char* no_color = std::getenv("NO_COLOR");
+    system.Colours =
+        TerminalHasColours() && (no_color == nullptr || *no_color == '\0');
     const int code = RunCtl(parsed.Options, system);
     // Everything is written out at each line end and the block is let go:
     // nothing is left to clean up.

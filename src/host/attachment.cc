@@ -96,8 +96,13 @@ Attachment AttachObject(MappingApi& api, const std::string& name,
         OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
                    &attachment.mapped_);
     if (tries != nullptr) {
-      tries->push_back({name, right.mode, outcome,
-                        outcome == MappingOutcome::SystemError
+      const MappingOutcome shown =
+          outcome == MappingOutcome::Granted
+              ? outcome
+              : api.Diagnose(name, right.access, view_access,
+                             InterfaceBlockSize, outcome);
+      tries->push_back({name, right.mode, shown,
+                        shown == MappingOutcome::SystemError
                             ? api.LastSystemError()
                             : 0ul});
     }

@@ -48,14 +48,19 @@ bool PostCommand(BlockView& view, const std::string& line) {
   return view.EndCommand(line.size());
 }
 
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
-  return WaitUntil(waiter, [&view] {
-    bool begun = false;
-    if (!view.Intact() || !view.ReplyHasBegun(&begun)) return Look::Faulted;
-    if (!begun) return Look::NotYet;
-    std::atomic_thread_fence(std::memory_order_acquire);
-    return Look::Done;
-  });
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
+                         PollSchedule schedule) {
+  return WaitUntil(
+      waiter,
+      [&view] {
+        bool begun = false;
+        if (!view.Intact() || !view.ReplyHasBegun(&begun))
+          return Look::Faulted;
+        if (!begun) return Look::NotYet;
+        std::atomic_thread_fence(std::memory_order_acquire);
+        return Look::Done;
+      },
+      schedule);
 }
 
 namespace {
@@ -72,14 +77,14 @@ class ExchangeTurn {
 
   /// Polls until the lock is ours (or there is none to take); false when
   /// the waiter broke the wait off. An uncontended lock costs no wait.
-  bool Take(ReplyWaiter& waiter) {
+  bool Take(ReplyWaiter& waiter, PollSchedule schedule) {
     if (object_ == nullptr) return true;
     LockOutcome outcome = object_->TryLockExchange();
     if (outcome == LockOutcome::Busy) {
       WaitUntil(waiter, [&] {
         outcome = object_->TryLockExchange();
         return outcome == LockOutcome::Busy ? Look::NotYet : Look::Done;
-      });
+      }, schedule);
     }
     taken_ = outcome == LockOutcome::Taken;
     return outcome != LockOutcome::Busy;
@@ -94,15 +99,15 @@ class ExchangeTurn {
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply,
-                                ReplyWait wait) {
+                                ReplyWait wait, PollSchedule schedule) {
   ExchangeTurn turn(view.object());
-  if (!turn.Take(waiter)) return ExchangeOutcome::TurnCancelled;
+  if (!turn.Take(waiter, schedule)) return ExchangeOutcome::TurnCancelled;
   if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
   const bool waits = wait == ReplyWait::Always ||
                      (wait == ReplyWait::ByPrefix && !line.empty() &&
                       line[0] == ReplyWaitPrefix);
   if (waits) {
-    switch (WaitForReply(view, waiter)) {
+    switch (WaitForReply(view, waiter, schedule)) {
       case WaitOutcome::Done:
         break;
       case WaitOutcome::Cancelled:

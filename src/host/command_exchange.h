@@ -42,10 +42,11 @@ const char* CommandCheckText(CommandCheck check);
 /// the line and holds the turn (see ExchangeCommand).
 bool PostCommand(BlockView& view, const std::string& line);
 
-/// Looks at Reply at once, then after every poll interval, until its first
-/// byte is not NUL, the waiter breaks the wait off, or the view faults (or
-/// the object has shrunk below the block, asked before every look).
-WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
+/// Looks at Reply at once, then after each sleep of `schedule`, until its
+/// first byte is not NUL, the waiter breaks the wait off, or the view faults
+/// (or the object has shrunk below the block, asked before every look).
+WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
+                         PollSchedule schedule = SteadyPoll);
 
 /// Whether an exchange waits for the reply.
 enum class ReplyWait {
@@ -72,7 +73,8 @@ enum class ExchangeOutcome {
 /// gives no lock, goes without. The caller has checked the line.
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply,
-                                ReplyWait wait = ReplyWait::ByPrefix);
+                                ReplyWait wait = ReplyWait::ByPrefix,
+                                PollSchedule schedule = SteadyPoll);
 
 }  // namespace kovrel
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "host/attachment.h"
 #include "testing/doubles.h"
@@ -71,6 +72,27 @@ TEST_F(ExchangeTest, AnAnswerAlreadyThereEndsTheWaitWithoutASleep) {
   EXPECT_TRUE(waiter_.sleeps.empty());
   EXPECT_EQ(1, waiter_.begins);
   EXPECT_EQ(1, waiter_.ends);
+}
+
+TEST_F(ExchangeTest, TheScheduleSetsEverySleepOfAWait) {
+  const struct {
+    PollSchedule schedule;
+    std::vector<unsigned> sleeps;
+  } cases[] = {
+      {SteadyPoll, std::vector<unsigned>(10, 100)},
+      {QuickFirstPoll, {1, 2, 4, 8, 16, 32, 64, 100, 100, 100}},
+      {{3, 10}, {3, 6, 10, 10, 10, 10, 10, 10, 10, 10}},
+  };
+  for (const auto& c : cases) {
+    waiter_ = FakeWaiter();
+    std::memset(block_.Reply, 0, sizeof block_.Reply);
+    waiter_.on_sleep = [&](int sleeps) {
+      if (sleeps == 10) block_.Reply[0] = 'x';
+      return true;
+    };
+    EXPECT_EQ(WaitOutcome::Done, WaitForReply(view_, waiter_, c.schedule));
+    EXPECT_EQ(c.sleeps, waiter_.sleeps) << c.schedule.FirstMs;
+  }
 }
 
 TEST_F(ExchangeTest, OutcomesOfAnExchange) {

@@ -145,6 +145,11 @@ class PosixMappingApi : public MappingApi {
 
  private:
   unsigned long last_error_ = 0;
+  // errno and fstat came with the try's own calls: its outcome says why.
+  MappingOutcome Diagnose(const std::string&, MappingAccess, MappingAccess,
+                          std::size_t, MappingOutcome failed) override {
+    return failed;
+  }
 };
 
 }  // namespace

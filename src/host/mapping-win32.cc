@@ -1,4 +1,7 @@
-// Named file mappings on Windows, as the manager publishes them.
+// Named file mappings on Windows, as the manager publishes them. A try is
+// OpenFileMappingA and a MapViewOfFile of the block's size, nothing more: a
+// failure there is SystemError, and the error code is fetched only when a
+// caller asks why (Diagnose).
 #include "host/mapping.h"
 
 #include <map>
@@ -53,7 +56,7 @@ class Win32MappingApi : public MappingApi {
     // INVALID_HANDLE_VALUE.
     HANDLE opened =
         OpenFileMappingA(DesiredAccessOf(access), FALSE, name.c_str());
-    if (opened == nullptr) return OutcomeOfLastError();
+    if (opened == nullptr) return MappingOutcome::SystemError;
     handle->value = reinterpret_cast<std::intptr_t>(opened);
     handle->open = true;
     return MappingOutcome::Granted;
@@ -61,17 +64,9 @@ class Win32MappingApi : public MappingApi {
 
   MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
                      std::size_t size, MappedView* view) override {
-    const DWORD desired = DesiredAccessOf(access);
-    void* address = MapViewOfFile(HandleOf(handle), desired, 0, 0, size);
-    if (address == nullptr) {
-      const MappingOutcome outcome = OutcomeOfLastError();
-      // A view larger than the object fails like a refused right; if the
-      // whole object maps with the same right, size was the reason.
-      void* whole = MapViewOfFile(HandleOf(handle), desired, 0, 0, 0);
-      if (whole == nullptr) return outcome;
-      UnmapViewOfFile(whole);
-      return MappingOutcome::TooSmall;
-    }
+    void* address =
+        MapViewOfFile(HandleOf(handle), DesiredAccessOf(access), 0, 0, size);
+    if (address == nullptr) return MappingOutcome::SystemError;
     view->address = address;
     view->length = size;
     return MappingOutcome::Granted;
@@ -120,6 +115,32 @@ class Win32MappingApi : public MappingApi {
 
  private:
   std::map<std::intptr_t, HANDLE> held_locks_;  // by mapping handle
+  // The try again, each step's error code taken at once.
+  MappingOutcome Diagnose(const std::string& name, MappingAccess access,
+                          MappingAccess view_access, std::size_t size,
+                          MappingOutcome failed) override {
+    if (name.find('\0') != std::string::npos) return MappingOutcome::NoObject;
+    HANDLE opened =
+        OpenFileMappingA(DesiredAccessOf(access), FALSE, name.c_str());
+    if (opened == nullptr) return OutcomeOfLastError();
+    const DWORD desired = DesiredAccessOf(view_access);
+    MappingOutcome outcome = failed;
+    void* address = MapViewOfFile(opened, desired, 0, 0, size);
+    if (address != nullptr) {
+      UnmapViewOfFile(address);  // it maps now: the object has changed
+    } else {
+      outcome = OutcomeOfLastError();
+      // A view larger than the object fails like a refused right; if the
+      // whole object maps with the same right, size was the reason.
+      void* whole = MapViewOfFile(opened, desired, 0, 0, 0);
+      if (whole != nullptr) {
+        UnmapViewOfFile(whole);
+        outcome = MappingOutcome::TooSmall;
+      }
+    }
+    CloseHandle(opened);
+    return outcome;
+  }
 };
 
 }  // namespace

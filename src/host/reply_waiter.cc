@@ -2,13 +2,15 @@
 
 namespace kovrel {
 
-WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look) {
+WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look,
+                      PollSchedule schedule) {
   struct Scope {
     explicit Scope(ReplyWaiter& w) : waiter(w) { waiter.Begin(); }
     ~Scope() { waiter.End(); }
     ReplyWaiter& waiter;
   } scope(waiter);
-  for (;;) {
+  for (unsigned interval = schedule.FirstMs;;
+       interval = schedule.After(interval)) {
     switch (look()) {
       case Look::Done:
         return WaitOutcome::Done;
@@ -17,16 +19,20 @@ WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look) {
       case Look::NotYet:
         break;
     }
-    if (!waiter.Sleep(ReplyPollIntervalMs)) return WaitOutcome::Cancelled;
+    if (!waiter.Sleep(interval)) return WaitOutcome::Cancelled;
   }
 }
 
 bool DeadlineWaiter::Sleep(unsigned milliseconds) {
-  if (limit_ != 0 && polls_ >= limit_) {
-    expired_ = true;
-    return false;
+  if (limit_ms_ != 0) {
+    if (slept_ms_ >= limit_ms_) {
+      expired_ = true;
+      return false;
+    }
+    milliseconds = static_cast<unsigned>(
+        std::min<unsigned long long>(milliseconds, limit_ms_ - slept_ms_));
   }
-  ++polls_;
+  slept_ms_ += milliseconds;
   return inner_.Sleep(milliseconds);
 }
 

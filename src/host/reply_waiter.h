@@ -4,12 +4,29 @@
 #ifndef KOVREL_HOST_REPLY_WAITER_H_
 #define KOVREL_HOST_REPLY_WAITER_H_
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
 namespace kovrel {
 
 constexpr unsigned ReplyPollIntervalMs = 100;
+
+/// The sleeps between two looks at Reply: the first, then each twice the one
+/// before, up to the longest. A fast manager is noticed within milliseconds;
+/// a slow one costs a few wake-ups more than the longest interval alone.
+struct PollSchedule {
+  unsigned FirstMs;
+  unsigned LongestMs;
+  unsigned After(unsigned slept_ms) const {
+    return std::min(2 * slept_ms, LongestMs);
+  }
+};
+
+/// The console's rule: Reply is looked at every 100 ms.
+constexpr PollSchedule SteadyPoll = {ReplyPollIntervalMs, ReplyPollIntervalMs};
+/// For programs that scripts run: 1, 2, 4, ... ms, then every 100 ms.
+constexpr PollSchedule QuickFirstPoll = {1, ReplyPollIntervalMs};
 
 class ReplyWaiter {
  public:
@@ -28,17 +45,20 @@ enum class Look { NotYet, Done, Faulted };
 
 enum class WaitOutcome { Done, Cancelled, Faulted };
 
-/// The one wait loop: under one Begin/End, looks at once and then after
-/// every poll interval, until the look is Done or Faulted or the waiter
+/// The one wait loop: under one Begin/End, looks at once and then after each
+/// sleep of `schedule`, until the look is Done or Faulted or the waiter
 /// breaks the wait off (Cancelled).
-WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look);
+WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look,
+                      PollSchedule schedule = SteadyPoll);
 
 /// Passes every call on to another waiter, and breaks the wait off itself
-/// once `polls` sleeps have passed (0: never), which `expired` then tells.
+/// once its sleeps add up to `limit_ms` (0: never), which `expired` then
+/// tells. The last sleep is cut to what is left, so the wait ends on time
+/// whatever the schedule.
 class DeadlineWaiter : public ReplyWaiter {
  public:
-  DeadlineWaiter(ReplyWaiter& inner, unsigned long long polls)
-      : inner_(inner), limit_(polls) {}
+  DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit_ms)
+      : inner_(inner), limit_ms_(limit_ms) {}
   void Begin() override { inner_.Begin(); }
   bool Sleep(unsigned milliseconds) override;
   void End() override { inner_.End(); }
@@ -46,8 +66,8 @@ class DeadlineWaiter : public ReplyWaiter {
 
  private:
   ReplyWaiter& inner_;
-  unsigned long long limit_;
-  unsigned long long polls_ = 0;
+  unsigned long long limit_ms_;
+  unsigned long long slept_ms_ = 0;
   bool expired_ = false;
 };
 
