@@ -18,6 +18,7 @@
 #include "host/followed_block.h"
 #include "io/blank_bytes.h"
 #include "io/code_page.h"
+#include "io/control_escapes.h"
 #include "io/terminal.h"
 
 namespace kovrel {
