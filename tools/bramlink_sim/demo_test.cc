@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "block_fields.h"
 
@@ -34,8 +36,15 @@ TEST_F(DemoTest, OnlineStatisticsMoveEachSecond) {
   ASSERT_TRUE(state_.Online);
   const uint32_t volume = state_.TotalVolumeKB;
   const uint32_t minutes = state_.TotalOnlineMinutes;
+  // What a user reads for each strength the demo wanders through.
+  const std::map<int, std::pair<int, int>> kPercentAndDbm = {
+      {14, {45, -85}}, {15, {48, -83}}, {16, {51, -81}}, {17, {54, -79}},
+      {18, {58, -77}}, {19, {61, -75}}, {20, {64, -73}}, {21, {67, -71}},
+      {22, {70, -69}}, {23, {74, -67}}, {24, {77, -65}},
+  };
   std::set<uint32_t> down_rates;
   bool fractional_kb = false;
+  uint64_t bytes = 0;
   for (uint32_t second = 1; second <= 120; ++second) {
     const uint32_t volume_before = state_.TotalVolumeKB;
     DemoTick(&state_);
@@ -43,17 +52,19 @@ TEST_F(DemoTest, OnlineStatisticsMoveEachSecond) {
     ASSERT_GT(state_.TotalVolumeKB, volume_before);
     ASSERT_GT(state_.DownSpeed, 0u);
     ASSERT_GT(state_.UpSpeed, 0u);
+    bytes += state_.DownSpeed + state_.UpSpeed;
     down_rates.insert(state_.DownSpeed);
     fractional_kb |= state_.DownSpeed % 1024 != 0 || state_.UpSpeed % 1024 != 0;
-    ASSERT_GE(state_.SignalStrength, 14);
-    ASSERT_LE(state_.SignalStrength, 24);
-    ASSERT_EQ(-113 + 2 * state_.SignalStrength, state_.SignalDbm);
+    const auto signal = kPercentAndDbm.find(state_.SignalStrength);
+    ASSERT_NE(kPercentAndDbm.end(), signal) << +state_.SignalStrength;
+    ASSERT_EQ(signal->second.first, state_.SignalPercent);
+    ASSERT_EQ(signal->second.second, state_.SignalDbm);
   }
   EXPECT_EQ(minutes + 2, state_.TotalOnlineMinutes);
   EXPECT_GT(down_rates.size(), 50u);
   EXPECT_TRUE(fractional_kb);
-  // At least the bytes of the slowest rates went into the volume.
-  EXPECT_GE(state_.TotalVolumeKB - volume, 120u * 250000 / 1024);
+  // Every byte of the rates went into the volume, the kBytes' parts too.
+  EXPECT_EQ(bytes / 1024, state_.TotalVolumeKB - volume);
 
   DemoPublish(&state_, &block_);
   EXPECT_EQ(120u, block_.OnlineSeconds);
@@ -138,7 +149,11 @@ TEST_F(DemoTest, ReadsALineAsHelpSays) {
     DemoState state = state_;
     const DemoAnswer answer = DemoCommand(&state, c.line);
     EXPECT_EQ(c.replies, answer.Replies);
-    EXPECT_EQ(0u, answer.Text.find(c.reply_start));
+    if (*c.reply_start == '\0') {
+      EXPECT_EQ("", answer.Text);  // no reply, no text
+    } else {
+      EXPECT_EQ(0u, answer.Text.find(c.reply_start));
+    }
     EXPECT_EQ(c.online_after, state.Online);
   }
 }
