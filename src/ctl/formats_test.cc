@@ -131,6 +131,30 @@ TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
+TEST(FormatsTest, OpenMetricsEscapesEveryLabelFromOutside) {
+  // Quote, backslash and line feed in every label whose value comes from the
+  // instance, the object or the block; short enough for the 5-byte fields.
+  StatRecord record = SampleRecord();
+  record.Instance = record.Name = "\"\\\n";
+  for (std::string& text : record.Fields.Texts) text = record.Instance;
+  const std::string text = FormatOpenMetrics(record);
+  const std::string escaped = "=\"\\\"\\\\\\n\"";
+  for (const char* label :
+       {"name", "network_name", "plmn", "lac", "cell_id", "message",
+        "mini_message", "error_message"}) {
+    EXPECT_NE(text.find(std::string(",") + label + escaped), std::string::npos)
+        << label;
+  }
+  // The suffix on every sample: the numbers' and the info's.
+  std::size_t samples = 0;
+  for (std::size_t at = 0; (at = text.find("{suffix", at)) != std::string::npos;
+       ++at) {
+    EXPECT_EQ(text.compare(at + 7, escaped.size(), escaped), 0) << at;
+    ++samples;
+  }
+  EXPECT_EQ(samples, NumberFieldCount + 1);
+}
+
 TEST(FormatsTest, NoFormatFollowsTheLocale) {
   const StatRecord record = SampleRecord();
   const std::string text = FormatText(record);
