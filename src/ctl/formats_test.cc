@@ -139,9 +139,8 @@ TEST(FormatsTest, OpenMetricsEscapesEveryLabelFromOutside) {
   for (std::string& text : record.Fields.Texts) text = record.Instance;
   const std::string text = FormatOpenMetrics(record);
   const std::string escaped = "=\"\\\"\\\\\\n\"";
-  for (const char* label :
-       {"name", "network_name", "plmn", "lac", "cell_id", "message",
-        "mini_message", "error_message"}) {
+  for (const char* label : {"name", "network_name", "plmn", "lac", "cell_id",
+                            "message", "mini_message", "error_message"}) {
     EXPECT_NE(text.find(std::string(",") + label + escaped), std::string::npos)
         << label;
   }
