@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "test.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
@@ -34,7 +34,8 @@ std::string Report(const std::string& instance, const char* mode) {
 class CommandLoopTest : public testing::Test {
  protected:
   int Run(const std::string& input, const std::string& argument = "") {
-    StringSource source(input);
+    CheckedSource source(input);
+    mapping_.exact_rights = true;  // the console maps as it opened
     session_.Input = &source;
     session_.Output = &sink_;
     session_.Mapping = &mapping_;
@@ -44,19 +45,14 @@ class CommandLoopTest : public testing::Test {
     return RunCommandLoop(session_, &diagnostic_);
   }
 
-  void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>(), mapping_.misuse);
-    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
-  }
-
   FakeMapping::Object& Publish(const std::string& name) {
     return mapping_.AddAll(name);
   }
 
   ConsoleSession session_;
   StringSink sink_;
-  FakeMapping mapping_;
-  FakeWaiter waiter_;
+  CheckedMapping mapping_;
+  CheckedWaiter waiter_;
   std::string diagnostic_;
 };
 
@@ -183,7 +179,7 @@ TEST_F(CommandLoopTest, AWriteFailingInsideAReportOrARelayIsFinal) {
 }
 
 TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
-  StringSource source("STAT\n");
+  CheckedSource source("STAT\n");
   source.fail_at_end = true;
   session_.Input = &source;
   session_.Output = &sink_;

@@ -4,12 +4,18 @@
 
 #include <utility>
 
-#include "test.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
 
 using Log = std::vector<std::string>;
+
+/// The mapping operations as the attach tests hold them: a view mapped with
+/// another right than its open asked for is misuse too.
+struct ExactMapping : CheckedMapping {
+  ExactMapping() { exact_rights = true; }
+};
 
 std::vector<std::string> Names(const std::vector<AttachTry>& tries) {
   std::vector<std::string> names;
@@ -34,7 +40,7 @@ TEST(AttachInterfaceTest, SuffixIsTrimmedOfBlankBytesOnlyAndKept) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.suffix);
-    FakeMapping api;
+    ExactMapping api;
     api.AddAll("Global\\BRAMLINK_IO" + c.trimmed);
     const Attachment attachment = AttachInterface(api, c.suffix);
     EXPECT_EQ(AccessMode::All, attachment.mode());
@@ -46,7 +52,7 @@ TEST(AttachInterfaceTest, SuffixIsTrimmedOfBlankBytesOnlyAndKept) {
 }
 
 TEST(AttachInterfaceTest, TriesSixTimesInOrderWhenNothingExists) {
-  FakeMapping api;
+  ExactMapping api;
   std::vector<AttachTry> tries;
   {
     const Attachment attachment =
@@ -104,7 +110,7 @@ TEST(AttachInterfaceTest, StrongestGrantedRightWinsAndGlobalBeatsLocal) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    FakeMapping api;
+    ExactMapping api;
     if (!c.global.empty()) api.Add("Global\\BRAMLINK_IO9", c.global);
     if (!c.local.empty()) api.Add("BRAMLINK_IO9", c.local);
     std::vector<AttachTry> tries;
@@ -129,7 +135,7 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
   };
   for (MappingOutcome reason : kReasons) {
     SCOPED_TRACE(MappingOutcomeText(reason));
-    FakeMapping api;
+    ExactMapping api;
     FakeMapping::Object& global = api.AddAll("Global\\BRAMLINK_IO");
     const bool at_map = reason == MappingOutcome::TooSmall;
     if (at_map) {
@@ -153,7 +159,7 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
 }
 
 TEST(AttachInterfaceTest, AnUnmappableObjectIsClosedAfterEachTry) {
-  FakeMapping api;
+  ExactMapping api;
   api.AddAll("Global\\BRAMLINK_IO").map_outcome = MappingOutcome::OtherFailure;
   api.AddAll("BRAMLINK_IO").map_outcome = MappingOutcome::TooSmall;
   EXPECT_EQ(AccessMode::None, AttachInterface(api, "").mode());
@@ -167,7 +173,7 @@ TEST(AttachInterfaceTest, AnUnmappableObjectIsClosedAfterEachTry) {
 }
 
 TEST(AttachInterfaceTest, AReadOnlyViewKeepsTheGrantedMode) {
-  FakeMapping api;
+  CheckedMapping api;
   api.Add("BRAMLINK_IO", {MappingAccess::Write, MappingAccess::Read});
   const Attachment attachment = AttachInterface(api, "", ViewRights::ReadOnly);
   EXPECT_EQ(AccessMode::Write, attachment.mode());
@@ -177,7 +183,7 @@ TEST(AttachInterfaceTest, AReadOnlyViewKeepsTheGrantedMode) {
 }
 
 TEST(AttachmentTest, ReleasesOnceWhenDestroyedMovedOrDetached) {
-  FakeMapping api;
+  ExactMapping api;
   api.AddAll("BRAMLINK_IO");
   const Log release = {"unmap", "close"};
   {

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "test.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
@@ -57,7 +57,7 @@ class ExchangeTest : public testing::Test {
   ExchangeTest() : view_(&block_) { std::memset(&block_, 0xAB, sizeof block_); }
   InterfaceBlock block_;
   BlockView view_;
-  FakeWaiter waiter_;
+  CheckedWaiter waiter_;
   std::string reply_;
 };
 
