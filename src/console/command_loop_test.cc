@@ -20,15 +20,13 @@ const char kStartup[] =
     "> kovrel [INSTANCE]\r\n"
     "\r\n";
 
-std::string Report(const std::string& instance, const char* mode) {
-  std::string text = "\r\nInstance   : " + instance +
-                     "\r\nAccess Mode: " + mode +
-                     "\r\n\r\nCommands available:\r\n"
-                     "  QUIT - close application\r\n";
-  if (std::strcmp(mode, "NONE") != 0) {
-    text += "  STAT - print connection statistics\r\n";
-  }
-  return text + "\r\n";
+/// The lines after the start-up texts for a block granted ALL.
+std::string ReportAll(const std::string& instance) {
+  return "\r\nInstance   : " + instance +
+         "\r\nAccess Mode: ALL\r\n\r\n"
+         "Commands available:\r\n"
+         "  QUIT - close application\r\n"
+         "  STAT - print connection statistics\r\n\r\n";
 }
 
 class CommandLoopTest : public testing::Test {
@@ -77,7 +75,7 @@ TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
   FakeMapping::Object& object = Publish("Global\\BRAMLINK_IO7");
   EXPECT_EQ(0, Run("sTaT\nSTAT \n QUIT\nquit\n", " 7\t"));
   const std::string& out = sink_.text;
-  EXPECT_EQ(0u, out.find(std::string(kStartup) + Report("7", "ALL")));
+  EXPECT_EQ(0u, out.find(std::string(kStartup) + ReportAll("7")));
   // One report; the two words with blanks went to the relay.
   EXPECT_EQ(out.find("Laenge der Struktur"), out.rfind("Laenge der Struktur"));
   EXPECT_EQ(std::string(" QUIT\0", 6), std::string(object.block.Command, 6));
@@ -213,7 +211,7 @@ TEST_F(CommandLoopTest, LongLinesAreJudgedAsIfKeptWhole) {
     sink_.text.clear();
     FakeMapping::Object& object = Publish("BRAMLINK_IO");
     EXPECT_EQ(0, Run(c.line + "\nQUIT\n"));
-    EXPECT_EQ(std::string(kStartup) + Report("", "ALL") + "> \r\n" + c.output +
+    EXPECT_EQ(std::string(kStartup) + ReportAll("") + "> \r\n" + c.output +
                   "> \r\n\r\n",
               sink_.text);
     EXPECT_EQ(c.command, std::string(object.block.Command));
