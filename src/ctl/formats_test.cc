@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "console/number_text.h"
+#include "testing/skip.h"
 
 namespace kovrel {
 namespace {
@@ -167,7 +168,7 @@ TEST(FormatsTest, NoFormatFollowsTheLocale) {
       break;
     }
   }
-  if (!switched) GTEST_SKIP() << "no German locale installed";
+  if (!switched) KOVREL_SKIP_UNLESS_CI("no German locale installed");
   EXPECT_EQ(FormatText(record), text);
   EXPECT_EQ(FormatJson(record), json);
   EXPECT_EQ(FormatOpenMetrics(record), metrics);
