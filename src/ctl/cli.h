@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "host/command_exchange.h"
+
 namespace kovrel {
 
 /// The same for every subcommand.
@@ -21,7 +23,6 @@ enum ExitCode {
 
 enum class Subcommand { List, Stat, Send, Check };
 enum class OutputFormat { Text, Json, OpenMetrics };
-enum class WaitChoice { ByPrefix, Wait, NoWait };
 
 struct CtlOptions {
   Subcommand Command = Subcommand::Stat;
@@ -30,7 +31,7 @@ struct CtlOptions {
   unsigned WatchSeconds = 0;     // 0: one snapshot
   unsigned Count = 0;            // 0: until interrupted
   unsigned TimeoutSeconds = 30;  // 0: no limit
-  WaitChoice Wait = WaitChoice::ByPrefix;
+  ReplyWait Wait = ReplyWait::ByPrefix;
   std::string CommandText;  // "-": one command per line of standard input
 };
 

@@ -5,25 +5,23 @@
 #include <clocale>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <set>
+#include <sstream>
 
-#include "console/number_text.h"
+#include "io/number_text.h"
+#include "testing/sample_block.h"
 #include "testing/skip.h"
 
 namespace kovrel {
 namespace {
 
 StatRecord SampleRecord() {
-  InterfaceBlock block = {};
-  block.StructLength = 984;
-  block.StructVersion = 1;
-  block.ProgramVersion = 0x0405;
-  block.ProcessCounter = 42;
+  InterfaceBlock block = SampleBlock();
   block.TotalVolumeKB = 4294967295u;
   block.UpSpeed = 1234567;
-  block.NetworkMode = 2;
   block.SignalDbm = -71;
-  std::strcpy(block.NetworkName, "Caf\xe9 \x1b[2J\x80");
-  std::strcpy(block.Message, "a \"quoted\"\\path\nline");
+  SetText(block.NetworkName, "Caf\xe9 \x1b[2J\x80");
+  SetText(block.Message, "a \"quoted\"\\path\nline");
   StatRecord record;
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
@@ -57,24 +55,24 @@ TEST(FormatsTest, TextIsOneFieldPerLineInRawUnits) {
             "StructLength: 984\n"
             "StructVersion: 1\n"
             "ProgramVersion: 1029\n"
-            "ProcessCounter: 42\n"
+            "ProcessCounter: 4711\n"
             "TotalVolumeKB: 4294967295\n"
-            "TotalOnlineMinutes: 0\n"
-            "OnlineSeconds: 0\n"
-            "OfflineSeconds: 0\n"
+            "TotalOnlineMinutes: 98765\n"
+            "OnlineSeconds: 3600\n"
+            "OfflineSeconds: 42\n"
             "UpSpeed: 1234567\n"
-            "DownSpeed: 0\n"
+            "DownSpeed: 456789\n"
             "NetworkMode: 2\n"
             "NetworkModeName: UMTS\n"
-            "SignalStrength: 0\n"
-            "SignalPercent: 0\n"
+            "SignalStrength: 21\n"
+            "SignalPercent: 68\n"
             "SignalDbm: -71\n"
             "NetworkName: Caf\xc3\xa9 \\x1b[2J\xe2\x82\xac\n"
-            "Plmn: \n"
-            "Lac: \n"
-            "CellId: \n"
+            "Plmn: 26299\n"
+            "Lac: 1A2B\n"
+            "CellId: 3C4D\n"
             "Message: a \"quoted\"\\path\\nline\n"
-            "MiniMessage: \n"
+            "MiniMessage: online\n"
             "ErrorMessage: \n");
 }
 
@@ -122,11 +120,19 @@ TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
             std::string::npos);
   EXPECT_NE(text.find("message=\"a \\\"quoted\\\"\\\\path\\nline\""),
             std::string::npos);
-  for (const NumberField& field : NumberFields) {
-    EXPECT_NE(text.find(std::string("\n") + field.Metric + "{"),
-              std::string::npos)
-        << field.Metric;
+  // A sample for every number field, each under a name of its own.
+  std::set<std::string> samples;
+  std::size_t numbers = 0;
+  for (const BlockField& field : BlockFields) {
+    numbers += InSnapshot(field) && field.Kind != FieldKind::Text;
   }
+  for (std::size_t at = text.find("\nbramlink_"); at != std::string::npos;
+       at = text.find("\nbramlink_", at + 1)) {
+    samples.insert(text.substr(at + 1, text.find('{', at) - at - 1));
+  }
+  samples.erase("bramlink_info");
+  EXPECT_EQ(samples.size(), numbers);
+  EXPECT_EQ(samples.count("bramlink_unnamed"), 0u);
   const std::string end = "} 1\n# EOF\n";
   ASSERT_GT(text.size(), end.size());
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
@@ -145,14 +151,12 @@ TEST(FormatsTest, OpenMetricsEscapesEveryLabelFromOutside) {
     EXPECT_NE(text.find(std::string(",") + label + escaped), std::string::npos)
         << label;
   }
-  // The suffix on every sample: the numbers' and the info's.
-  std::size_t samples = 0;
-  for (std::size_t at = 0; (at = text.find("{suffix", at)) != std::string::npos;
-       ++at) {
-    EXPECT_EQ(text.compare(at + 7, escaped.size(), escaped), 0) << at;
-    ++samples;
+  // The suffix on every sample line, the numbers' and the info's.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line[0] == '#') continue;
+    EXPECT_NE(line.find("{suffix" + escaped), std::string::npos) << line;
   }
-  EXPECT_EQ(samples, NumberFieldCount + 1);
 }
 
 TEST(FormatsTest, NoFormatFollowsTheLocale) {

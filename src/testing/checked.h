@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 

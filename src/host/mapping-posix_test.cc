@@ -1,0 +1,164 @@
+// The system mapping layer on real shared-memory objects, including the
+// things a stranger can plant under a name: a FIFO, a symbolic link.
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "host/attachment.h"
+#include "host/mapping.h"
+#include "testing/doubles.h"
+
+namespace kovrel {
+namespace {
+
+/// A name of this process's own under /dev/shm; whatever lies there is
+/// removed at the start and again at the end.
+class ShmName {
+ public:
+  explicit ShmName(const char* what)
+      : ShmName(std::string("kovrel_test_") + what + "_" +
+                std::to_string(getpid())) {}
+  /// Exactly `name`, for a name the code under test builds itself.
+  static ShmName Exact(std::string name) { return ShmName(std::move(name)); }
+  ~ShmName() { shm_unlink(("/" + name_).c_str()); }
+  ShmName(const ShmName&) = delete;
+  ShmName& operator=(const ShmName&) = delete;
+  const std::string& name() const { return name_; }
+  std::string path() const { return "/dev/shm/" + name_; }
+
+  /// A regular object of `size` bytes.
+  void Create(off_t size) const {
+    const int fd = shm_open(("/" + name_).c_str(), O_CREAT | O_RDWR, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(0, ftruncate(fd, size));
+    close(fd);
+  }
+
+ private:
+  explicit ShmName(std::string name) : name_(std::move(name)) {
+    shm_unlink(("/" + name_).c_str());
+  }
+
+  std::string name_;
+};
+
+TEST(PosixMappingTest, EachKindOfObjectGivesItsOutcome) {
+  ShmName good("good"), small("small"), fifo("fifo"), link("link"),
+      none("none");
+  good.Create(InterfaceBlockSize);
+  small.Create(InterfaceBlockSize - 1);
+  // Read-only for everybody: nobody will ever open it for writing, so an
+  // open that blocked would block for ever.
+  ASSERT_EQ(0, mkfifo(fifo.path().c_str(), 0444));
+  ASSERT_EQ(0, symlink(good.path().c_str(), link.path().c_str()));
+  const struct {
+    std::string name;
+    MappingOutcome outcome;
+  } kCases[] = {
+      {good.name(), MappingOutcome::Granted},
+      {small.name(), MappingOutcome::TooSmall},
+      {fifo.name(), MappingOutcome::NotSharedMemory},
+      {link.name(), MappingOutcome::NotSharedMemory},
+      {none.name(), MappingOutcome::NoObject},
+      {"a/" + good.name(), MappingOutcome::NoObject},
+      {good.name() + std::string(1, '\0'), MappingOutcome::NoObject},
+  };
+  for (const auto& c : kCases) {
+    for (MappingAccess access : {MappingAccess::Read, MappingAccess::All}) {
+      SCOPED_TRACE(c.name + (access == MappingAccess::Read ? " read" : " all"));
+      EXPECT_EQ(c.outcome, OpenAndMap(SystemMappingApi(), c.name, access));
+    }
+  }
+}
+
+/// Runs `body` in a child process, as the user nobody when we are root (root
+/// is granted every right), and returns its exit code; 255 when the child
+/// could not become nobody.
+int InChildAsNobody(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
+          setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+        _exit(255);
+      }
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return 255;
+  return WEXITSTATUS(status);
+}
+
+TEST(PosixMappingTest, AReadOnlyObjectRefusesTheWriteRights) {
+  ShmName object("readonly");
+  // The outcomes of ALL and READ, packed into the child's exit code.
+  const int outcomes = InChildAsNobody([&object] {
+    const int fd = shm_open(("/" + object.name()).c_str(),
+                            O_CREAT | O_EXCL | O_RDWR, 0400);
+    if (fd < 0 || ftruncate(fd, InterfaceBlockSize) != 0) return 255;
+    close(fd);
+    const MappingOutcome all =
+        OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::All);
+    const MappingOutcome read =
+        OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::Read);
+    return static_cast<int>(all) * 16 + static_cast<int>(read);
+  });
+  ASSERT_NE(255, outcomes) << "the child could not set up the object";
+  EXPECT_STREQ(MappingOutcomeText(MappingOutcome::AccessDenied),
+               MappingOutcomeText(static_cast<MappingOutcome>(outcomes / 16)));
+  EXPECT_STREQ(MappingOutcomeText(MappingOutcome::Granted),
+               MappingOutcomeText(static_cast<MappingOutcome>(outcomes % 16)));
+}
+
+TEST(PosixMappingTest, AnObjectOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give an object away";
+  ShmName object("foreign");
+  object.Create(InterfaceBlockSize);
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  ASSERT_EQ(0, chown(object.path().c_str(), nobody->pw_uid, nobody->pw_gid));
+  for (MappingAccess access : {MappingAccess::Read, MappingAccess::All}) {
+    EXPECT_EQ(MappingOutcome::ForeignOwner,
+              OpenAndMap(SystemMappingApi(), object.name(), access));
+  }
+}
+
+TEST(PosixMappingTest, AFifoUnderTheGlobalNameFallsThroughToTheLocalObject) {
+  // A suffix of this process's own; the FIFO goes under the global name.
+  const std::string suffix = "_kovrel_test_" + std::to_string(getpid());
+  const ShmName global = ShmName::Exact("Global\\BRAMLINK_IO" + suffix);
+  const ShmName local = ShmName::Exact("BRAMLINK_IO" + suffix);
+  ASSERT_EQ(0, mkfifo(global.path().c_str(), 0444));
+  local.Create(InterfaceBlockSize);
+  std::vector<AttachTry> tries;
+  {
+    const Attachment attachment = AttachInterface(
+        SystemMappingApi(), suffix, ViewRights::AsGranted, &tries);
+    EXPECT_EQ(AccessMode::All, attachment.mode());
+    EXPECT_EQ("BRAMLINK_IO" + suffix, attachment.object_name());
+  }
+  ASSERT_EQ(4u, tries.size());
+  EXPECT_EQ(MappingOutcome::NotSharedMemory, tries[0].Outcome);
+}
+
+TEST(PosixMappingTest, AReadOnlyViewCannotWriteTheBlock) {
+  ShmName object("view");
+  object.Create(InterfaceBlockSize);
+  EXPECT_EQ("", ReadOnlyViewWriteProblem(SystemMappingApi(), object.name()));
+}
+
+}  // namespace
+}  // namespace kovrel
