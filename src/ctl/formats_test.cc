@@ -100,6 +100,35 @@ TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
   EXPECT_EQ(json["Message"], "a \"quoted\"\\path\nline");
 }
 
+TEST(FormatsTest, EachNameShowsItsOwnField) {
+  // Every field bytes of its own at its place, none a NUL: a name that
+  // showed a neighbour's value, or a load of another width, shows here.
+  InterfaceBlock block = {};
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&block);
+  for (const BlockField& field : BlockFields) {
+    const unsigned char tag = static_cast<unsigned char>(
+        field.Kind == FieldKind::Text ? 'a' + FieldIndex(field)
+                                      : 1 + FieldIndex(field));
+    std::memset(bytes + field.Offset, tag, field.Width);
+  }
+  StatRecord record;
+  ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
+  const auto json = nlohmann::json::parse(FormatJson(record));
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    SCOPED_TRACE(field.Name);
+    const unsigned char tag = bytes[field.Offset];
+    if (field.Kind == FieldKind::Text) {
+      EXPECT_EQ(json[field.Name], std::string(field.Width, tag));
+    } else {
+      const int64_t repeated = field.Width == 4   ? 0x01010101
+                               : field.Width == 2 ? 0x0101
+                                                  : 1;
+      EXPECT_EQ(json[field.Name], tag * repeated);
+    }
+  }
+}
+
 TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
   const std::string text = FormatOpenMetrics(SampleRecord());
   EXPECT_NE(text.find("# TYPE bramlink_up_speed_bytes_per_second gauge\n"
