@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Builds the package of a configured tree and checks it.
 #
-#   check-package.sh native    the .deb: its files; then, as root, it installs,
-#                              `kovrel` runs from the PATH against the stand-in
-#                              host, and it removes without a trace
-#   check-package.sh windows   the ZIP: the programs and the README in it
+#   check-package.sh native    the .deb: its files, the manual pages among them;
+#                              then, as root, it installs, `man` finds the
+#                              pages, `kovrel` runs from the PATH against the
+#                              stand-in host, and it removes without a trace
+#   check-package.sh windows   the ZIP: the programs, the README and the
+#                              Windows notes in it
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 preset="${1:?usage: check-package.sh native|windows}"
@@ -29,16 +31,19 @@ if [[ $preset == windows ]]; then
   [[ -f $zip ]] || fail "no ZIP in $packages"
   listing="$(/usr/bin/python3 -c 'import sys, zipfile
 for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name.split("/", 1)[1])' "$zip")"
-  expect_files "$listing" kovrel.exe bramlink-sim.exe kovrelctl.exe README.md
-  echo "check-package: $(basename "$zip") holds the programs and the README"
+  expect_files "$listing" kovrel.exe bramlink-sim.exe kovrelctl.exe README.md docs/windows.md
+  echo "check-package: $(basename "$zip") holds the programs, the README and the Windows notes"
   exit 0
 fi
 
 deb="$(echo "$packages"/kovrel_*.deb)"
 [[ -f $deb ]] || fail "no .deb in $packages"
 listing="$(dpkg-deb --fsys-tarfile "$deb" | tar -t | sed 's|^\./|/|')"
-expect_files "$listing" /usr/bin/kovrel /usr/bin/bramlink-sim /usr/bin/kovrelctl \
-  /usr/share/doc/kovrel/README.md
+programs=(kovrel bramlink-sim kovrelctl)
+for program in "${programs[@]}"; do
+  expect_files "$listing" "/usr/bin/$program" "/usr/share/man/man1/$program.1.gz"
+done
+expect_files "$listing" /usr/share/doc/kovrel/README.md
 
 if [[ $(id -u) != 0 ]]; then
   [[ ${CI:-} == true ]] && fail "installing the .deb needs root"
@@ -62,6 +67,12 @@ trap cleanup EXIT
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 installed=true
 [[ $(command -v kovrel) == /usr/bin/kovrel ]] || fail "kovrel is not on the PATH after the install"
+if command -v man >/dev/null 2>&1; then
+  for program in "${programs[@]}"; do
+    [[ $(man -w "$program" 2>/dev/null) == "/usr/share/man/man1/$program.1.gz" ]] ||
+      fail "man does not find the page of $program after the install"
+  done
+fi
 
 # The installed host and console, both from the PATH, on a name of their own.
 instance="package$$"

@@ -8,7 +8,7 @@ set -euo pipefail
 packages=(cmake g++ make python3 googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 locales strace
           tmux valgrind util-linux clang-format dpkg-dev libcli11-dev
-          nlohmann-json3-dev python3-prometheus-client)
+          nlohmann-json3-dev python3-prometheus-client groff-base man-db)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

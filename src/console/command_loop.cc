@@ -41,6 +41,21 @@ void WriteAttachReport(ConsoleOutput& out, const Attachment& attachment) {
   out.WriteLine("");
 }
 
+/// One line for a user who took the instance for an option (`kovrel --help`):
+/// the argument stays the instance, and the output stays as it is.
+void HintAtTheArgument(const ConsoleSession& session,
+                       const Attachment& attachment) {
+  const std::string& suffix = attachment.suffix();
+  if (!session.WriteNotice || attachment.mode() != AccessMode::None ||
+      suffix.empty() || suffix[0] != '-') {
+    return;
+  }
+  session.WriteNotice(session.ProgramName + ": \"" + suffix +
+                      "\" was taken as the instance suffix, the only "
+                      "argument; the manual is \"man kovrel\" (Windows: "
+                      "README.md beside the program)");
+}
+
 /// The prompt loop; returns when QUIT is read or the input has ended.
 void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
                 ConsoleOutput& out) {
@@ -83,6 +98,7 @@ int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
       const Attachment attachment =
           AttachInterface(*session.Mapping, session.InstanceArgument);
       WriteAttachReport(out, attachment);
+      HintAtTheArgument(session, attachment);
       RunPrompts(session, attachment, out);
     }
     out.Flush();

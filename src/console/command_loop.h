@@ -3,6 +3,7 @@
 #ifndef KOVREL_CONSOLE_COMMAND_LOOP_H_
 #define KOVREL_CONSOLE_COMMAND_LOOP_H_
 
+#include <functional>
 #include <string>
 
 #include "host/mapping.h"
@@ -22,6 +23,9 @@ struct ConsoleSession {
   std::string ProgramName;
   std::string InstanceArgument;
   char DecimalSeparator = '.';
+  /// Writes one line to standard error, beside the fixed output; may be
+  /// empty. Its failure is no concern of the run.
+  std::function<void(const std::string&)> WriteNotice;
 };
 
 /// Runs the console and returns the exit code: 0 after QUIT or the end of

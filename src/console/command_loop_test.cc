@@ -86,6 +86,38 @@ TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
   EXPECT_EQ(out.size() - tail.size(), out.rfind(tail));
 }
 
+TEST_F(CommandLoopTest, AnOptionLikeArgumentThatFindsNoInstanceGetsOneHint) {
+  Publish("Global\\BRAMLINK_IO-7");
+  const struct {
+    const char* argument;
+    bool hinted;
+  } kCases[] = {
+      {"--help", true},    {" -h\t", true}, {"-", true},
+      {"--version", true}, {"-7", false},  // an instance of that name exists
+      {"7", false},        {"", false},     {"x-", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.argument);
+    std::vector<std::string> notices;
+    session_.WriteNotice = nullptr;
+    sink_.text.clear();
+    EXPECT_EQ(0, Run("QUIT\n", c.argument));
+    const std::string plain = sink_.text;
+
+    session_.WriteNotice = [&](const std::string& line) {
+      notices.push_back(line);
+    };
+    sink_.text.clear();
+    EXPECT_EQ(0, Run("QUIT\n", c.argument));
+    EXPECT_EQ(plain, sink_.text);  // standard output keeps its bytes
+    ASSERT_EQ(c.hinted ? 1u : 0u, notices.size());
+    if (c.hinted) {
+      EXPECT_NE(std::string::npos, notices[0].find("instance suffix"));
+      EXPECT_NE(std::string::npos, notices[0].find("man kovrel"));
+    }
+  }
+}
+
 TEST_F(CommandLoopTest, ReleasesExactlyOnceAtTheEnd) {
   Publish("BRAMLINK_IO");
   for (const char* input : {"QUIT\n", "", "no line end"}) {

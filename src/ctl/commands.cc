@@ -6,6 +6,7 @@
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "io/code_page.h"
+#include "io/control_escapes.h"
 #include "io/line_reader.h"
 #include "io/number_text.h"
 

@@ -24,12 +24,6 @@ struct StatRecord {
   Snapshot Fields;
 };
 
-/// Controls (U+0000-U+001F, U+007F-U+009F) as escapes (\n, \r, \t, \xHH,
-/// \u00HH for the C1 range), so the result is one line that moves no cursor.
-/// A backslash stays as it is: object names carry one, and the text format
-/// is for reading; JSON is the unambiguous one.
-std::string EscapeControls(const std::string& utf8);
-
 /// One `Field: value` line per field, block order, raw units.
 std::string FormatText(const StatRecord& record);
 

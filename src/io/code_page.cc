@@ -13,6 +13,45 @@ constexpr char16_t HighControls[32] = {
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
+/// The length of the well-formed UTF-8 character at bytes[i] (its code
+/// point in *c), or 0 when none starts there.
+std::size_t DecodeUtf8(const std::string& bytes, std::size_t i, char32_t* c) {
+  const uint8_t lead = static_cast<uint8_t>(bytes[i]);
+  std::size_t extra;
+  if (lead < 0x80) {
+    *c = lead;
+    return 1;
+  } else if (lead >= 0xC2 && lead < 0xE0) {
+    extra = 1, *c = lead & 0x1F;
+  } else if (lead >= 0xE0 && lead < 0xF0) {
+    extra = 2, *c = lead & 0x0F;
+  } else if (lead >= 0xF0 && lead < 0xF5) {
+    extra = 3, *c = lead & 0x07;
+  } else {
+    return 0;
+  }
+  if (bytes.size() - i <= extra) return 0;
+  for (std::size_t k = 1; k <= extra; ++k) {
+    const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
+    if ((next & 0xC0) != 0x80) return 0;
+    *c = (*c << 6) | (next & 0x3F);
+  }
+  const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
+  if (*c < least || *c > 0x10FFFF || (*c >= 0xD800 && *c < 0xE000)) return 0;
+  return extra + 1;
+}
+
+/// The Windows-1252 byte of a code point, or -1 when the page has none.
+int Cp1252Byte(char32_t c) {
+  if (c < 0x80 || (c >= 0xA0 && c <= 0xFF)) return static_cast<int>(c);
+  // The five unassigned bytes stand for the C1 control of their value.
+  if (c < 0xA0) return HighControls[c - 0x80] == 0 ? static_cast<int>(c) : -1;
+  for (int k = 0; k < 32; ++k) {
+    if (HighControls[k] != 0 && HighControls[k] == c) return 0x80 + k;
+  }
+  return -1;
+}
+
 }  // namespace
 
 void AppendUtf8(char32_t c, std::string* out) {
@@ -34,34 +73,32 @@ void AppendUtf8(char32_t c, std::string* out) {
 }
 
 bool IsUtf8(const std::string& bytes) {
-  std::size_t i = 0;
-  while (i < bytes.size()) {
-    const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-    std::size_t extra;
+  for (std::size_t i = 0; i < bytes.size();) {
     char32_t c;
-    if (lead < 0x80) {
-      ++i;
-      continue;
-    } else if (lead >= 0xC2 && lead < 0xE0) {
-      extra = 1, c = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead < 0xF0) {
-      extra = 2, c = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead < 0xF5) {
-      extra = 3, c = lead & 0x07;
-    } else {
-      return false;
-    }
-    if (bytes.size() - i <= extra) return false;
-    for (std::size_t k = 1; k <= extra; ++k) {
-      const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-      if ((next & 0xC0) != 0x80) return false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-    if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) return false;
-    i += extra + 1;
+    const std::size_t length = DecodeUtf8(bytes, i, &c);
+    if (length == 0) return false;
+    i += length;
   }
   return true;
+}
+
+bool Utf8ToCp1252(const std::string& utf8, std::string* bytes) {
+  bytes->clear();
+  bytes->reserve(utf8.size());
+  bool whole = true;
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c;
+    const std::size_t length = DecodeUtf8(utf8, i, &c);
+    if (length == 0) {
+      bytes->push_back(utf8[i++]);
+      continue;
+    }
+    i += length;
+    const int byte = Cp1252Byte(c);
+    whole = whole && byte >= 0;
+    bytes->push_back(byte >= 0 ? static_cast<char>(byte) : '?');
+  }
+  return whole;
 }
 
 std::string Cp1252ToUtf8(const std::string& bytes) {

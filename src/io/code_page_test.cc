@@ -23,6 +23,10 @@ TEST(Cp1252Test, EveryByteBecomesOneCharacter) {
   for (const auto& c : cases) {
     EXPECT_EQ(Cp1252ToUtf8(c.bytes), c.utf8) << c.bytes;
     EXPECT_TRUE(IsUtf8(Cp1252ToUtf8(c.bytes)));
+    // And back: every byte survives the round trip.
+    std::string back;
+    EXPECT_TRUE(Utf8ToCp1252(c.utf8, &back)) << c.bytes;
+    EXPECT_EQ(c.bytes, back);
   }
 }
 
@@ -44,6 +48,25 @@ TEST(Cp1252Test, RecognisesWellFormedUtf8Only) {
       {"\xc3\xa9\x80", false},      // stray continuation
   };
   for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
+}
+
+TEST(Cp1252Test, CharactersOutsideThePageAreRefused) {
+  const struct {
+    std::string utf8;
+    std::string bytes;
+    bool whole;
+  } cases[] = {
+      {"x\xc4\x81y", "x?y", false},                  // a with macron
+      {"\xef\xbc\xb1", "?", false},                  // fullwidth Q
+      {"\xc2\x80", "?", false},                      // U+0080: 0x80 is the euro
+      {"\xf0\x9f\x98\x80", "?", false},              // beyond the BMP
+      {"M\xfcnchen \xc3", "M\xfcnchen \xc3", true},  // no UTF-8: kept
+  };
+  for (const auto& c : cases) {
+    std::string bytes;
+    EXPECT_EQ(c.whole, Utf8ToCp1252(c.utf8, &bytes)) << c.utf8;
+    EXPECT_EQ(c.bytes, bytes) << c.utf8;
+  }
 }
 
 }  // namespace

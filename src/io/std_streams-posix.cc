@@ -2,10 +2,15 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <langinfo.h>
+#include <locale.h>
 #include <signal.h>
+#include <string.h>
+#include <strings.h>
 #include <unistd.h>
 
 #include "io/system_error.h"
+#include "io/terminal_text.h"
 
 namespace kovrel {
 namespace {
@@ -37,6 +42,26 @@ class DescriptorSink : public ByteSink {
   }
 };
 
+/// True when the user's locale (LC_ALL, LC_CTYPE, LANG) writes characters
+/// as UTF-8. Asked only for a terminal: loading a locale costs start-up time.
+bool LocaleIsUtf8() {
+  // NOTE: in a statically linked glibc, nl_langinfo_l answers from the C
+  // locale whatever object it is given; nl_langinfo under uselocale works.
+  locale_t user = newlocale(LC_CTYPE_MASK, "", static_cast<locale_t>(0));
+  if (user == static_cast<locale_t>(0)) return false;
+  const locale_t previous = uselocale(user);
+  const char* codeset = nl_langinfo(CODESET);
+  const bool utf8 = codeset != nullptr && (strcasecmp(codeset, "UTF-8") == 0 ||
+                                           strcasecmp(codeset, "UTF8") == 0);
+  uselocale(previous);
+  freelocale(user);
+  return utf8;
+}
+
+/// A terminal under a UTF-8 locale shows characters, so the block's
+/// Windows-1252 bytes are converted for it, as a Windows console's are.
+bool IsUtf8Terminal(int fd) { return isatty(fd) == 1 && LocaleIsUtf8(); }
+
 }  // namespace
 
 void PrepareStandardStreams() {
@@ -56,16 +81,24 @@ void PrepareStandardStreams() {
 }
 
 std::unique_ptr<ByteSource> StandardInput() {
-  return std::make_unique<DescriptorSource>();
+  auto input = std::make_unique<DescriptorSource>();
+  if (!IsUtf8Terminal(STDIN_FILENO)) return input;
+  return std::make_unique<Utf8TerminalSource>(std::move(input));
 }
 
 std::unique_ptr<ByteSink> StandardOutput() {
+  auto output = std::make_unique<DescriptorSink>();
+  if (!IsUtf8Terminal(STDOUT_FILENO)) return output;
+  return std::make_unique<Utf8TerminalSink>(std::move(output));
+}
+
+std::unique_ptr<ByteSink> Utf8StandardOutput() {
   return std::make_unique<DescriptorSink>();
 }
 
-std::unique_ptr<ByteSink> Utf8StandardOutput() { return StandardOutput(); }
-
 bool StandardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+
+bool StandardErrorIsConsole() { return isatty(STDERR_FILENO) == 1; }
 
 void WriteDiagnostic(const std::string& text) {
   const std::string line = text + "\r\n";

@@ -295,7 +295,8 @@ class Runner:
                 shell += ' %d>%s' % (number, shlex.quote(path))
         console = TmuxConsole(tmux, env)
         try:
-            console.start(['sh', '-c', shell, 'sh'] + command, self.o.timeout)
+            console.start(['sh', '-c', shell, 'sh'] + command, self.o.timeout,
+                          raw_keys=self.o.platform == 'win32')
             steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
             for step in steps:
                 self.step(step, console, hosts, ctx)
@@ -420,11 +421,15 @@ class TmuxConsole:
         return subprocess.run(self.tmux + list(args), env=self.env, check=True,
                               capture_output=True).stdout.decode('latin-1').strip()
 
-    def start(self, command, timeout):
+    def start(self, command, timeout, raw_keys=True):
         self.tmux_run('new-session', '-d', '-s', 'console', '-x', '160', '-y', '50', '--',
                       *command)
         # Keys typed while the terminal is still in line mode are lost when
-        # Wine's console takes it over and switches it to raw keys.
+        # Wine's console takes it over and switches it to raw keys. A POSIX
+        # program reads the terminal in line mode, which keeps what is typed
+        # early.
+        if not raw_keys:
+            return
         tty = self.tmux_run('display-message', '-p', '-t', 'console', '#{pane_tty}')
         deadline = time.monotonic() + timeout
         while self.line_mode(tty):

@@ -13,9 +13,11 @@
 #include "churn.h"
 #include "command_watch.h"
 #include "demo.h"
+#include "event_lines.h"
 #include "host/command_exchange.h"
 #include "host/interface_block.h"
 #include "input_reader.h"
+#include "io/std_streams.h"
 #include "sim_options.h"
 #include "sim_platform.h"
 #include "sim_text.h"
@@ -28,13 +30,30 @@ using Clock = std::chrono::steady_clock;
 
 constexpr unsigned kPollIntervalMs = 1;
 
-/// One event line, LF-terminated (InitProcess turns off any line-end
-/// translation), flushed at once for whoever waits for it.
-void WriteLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
+/// Where the events go. A pipe or a file gets the protocol's bytes, flushed
+/// at once for whoever waits for them (InitProcess turns off any line-end
+/// translation); a terminal gets characters (a Windows console through the
+/// console calls).
+class EventOutput {
+ public:
+  explicit EventOutput(bool terminal)
+      : terminal_(terminal ? Utf8StandardOutput() : nullptr) {}
+  void Write(const std::string& text) {
+    if (!terminal_) {
+      std::fwrite(text.data(), 1, text.size(), stdout);
+      std::fflush(stdout);
+      return;
+    }
+    try {
+      terminal_->Write(text.data(), text.size());
+    } catch (const StreamError&) {
+      // A closed terminal ends no simulation: stdin's end or stop does.
+    }
+  }
+
+ private:
+  std::unique_ptr<ByteSink> terminal_;
+};
 
 void WriteError(const std::string& line) {
   std::fprintf(stderr, "%s\n", line.c_str());
@@ -42,8 +61,12 @@ void WriteError(const std::string& line) {
 
 class Simulator {
  public:
-  Simulator(const SimOptions& options, OwnedMapping* mapping)
-      : options_(options), mapping_(mapping), reply_(options.Reply) {}
+  Simulator(const SimOptions& options, OwnedMapping* mapping, bool terminal)
+      : options_(options),
+        mapping_(mapping),
+        reply_(options.Reply),
+        events_(terminal, options.Mapping.Name),
+        out_(terminal) {}
 
   int Run();
 
@@ -63,6 +86,8 @@ class Simulator {
   const SimOptions& options_;
   OwnedMapping* mapping_;
   ReplyRule reply_;
+  const EventLines events_;
+  EventOutput out_;
   // A mapping too small for the block cannot be handed out as one; the
   // block then lives here, and the object gets its first bytes.
   std::unique_ptr<InterfaceBlock> local_;
@@ -114,7 +139,7 @@ bool Simulator::Control(const std::string& line) {
   ControlLine control;
   std::string err;
   if (!ParseControlLine(line, &control, &err)) {
-    WriteLine("error " + err);
+    out_.Write(events_.Answer(err));
     return false;
   }
   switch (control.What) {
@@ -122,7 +147,7 @@ bool Simulator::Control(const std::string& line) {
       return true;
     case ControlLine::Edit:
       if (!alive_) {
-        WriteLine("error the block is gone");
+        out_.Write(events_.Answer("the block is gone"));
         return false;
       }
       // The demo goes on from the numbers just set: they are its state.
@@ -142,20 +167,20 @@ bool Simulator::Control(const std::string& line) {
       break;
     case ControlLine::Shrink:
       if (!mapping_->Shrink(control.Number, &err)) {
-        WriteLine("error " + err);
+        out_.Write(events_.Answer(err));
         return false;
       }
       Gone();
       break;
     case ControlLine::Unlink:
       if (!mapping_->Unlink(&err)) {
-        WriteLine("error " + err);
+        out_.Write(events_.Answer(err));
         return false;
       }
       Gone();
       break;
   }
-  WriteLine("ok");
+  out_.Write(events_.Answer(""));
   return false;
 }
 
@@ -168,7 +193,7 @@ void Simulator::Poll(Clock::time_point now) {
   }
   const std::string command = ReadCommand(block_);
   if (watch_->Poll(command, ReplyIsEmpty(block_))) {
-    WriteLine("command " + EscapeBytes(command));
+    out_.Write(events_.Command(command));
     bool replies = command[0] == ReplyWaitPrefix;
     std::string reply = reply_.Text;
     uint64_t delay_ms = reply_.DelayMs;
@@ -188,7 +213,7 @@ void Simulator::Poll(Clock::time_point now) {
   if (pending_ && now >= pending_due_) {
     pending_ = false;
     WriteReply(block_, pending_text_);
-    WriteLine("replied");
+    out_.Write(events_.Replied(pending_text_));
   }
 }
 
@@ -205,17 +230,16 @@ void Simulator::Finish() {
   // object gone; our view stays valid for the dump.
   std::string err;
   if (!mapping_->Unlink(&err)) WriteError("bramlink-sim: " + err);
-  WriteLine(alive_
-                ? "block " + HexOf(reinterpret_cast<volatile uint8_t*>(block_),
-                                   InterfaceBlockSize)
-                : std::string("block gone"));
+  out_.Write(events_.Stopped(
+      alive_ ? reinterpret_cast<volatile uint8_t*>(block_) : nullptr,
+      InterfaceBlockSize));
   mapping_->Release();
 }
 
 int Simulator::Run() {
   Publish();
   InputReader input(ReadStandardInput);
-  WriteLine("ready");
+  out_.Write(events_.Ready());
   next_tick_ = Clock::now() + std::chrono::seconds(1);
   for (;;) {
     if (StopRequested()) break;
@@ -271,6 +295,6 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!note.empty()) WriteError("bramlink-sim: " + note);
-  Simulator simulator(options, &mapping);
+  Simulator simulator(options, &mapping, kovrel::StandardOutputIsConsole());
   return simulator.Run();
 }

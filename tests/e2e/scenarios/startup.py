@@ -12,6 +12,16 @@ def scenarios():
     add(Scenario('no host: STAT and relayed lines refused', stdin=b'STAT\nhello\n:wait\nQUIT\n',
                  stdout=console(b'NONE', handled(*DENIED_READ), handled(*DENIED_WRITE),
                                 handled(*DENIED_WRITE), QUIT)))
+    # The one argument stays the instance; the hint is for a user who took it
+    # for an option, and goes to stderr only.
+    add(Scenario('option-like argument, no instance: the output as ever, one hint on stderr',
+                 args=['--help'], stdin=b'QUIT\n',
+                 stdout=console(b'NONE', QUIT, instance=b'--help'),
+                 stderr=rb'kovrel(\.exe)?: "--help" was taken as the instance suffix[^\r\n]*'
+                        rb'man kovrel[^\r\n]*\r\n'))
+    add(Scenario('option-like argument naming an instance: no hint', args=['-{instance}'],
+                 hosts=[Host(suffix='-{instance}')], stdin=b'QUIT\n',
+                 stdout=console(b'ALL', QUIT, instance=b'-{instance}')))
     add(Scenario('no argument: empty instance', args=[], stdin=b'QUIT\n',
                  stdout=console(b'NONE', QUIT, instance=b''),
                  requires=('no-default-instance',)))

@@ -1,7 +1,11 @@
-"""A real Windows console, typed on through tmux: the screen shows the
-characters that the block's ANSI bytes stand for, typed characters reach the
-block as ANSI bytes, and Ctrl+C at the prompt has the system's effect.
-Pipes keep the same texts as bytes (the last rows, and the report topic)."""
+"""A terminal, typed on through tmux: a Windows console, or a POSIX terminal
+under a UTF-8 locale. The screen shows the characters that the block's ANSI
+bytes stand for (Windows-1252 on POSIX), typed characters reach the block as
+ANSI bytes, a wait says on the terminal that Ctrl+C breaks it off, and on
+Windows Ctrl+C at the prompt has the system's effect. Pipes and files keep
+the same texts as bytes (the last rows, and the report topic)."""
+import re
+
 from .shapes import Await, Host, Interrupt, Keys, Pause, Scenario
 from .texts import (PROMPT, QUIT, command_field, console, handled, relayed,
                     reply_field, sets)
@@ -10,7 +14,9 @@ UNENCODABLE = (b'The execution has been denied.',
                b'The command holds a character outside the ANSI code page.')
 # Wine's terminal speaks UTF-8 only under a UTF-8 locale; the programs' ANSI
 # code page stays 1252 under it.
-TERMINAL = dict(platforms=('win32',), stdin_mode='console', env={'LC_ALL': 'C.UTF-8'})
+TERMINAL = dict(stdin_mode='console', env={'LC_ALL': 'C.UTF-8'})
+WAITING = 'Waiting for the reply; Ctrl+C breaks the wait off.'
+
 # Wine's default Ctrl+C handler ends a process with 0; Windows ends it with
 # STATUS_CONTROL_C_EXIT (0xC000013A).
 WINE_CTRL_C_EXIT = 0
@@ -23,7 +29,9 @@ def scenarios():
                  **TERMINAL, stdout_mode='console', stdout=b'',
                  hosts=[Host(['--empty', '--reply', 'Gr\\xFC\\xDFe \\x80']
                              + sets(NetworkName='M\\xFCnchen \\xE4'))],
-                 stdin=[Keys('STAT\n'), Keys(':x\n'), Await('command :x'), Keys('QUIT\n')],
+                 # A POSIX terminal echoes keys at once: QUIT waits for the reply.
+                 stdin=[Keys('STAT\n'), Keys(':x\n'), Await('command :x'), Await('replied'),
+                        Pause(), Keys('QUIT\n')],
                  screen='\nNetzname: München ä\n(.*\n)*Grüße €\n'))
     add(Scenario('console: typed characters reach the block as ANSI bytes', **TERMINAL,
                  hosts=[Host(['--empty'], command=command_field(b'Gr\xfc\xdfe \xe4\x80'))],
@@ -44,7 +52,7 @@ def scenarios():
     # end must not depend on which thread is first.
     for run in range(1, 4):
         add(Scenario('console: Ctrl+C at the prompt ends it as the system does (run %d)' % run,
-                     **TERMINAL, stdin=[Pause(1.0), Interrupt()],
+                     **TERMINAL, platforms=('win32',), stdin=[Pause(1.0), Interrupt()],
                      stdout=console(b'NONE', PROMPT), ended_from_outside=True,
                      exit_code=WINE_CTRL_C_EXIT))
     # The diagnostic in the console's output code page (850 under de_DE):
@@ -54,6 +62,21 @@ def scenarios():
                  requires=('locale:de_DE.UTF-8',), stdin=[],
                  stdout=b'', stdout_mode='closed', stderr_mode='console', exit_code=1,
                  screen='Write error: [^\n]*ü'))
+    add(Scenario('console: typed on, written into a file: the file keeps the bytes',
+                 **TERMINAL, hosts=[Host(['--empty', '--reply', 'Gr\\xFC\\xDFe \\x80'])],
+                 stdin=[Keys(':x\n'), Await('command :x'), Keys('QUIT\n')],
+                 stdout=console(b'ALL', relayed(b'Gr\xfc\xdfe \x80'), QUIT)))
+    # The wait's note goes to a terminal only, once, and on standard error.
+    add(Scenario('console: a wait says once that Ctrl+C breaks it off', **TERMINAL,
+                 hosts=[Host(['--empty', '--reply', 'late', '--reply-delay-ms', '1500'])],
+                 stdin=[Keys(':x\n'), Await('command :x'), Await('replied'), Pause(),
+                        Keys('QUIT\n')],
+                 stdout=console(b'ALL', relayed(b'late'), QUIT), stderr_mode='console',
+                 screen=':x\n%s\n(?![\s\S]*Waiting)' % re.escape(WAITING)))
+    add(Scenario('console: no wait note into a file', **TERMINAL,
+                 hosts=[Host(['--empty', '--reply', 'late', '--reply-delay-ms', '500'])],
+                 stdin=[Keys(':x\n'), Await('command :x'), Await('replied'), Keys('QUIT\n')],
+                 stdout=console(b'ALL', relayed(b'late'), QUIT)))
     add(Scenario('pipe: texts above 0x7F keep their bytes both ways',
                  hosts=[Host(['--empty', '--reply', 'Gr\\xFC\\xDFe \\x80'],
                              command=command_field(b':Gr\xfc\xdfe \xe4'),

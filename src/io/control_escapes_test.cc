@@ -1,0 +1,26 @@
+#include "io/control_escapes.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrel {
+namespace {
+
+TEST(EscapeControlsTest, LeavesNoControlThatMovesATerminal) {
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"plain", "plain"},
+      {"a\nb\r\tc", "a\\nb\\r\\tc"},
+      {"\x1b[2J", "\\x1b[2J"},
+      {std::string("\0\x07\x7f", 3), "\\x00\\x07\\x7f"},
+      {"\xc2\x9b"
+       "1m",
+       "\\u009b1m"},  // C1 CSI
+      {"\xc2\xa0\xc3\xa9\xe2\x82\xac", "\xc2\xa0\xc3\xa9\xe2\x82\xac"},
+      {"Global\\BRAMLINK_IO", "Global\\BRAMLINK_IO"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out);
+}
+
+}  // namespace
+}  // namespace kovrel

@@ -1,0 +1,51 @@
+// A terminal whose locale speaks UTF-8 shows characters, while the block's
+// texts and the commands Bramlink takes are bytes of Windows-1252. Between
+// the two stand these wrappers, used only when the standard stream is such
+// a terminal; pipes and files keep their bytes.
+#ifndef KOVREL_IO_TERMINAL_TEXT_H_
+#define KOVREL_IO_TERMINAL_TEXT_H_
+
+#include <cstddef>
+#include <memory>
+#include <string>
+
+#include "io/byte_stream.h"
+
+namespace kovrel {
+
+/// Typed UTF-8 as Windows-1252, one line per Read at most. A line that held
+/// a character Windows-1252 cannot hold is marked (LastReadUnencodable), as
+/// a Windows console marks it. Bytes that are not UTF-8 pass unchanged.
+class Utf8TerminalSource : public ByteSource {
+ public:
+  explicit Utf8TerminalSource(std::unique_ptr<ByteSource> raw);
+  std::size_t Read(char* buffer, std::size_t size) override;
+  bool LastReadUnencodable() const override { return unencodable_; }
+
+ private:
+  /// Converts the next whole line (or the rest at the end of input) into
+  /// pending_; false when nothing is left.
+  bool NextLine();
+
+  std::unique_ptr<ByteSource> raw_;
+  std::string raw_text_;  // read, not yet converted
+  std::string pending_;   // converted, not yet handed out
+  std::size_t handed_ = 0;
+  bool pending_unencodable_ = false;
+  bool unencodable_ = false;
+  bool ended_ = false;
+};
+
+/// Output given as Windows-1252 bytes, written as UTF-8.
+class Utf8TerminalSink : public ByteSink {
+ public:
+  explicit Utf8TerminalSink(std::unique_ptr<ByteSink> raw);
+  void Write(const char* data, std::size_t size) override;
+
+ private:
+  std::unique_ptr<ByteSink> raw_;
+};
+
+}  // namespace kovrel
+
+#endif  // KOVREL_IO_TERMINAL_TEXT_H_

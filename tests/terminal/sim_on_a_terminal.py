@@ -1,0 +1,86 @@
+#!/usr/bin/env python3
+"""bramlink-sim with a terminal as its standard output, driven through tmux:
+it says it is ready with the name, shows each command and reply and each
+answer to a control line in short lines, and says it stopped, without the
+block's hex. Through pipes its lines are the test protocol (the end-to-end
+tests and sim_host.py hold it to that).
+"""
+import argparse
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
+from run_scenarios import Failure, TmuxConsole  # noqa: E402
+
+
+def wait_for_screen(console, pattern, timeout=20.0):
+    deadline = time.monotonic() + timeout
+    while True:
+        screen = console.screen()
+        if re.search(pattern, screen):
+            return screen
+        if time.monotonic() > deadline:
+            raise Failure('the screen never showed %r; it shows:\n%s' % (pattern, screen.rstrip()))
+        time.sleep(0.05)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--host', required=True, help='bramlink-sim')
+    parser.add_argument('--kovrel', required=True)
+    parser.add_argument('--launcher', default='', help='a command before each program (Wine)')
+    args = parser.parse_args()
+    if not shutil.which('tmux'):
+        print('tmux is missing')
+        return 1 if os.environ.get('CI') == 'true' else 77
+    launcher = args.launcher.split()
+    suffix = 'simtty%d' % os.getpid()
+    name = 'Global\\BRAMLINK_IO' + suffix
+    work = tempfile.mkdtemp(prefix='kovrel-simtty-')
+    tmux = ['tmux', '-S', os.path.join(work, 'socket'), '-f', os.path.join(work, 'conf')]
+    with open(os.path.join(work, 'conf'), 'w') as conf:
+        conf.write('set -g remain-on-exit on\nset -g history-limit 10000\n')
+    console = TmuxConsole(tmux, dict(os.environ, LC_ALL='C.UTF-8'))
+    try:
+        console.start(launcher + [args.host, '--demo', '--name', name], 30,
+                      raw_keys=bool(launcher))
+        wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+        session = subprocess.run(launcher + [args.kovrel, suffix],
+                                 input=b':status\n:Caf\xe9\nQUIT\n', capture_output=True,
+                                 timeout=30)
+        if b'Online on Demo Mobile' not in session.stdout:
+            raise Failure('the console got no reply: %r' % session.stdout[-300:])
+        wait_for_screen(console, r'command: :status\nreply: Online on Demo Mobile for [^\n]*\n')
+        # The block's bytes as the characters they stand for.
+        wait_for_screen(console, r'command: :Café\nreply: Unknown command: :Café\n')
+        console.type('set ProcessCounter=7\nbogus\n')
+        wait_for_screen(console, r'\nok\n')
+        wait_for_screen(console, r'\nerror: [^\n]+\n')
+        subprocess.run(launcher + [args.kovrel, suffix], input=b':help\nQUIT\n',
+                       capture_output=True, timeout=30)
+        # A reply of several lines: one line each, under the first.
+        wait_for_screen(console, r'command: :help\nreply: Demo commands:\n +:help +this list\n')
+        console.type('stop\n')
+        screen = wait_for_screen(console, r'stopped; %s removed\n' % re.escape(name))
+        code = console.wait(30)
+        if code != 0:
+            raise Failure('bramlink-sim ended with %r' % code)
+        if re.search(r'[0-9a-f]{64}', screen):
+            raise Failure('the screen shows the block as hex:\n' + screen.rstrip())
+    except Failure as failure:
+        print('FAIL %s' % failure)
+        return 1
+    finally:
+        console.close()
+        shutil.rmtree(work, ignore_errors=True)
+    print('ok   bramlink-sim on a terminal')
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main())
