@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <thread>
 
 #include "host/attachment.h"
 #include "testing/doubles.h"
@@ -57,6 +60,7 @@ class CtlTest : public ::testing::Test {
     EXPECT_TRUE(mapping_.Released());
     EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
     EXPECT_EQ(waiter_.misuse, std::vector<std::string>());
+    EXPECT_EQ(input_.misuse, std::vector<std::string>());
     return code;
   }
 
@@ -109,6 +113,45 @@ TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
   EXPECT_EQ(online, (std::vector<int>{0, 20, 40}));
   // Each snapshot went out whole, with its line end, before the pause.
   EXPECT_EQ(output_.writes.size(), 3u);
+}
+
+TEST_F(CtlTest, TextSnapshotsOfAWatchAreSetApartByAnEmptyLine) {
+  AddBlock("Global\\BRAMLINK_IO");
+  EXPECT_EQ(Run({"stat", "--watch", "1", "--count", "2"}), ExitSuccess);
+  const std::string& text = output_.text;
+  const std::size_t half = text.size() / 2;  // two equal snapshots, one LF
+  EXPECT_EQ(text.substr(0, 11), "instance: \n");
+  EXPECT_EQ(text.substr(half - 1, 2), "\n\n");
+  EXPECT_EQ(text.substr(0, half), text.substr(half + 1));
+}
+
+TEST_F(CtlTest, AStatOfABlockThatNeverSettlesWarnsAndPrints) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  volatile uint32_t& counter = block.ProcessCounter;
+  std::atomic<bool> stop{false};
+  // Writers on threads of their own: one that shares this thread's processor
+  // changes nothing while stat reads. A run in which no writer ran alongside
+  // sees two reads agree and proves nothing; the next runs go on.
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&] {
+      while (!stop) counter = counter + 1;
+    });
+  }
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int code = -1;
+  while (errors_.empty() && std::chrono::steady_clock::now() < give_up) {
+    output_.text.clear();
+    code = Run({"stat"});
+  }
+  stop = true;
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(errors_,
+            "kovrelctl: the block kept changing; the fields may come from "
+            "different moments\n");
+  EXPECT_EQ(code, ExitSuccess);
+  EXPECT_EQ(output_.text.substr(0, 11), "instance: \n");
 }
 
 TEST_F(CtlTest, CtrlCEndsAWatchWith130) {

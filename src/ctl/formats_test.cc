@@ -6,9 +6,11 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
 #include "io/number_text.h"
 #include "testing/sample_block.h"
+#include "testing/skip.h"
 
 namespace kovrel {
 namespace {
@@ -81,6 +83,35 @@ TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
   EXPECT_EQ(json["Message"], "a \"quoted\"\\path\nline");
 }
 
+TEST(FormatsTest, EachNameShowsItsOwnField) {
+  // Every field bytes of its own at its place, none a NUL: a name that
+  // showed a neighbour's value, or a load of another width, shows here.
+  InterfaceBlock block = {};
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&block);
+  for (const BlockField& field : BlockFields) {
+    const unsigned char tag = static_cast<unsigned char>(
+        field.Kind == FieldKind::Text ? 'a' + FieldIndex(field)
+                                      : 1 + FieldIndex(field));
+    std::memset(bytes + field.Offset, tag, field.Width);
+  }
+  StatRecord record;
+  ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
+  const auto json = nlohmann::json::parse(FormatJson(record));
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    SCOPED_TRACE(field.Name);
+    const unsigned char tag = bytes[field.Offset];
+    if (field.Kind == FieldKind::Text) {
+      EXPECT_EQ(json[field.Name], std::string(field.Width, tag));
+    } else {
+      const int64_t repeated = field.Width == 4   ? 0x01010101
+                               : field.Width == 2 ? 0x0101
+                                                  : 1;
+      EXPECT_EQ(json[field.Name], tag * repeated);
+    }
+  }
+}
+
 TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
   const std::string text = FormatOpenMetrics(SampleRecord());
   EXPECT_NE(text.find("# TYPE bramlink_up_speed_bytes_per_second gauge\n"
@@ -119,6 +150,27 @@ TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
+TEST(FormatsTest, OpenMetricsEscapesEveryLabelFromOutside) {
+  // Quote, backslash and line feed in every label whose value comes from the
+  // instance, the object or the block; short enough for the 5-byte fields.
+  StatRecord record = SampleRecord();
+  record.Instance = record.Name = "\"\\\n";
+  for (std::string& text : record.Fields.Texts) text = record.Instance;
+  const std::string text = FormatOpenMetrics(record);
+  const std::string escaped = "=\"\\\"\\\\\\n\"";
+  for (const char* label : {"name", "network_name", "plmn", "lac", "cell_id",
+                            "message", "mini_message", "error_message"}) {
+    EXPECT_NE(text.find(std::string(",") + label + escaped), std::string::npos)
+        << label;
+  }
+  // The suffix on every sample line, the numbers' and the info's.
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    if (line[0] == '#') continue;
+    EXPECT_NE(line.find("{suffix" + escaped), std::string::npos) << line;
+  }
+}
+
 TEST(FormatsTest, NoFormatFollowsTheLocale) {
   const StatRecord record = SampleRecord();
   const std::string text = FormatText(record);
@@ -132,7 +184,7 @@ TEST(FormatsTest, NoFormatFollowsTheLocale) {
       break;
     }
   }
-  if (!switched) GTEST_SKIP() << "no German locale installed";
+  if (!switched) KOVREL_SKIP_UNLESS_CI("no German locale installed");
   EXPECT_EQ(FormatText(record), text);
   EXPECT_EQ(FormatJson(record), json);
   EXPECT_EQ(FormatOpenMetrics(record), metrics);

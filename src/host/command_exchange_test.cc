@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "testing/doubles.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
@@ -58,7 +58,7 @@ class ExchangeTest : public testing::Test {
   ExchangeTest() : view_(&block_) { std::memset(&block_, 0xAB, sizeof block_); }
   InterfaceBlock block_;
   BlockView view_;
-  FakeWaiter waiter_;
+  CheckedWaiter waiter_;
   std::string reply_;
 };
 
