@@ -83,7 +83,7 @@ TEST_F(ExchangeTest, TheScheduleSetsEverySleepOfAWait) {
       {{3, 10}, {3, 6, 10, 10, 10, 10, 10, 10, 10, 10}},
   };
   for (const auto& c : cases) {
-    waiter_ = FakeWaiter();
+    waiter_ = CheckedWaiter();
     std::memset(block_.Reply, 0, sizeof block_.Reply);
     waiter_.on_sleep = [&](int sleeps) {
       if (sleeps == 10) block_.Reply[0] = 'x';
