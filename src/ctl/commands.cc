@@ -7,6 +7,11 @@
 #include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
+#include "ctl/instance_follower.h"
+#include "ctl/metrics.h"
+#include "ctl/serve.h"
+#include "ctl/textfile.h"
+#include "ctl/utc_time.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
@@ -52,12 +57,13 @@ class DeadlineWaiter : public ReplyWaiter {
   bool expired_ = false;
 };
 
-/// Sleeps `seconds` in poll steps; false when Ctrl+C broke the pause off.
-bool Pause(ReplyWaiter& waiter, unsigned seconds) {
+/// Sleeps `tenths` of a second in poll steps; false when Ctrl+C broke the
+/// pause off.
+bool Pause(ReplyWaiter& waiter, unsigned tenths) {
   waiter.Begin();
   bool going = true;
-  for (unsigned long long i = 0; going && i < 1ull * seconds * PollsPerSecond;
-       ++i) {
+  for (unsigned long long i = 0;
+       going && i < 1ull * tenths * PollsPerSecond / 10; ++i) {
     going = waiter.Sleep(ReplyPollIntervalMs);
   }
   waiter.End();
@@ -79,48 +85,79 @@ int NotAttached(CtlSystem& system, const Attachment& attachment,
 
 // stat ------------------------------------------------------------------
 
-int RunStat(const CtlOptions& options, CtlSystem& system) {
+/// Why the instance is not up, said on stderr; its exit code.
+int NotUp(CtlSystem& system, const CtlOptions& options,
+          const StatRecord& record) {
+  if (record.Faulted) {
+    Complain(system, "the block went away while being read");
+    return ExitUnusable;
+  }
+  // Tried once more to tell a missing object from one that refused us.
   std::vector<AttachTry> tries;
   const Attachment attachment = AttachInterface(
       *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
-  if (attachment.mode() == AccessMode::None) {
-    return NotAttached(system, attachment, tries);
+  if (attachment.mode() != AccessMode::None) return ExitNoInstance;
+  return NotAttached(system, attachment, tries);
+}
+
+std::string StatText(const CtlOptions& options, const StatRecord& record,
+                     unsigned written) {
+  switch (options.Format) {
+    case OutputFormat::Text:
+      if (!record.Up) return "";
+      // Snapshots of a watch are told apart by an empty line.
+      return (written > 0 && options.OutputPath.empty() ? "\n" : "") +
+             FormatText(record);
+    case OutputFormat::Json:
+      return FormatJson(record);
+    case OutputFormat::OpenMetrics:
+      return FormatMetrics({record}, Exposition::OpenMetrics,
+                           options.CellLabels);
+    case OutputFormat::Prometheus:
+      return FormatMetrics({record}, Exposition::Prometheus,
+                           options.CellLabels);
   }
-  StatRecord record;
-  record.Instance = NameToUtf8(attachment.suffix());
-  record.Name = NameToUtf8(attachment.object_name());
-  record.Access = AccessModeName(attachment.mode());
-  const BlockView view(attachment.view());
-  for (unsigned printed = 0;;) {
-    const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
-    switch (ReadSnapshot(read, &record.Fields)) {
-      case SnapshotOutcome::Faulted:
-        Complain(system, "the block went away while being read");
-        return ExitUnusable;
-      case SnapshotOutcome::Moving:
-        Complain(system,
-                 "the block kept changing; the fields may come from "
-                 "different moments");
-        break;
-      case SnapshotOutcome::Steady:
-        break;
+  return "";
+}
+
+/// One snapshot, or one every --watch. Printed, a watch ends when the
+/// instance is not up; into --output it goes on, so the file says up 0.
+int RunStat(const CtlOptions& options, CtlSystem& system) {
+  const bool watch = options.WatchTenths != 0;
+  const bool to_file = !options.OutputPath.empty();
+  InstanceFollower follower(*system.Mapping, system.Mappers, options.Instance);
+  int last_code = -1;
+  for (unsigned written = 0;;) {
+    StatRecord record = follower.Read(Heartbeat::Clock::now());
+    record.Time = Rfc3339Utc(std::chrono::system_clock::now());
+    // One reading tells nothing of a heartbeat.
+    if (!watch) record.HeartbeatAgeSeconds.reset();
+    int code = ExitSuccess;
+    if (!record.Up) {
+      // A watch into a file says so once, not at every rewrite.
+      code = last_code == ExitSuccess || last_code == -1
+                 ? NotUp(system, options, record)
+                 : last_code;
+    } else if (!record.Consistent) {
+      Complain(system,
+               "the block kept changing; the fields may come from "
+               "different moments");
     }
-    switch (options.Format) {
-      case OutputFormat::Text:
-        // Snapshots of a watch are told apart by an empty line.
-        Print(system, (printed > 0 ? "\n" : "") + FormatText(record));
-        break;
-      case OutputFormat::Json:
-        Print(system, FormatJson(record));
-        break;
-      case OutputFormat::OpenMetrics:
-        Print(system, FormatOpenMetrics(record));
-        break;
+    last_code = code;
+    const std::string text = StatText(options, record, written);
+    if (to_file) {
+      std::string error;
+      if (!ReplaceFile(options.OutputPath, text, &error)) {
+        Complain(system, error);
+        if (!watch) return ExitSystemError;
+      }
+    } else {
+      Print(system, text);
     }
-    ++printed;
-    if (options.WatchSeconds == 0) return ExitSuccess;
-    if (options.Count != 0 && printed >= options.Count) return ExitSuccess;
-    if (!Pause(*system.Waiter, options.WatchSeconds)) return ExitInterrupted;
+    ++written;
+    if (!watch || (code != ExitSuccess && !to_file)) return code;
+    if (options.Count != 0 && written >= options.Count) return code;
+    if (!Pause(*system.Waiter, options.WatchTenths)) return ExitInterrupted;
   }
 }
 
@@ -230,7 +267,8 @@ std::string MappersText(const std::vector<Mapper>& mappers) {
 }
 
 std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
-  return system.MappersKnown ? system.Mappers(name) : std::vector<Mapper>();
+  return system.Mappers.Known ? system.Mappers.FindAll(name)
+                              : std::vector<Mapper>();
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
@@ -247,6 +285,8 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
   }
   if (options.Format == OutputFormat::Json) {
     Json object;
+    object["schema_version"] = JsonSchemaVersion;
+    object["time"] = Rfc3339Utc(std::chrono::system_clock::now());
     object["instance"] = NameToUtf8(attachment.suffix());
     Json list = Json::array();
     for (const AttachTry& attempt : tries) {
@@ -257,7 +297,7 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
     object["tries"] = std::move(list);
     object["access"] = AccessModeName(mode);
     object["name"] = mode == AccessMode::None ? Json() : Json(name);
-    if (system.MappersKnown && mode != AccessMode::None) {
+    if (system.Mappers.Known && mode != AccessMode::None) {
       object["mappers"] = MappersJson(mappers);
     }
     Print(system, object.dump() + "\n");
@@ -273,7 +313,7 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
     text += std::string("access: ") + AccessModeName(mode) + "\n";
     if (mode != AccessMode::None) {
       text += "name: " + EscapeControls(name) + "\n";
-      if (system.MappersKnown) {
+      if (system.Mappers.Known) {
         text += "mapped by: " + EscapeControls(MappersText(mappers)) + "\n";
       }
     }
@@ -323,6 +363,7 @@ std::string ListText(const ListedInstance& listed, bool mappers_known) {
 Json ListJson(const ListedInstance& listed, bool mappers_known) {
   const InstanceObject& object = listed.Object;
   Json entry;
+  entry["schema_version"] = JsonSchemaVersion;
   entry["instance"] = NameToUtf8(object.Suffix);
   entry["name"] = NameToUtf8(object.Name);
   entry["scope"] = object.Global ? "global" : "local";
@@ -331,10 +372,13 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
     entry["problem"] = MappingOutcomeText(listed.Problem);
   }
   entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
-  entry["StructVersion"] =
+  entry["struct_version"] =
       listed.VersionsKnown ? Json(listed.StructVersion) : Json();
-  entry["ProgramVersion"] =
+  entry["program_version"] =
       listed.VersionsKnown ? Json(listed.ProgramVersion) : Json();
+  entry["program_version_text"] =
+      listed.VersionsKnown ? Json(FormatVersionWord(listed.ProgramVersion))
+                           : Json();
   if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
   if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
   return entry;
@@ -354,13 +398,13 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
   if (options.Format == OutputFormat::Json) {
     Json array = Json::array();
     for (const ListedInstance& entry : listed) {
-      array.push_back(ListJson(entry, system.MappersKnown));
+      array.push_back(ListJson(entry, system.Mappers.Known));
     }
     Print(system, array.dump() + "\n");
   } else {
     for (std::size_t i = 0; i < listed.size(); ++i) {
       Print(system,
-            (i > 0 ? "\n" : "") + ListText(listed[i], system.MappersKnown));
+            (i > 0 ? "\n" : "") + ListText(listed[i], system.Mappers.Known));
     }
   }
   if (listed.empty()) {
@@ -382,6 +426,8 @@ int RunCtl(const CtlOptions& options, CtlSystem& system) {
       return RunSend(options, system);
     case Subcommand::Check:
       return RunCheck(options, system);
+    case Subcommand::Serve:
+      return RunServe(options, system);
   }
   return ExitUsage;
 }

@@ -11,6 +11,7 @@
 #include "console/reply_wait.h"
 #include "ctl/cli.h"
 #include "ctl/instances.h"
+#include "ctl/mapper_tracker.h"
 #include "host/mapping.h"
 
 namespace kovrel {
@@ -22,8 +23,7 @@ struct CtlSystem {
   MappingApi* Mapping = nullptr;
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
-  std::function<std::vector<Mapper>(const std::string&)> Mappers;
-  bool MappersKnown = false;
+  MapperLookup Mappers;
 };
 
 /// Runs one subcommand and returns its exit code. A ConsoleError from the

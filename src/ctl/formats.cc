@@ -30,22 +30,6 @@ std::string DecodedText(const Snapshot& snapshot, std::size_t index) {
   return AnsiToUtf8(snapshot.Texts[index]);
 }
 
-/// A label value: backslash, quote and line feed escaped, nothing else.
-std::string LabelValue(const std::string& utf8) {
-  std::string out;
-  for (char c : utf8) {
-    if (c == '\\' || c == '"') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\n') {
-      out.append("\\n");
-    } else {
-      out.push_back(c);
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string EscapeControls(const std::string& utf8) {
@@ -93,60 +77,49 @@ std::string FormatText(const StatRecord& record) {
   return out;
 }
 
-std::string FormatJson(const StatRecord& record) {
-  nlohmann::ordered_json object;
-  object["instance"] = record.Instance;
-  object["name"] = record.Name;
-  object["access"] = record.Access;
-  for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    object[NumberFields[i].Name] = record.Fields.Numbers[i];
-    if (std::strcmp(NumberFields[i].Name, "NetworkMode") == 0) {
-      object["NetworkModeName"] = NetworkModeNameOf(record.Fields);
+std::string JsonKey(const char* field_name) {
+  std::string key;
+  for (const char* c = field_name; *c; ++c) {
+    const bool upper = *c >= 'A' && *c <= 'Z';
+    // A word starts at a capital after a small letter or digit, or at the
+    // last capital of a run that a small letter follows ("KBps").
+    if (upper && c != field_name &&
+        (!(c[-1] >= 'A' && c[-1] <= 'Z') || (c[1] >= 'a' && c[1] <= 'z'))) {
+      key.push_back('_');
     }
+    key.push_back(upper ? static_cast<char>(*c - 'A' + 'a') : *c);
   }
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    object[TextFields[i].Name] = DecodedText(record.Fields, i);
-  }
-  return object.dump() + "\n";
+  return key;
 }
 
-std::string FormatOpenMetrics(const StatRecord& record) {
-  // Every number is a gauge and the texts go into a gauge named *_info, so
-  // that the same text is OpenMetrics and also the older text format that
-  // the node exporter's textfile collector reads (which knows neither the
-  // info type nor counters whose samples carry a _total suffix).
-  const std::string suffix_label =
-      "{suffix=\"" + LabelValue(record.Instance) + "\"";
-  std::string out;
+std::string FormatJson(const StatRecord& record) {
+  nlohmann::ordered_json object;
+  object["schema_version"] = JsonSchemaVersion;
+  object["time"] = record.Time;
+  object["instance"] = record.Instance;
+  object["up"] = record.Up;
+  if (!record.Up) return object.dump() + "\n";
+  object["name"] = record.Name;
+  object["access"] = record.Access;
+  object["consistent"] = record.Consistent;
+  if (record.HeartbeatAgeSeconds) {
+    object["heartbeat_age_seconds"] = *record.HeartbeatAgeSeconds;
+  }
+  if (record.Mappers) object["mapper_count"] = *record.Mappers;
   for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    const NumberField& field = NumberFields[i];
-    out.append("# HELP ").append(field.Metric).append(" ").append(field.Help);
-    out.append("\n# TYPE ").append(field.Metric).append(" gauge\n");
-    if (field.Unit[0] != '\0') {
-      out.append("# UNIT ").append(field.Metric).append(" ");
-      out.append(field.Unit).push_back('\n');
+    const std::string key = JsonKey(NumberFields[i].Name);
+    object[key] = record.Fields.Numbers[i];
+    if (key == "program_version") {
+      object["program_version_text"] = FormatVersionWord(
+          static_cast<uint16_t>(record.Fields.Numbers[i]));
+    } else if (key == "network_mode") {
+      object["network_mode_name"] = NetworkModeNameOf(record.Fields);
     }
-    out.append(field.Metric).append(suffix_label).append("} ");
-    out.append(DecimalText(record.Fields.Numbers[i])).push_back('\n');
   }
-  out.append(
-      "# HELP bramlink_info Texts of the block, as labels; the value is "
-      "always 1.\n# TYPE bramlink_info gauge\nbramlink_info");
-  out.append(suffix_label);
-  out.append(",name=\"").append(LabelValue(record.Name));
-  out.append("\",access=\"").append(record.Access);
-  out.append("\",network_mode_name=\"")
-      .append(NetworkModeNameOf(record.Fields));
-  out.append("\",program_version=\"");
-  out.append(FormatVersionWord(
-      static_cast<uint16_t>(record.Fields.Number("ProgramVersion"))));
-  out.push_back('"');
   for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    out.append(",").append(TextFields[i].Label).append("=\"");
-    out.append(LabelValue(DecodedText(record.Fields, i))).push_back('"');
+    object[JsonKey(TextFields[i].Name)] = DecodedText(record.Fields, i);
   }
-  out.append("} 1\n# EOF\n");
-  return out;
+  return object.dump() + "\n";
 }
 
 }  // namespace kovrel

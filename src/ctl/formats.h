@@ -1,23 +1,39 @@
-// The three ways `stat` prints a snapshot, and the escaping that keeps block
-// texts from steering a terminal. Every text here is UTF-8, every line ends
+// How `stat` prints a snapshot as text and JSON, and the escaping that keeps
+// block texts from steering a terminal. Every text here is UTF-8, every line ends
 // with LF, and nothing depends on the locale.
 #ifndef KOVREL_CTL_FORMATS_H_
 #define KOVREL_CTL_FORMATS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "ctl/snapshot.h"
 
 namespace kovrel {
 
-/// What `stat` prints: where the block was found and what it held.
+/// The version of the JSON objects' contract (docs/kovrelctl-stat.schema.json):
+/// keys may be added, never renamed or retyped.
+constexpr int JsonSchemaVersion = 1;
+
+/// One look at one instance: where the block was found, what it held and how
+/// alive its host looked.
 struct StatRecord {
   std::string Instance;  // the trimmed suffix, UTF-8
+  bool Up = false;       // attached and read; the fields count only then
+  bool Faulted = false;  // attached, but the block went away while read
   std::string Name;      // the object's full name, UTF-8
   std::string Access;    // "ALL", "WRITE" or "READ"
+  bool Consistent = true;  // two reads in a row agreed
   Snapshot Fields;
+  std::optional<double> HeartbeatAgeSeconds;  // known to a watch or serve
+  std::optional<int> Mappers;  // other processes mapping it, where known
+  std::string Time;            // when read: UTC, RFC 3339
 };
+
+/// A block field's name as a JSON key: lower case words joined by "_"
+/// ("TotalVolumeKB" gives "total_volume_kb").
+std::string JsonKey(const char* field_name);
 
 /// Controls (U+0000-U+001F, U+007F-U+009F) as escapes (\n, \r, \t, \xHH,
 /// \u00HH for the C1 range), so the result is one line that moves no cursor.
@@ -28,11 +44,9 @@ std::string EscapeControls(const std::string& utf8);
 /// One `Field: value` line per field, block order, raw units.
 std::string FormatText(const StatRecord& record);
 
-/// One JSON object on one line.
+/// One JSON object on one line; for an instance that is not up only the
+/// keys that say so.
 std::string FormatJson(const StatRecord& record);
-
-/// The text exposition format, ending with `# EOF`.
-std::string FormatOpenMetrics(const StatRecord& record);
 
 }  // namespace kovrel
 

@@ -48,6 +48,22 @@ std::string ProgramOf(const std::string& pid) {
   return name;
 }
 
+/// Whether the process's maps name the object. Unreadable for other users'
+/// processes: those stay hidden.
+bool MapsObject(const std::string& pid, const std::string& name) {
+  const std::string path = std::string(ShmDirectory) + "/" + name;
+  const std::string deleted = path + " (deleted)";
+  std::ifstream maps("/proc/" + pid + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    // The path is the last column, after five others and their blanks.
+    if (EndsWith(line, " " + path) || EndsWith(line, " " + deleted)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
@@ -84,31 +100,26 @@ bool MappersKnown() { return true; }
 
 std::vector<Mapper> FindMappers(const std::string& name) {
   std::vector<Mapper> mappers;
-  const std::string path = std::string(ShmDirectory) + "/" + name;
-  const std::string deleted = path + " (deleted)";
   DIR* proc = opendir("/proc");
   if (!proc) return mappers;
   while (const struct dirent* entry = readdir(proc)) {
     if (!AllDigits(entry->d_name)) continue;
-    // Unreadable for other users' processes: those stay hidden.
-    std::ifstream maps(std::string("/proc/") + entry->d_name + "/maps");
-    std::string line;
-    while (std::getline(maps, line)) {
-      // The path is the last column, after five others and their blanks.
-      if (!EndsWith(line, " " + path) && !EndsWith(line, " " + deleted)) {
-        continue;
-      }
-      Mapper mapper;
-      mapper.Pid = std::atoi(entry->d_name);
-      mapper.Program = ProgramOf(entry->d_name);
-      mappers.push_back(std::move(mapper));
-      break;
-    }
+    if (!MapsObject(entry->d_name, name)) continue;
+    Mapper mapper;
+    mapper.Pid = std::atoi(entry->d_name);
+    mapper.Program = ProgramOf(entry->d_name);
+    mappers.push_back(std::move(mapper));
   }
   closedir(proc);
   std::sort(mappers.begin(), mappers.end(),
             [](const Mapper& a, const Mapper& b) { return a.Pid < b.Pid; });
   return mappers;
 }
+
+bool MapsObject(int pid, const std::string& name) {
+  return MapsObject(std::to_string(pid), name);
+}
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
 
 }  // namespace kovrel

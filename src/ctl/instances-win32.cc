@@ -148,4 +148,8 @@ bool MappersKnown() { return false; }
 
 std::vector<Mapper> FindMappers(const std::string&) { return {}; }
 
+bool MapsObject(int, const std::string&) { return false; }
+
+int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
 }  // namespace kovrel

@@ -38,6 +38,11 @@ bool MappersKnown();
 /// (other users' processes stay hidden), ours included.
 std::vector<Mapper> FindMappers(const std::string& name);
 
+/// Whether that one process has the object mapped; as FindMappers, for one.
+bool MapsObject(int pid, const std::string& name);
+
+int CurrentProcessId();
+
 }  // namespace kovrel
 
 #endif  // KOVREL_CTL_INSTANCES_H_

@@ -35,8 +35,12 @@ int main(int argc, char** argv) {
     system.Mapping = &SystemMappingApi();
     system.Waiter = waiter.get();
     system.Instances = FindInstances;
-    system.Mappers = FindMappers;
-    system.MappersKnown = MappersKnown();
+    system.Mappers.Known = MappersKnown();
+    system.Mappers.FindAll = FindMappers;
+    system.Mappers.Maps = [](int pid, const std::string& name) {
+      return MapsObject(pid, name);
+    };
+    system.Mappers.OwnPid = CurrentProcessId();
     return RunCtl(parsed.Options, system);
   } catch (const ConsoleError& error) {
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());

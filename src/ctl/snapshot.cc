@@ -80,6 +80,14 @@ int64_t Snapshot::Number(const char* name) const {
   return 0;
 }
 
+const std::string& Snapshot::Text(const char* name) const {
+  for (std::size_t i = 0; i < TextFieldCount; ++i) {
+    if (std::strcmp(TextFields[i].Name, name) == 0) return Texts[i];
+  }
+  static const std::string none;
+  return none;
+}
+
 bool ReadFields(const BlockView& view, Snapshot* snapshot) {
   for (std::size_t i = 0; i < NumberFieldCount; ++i) {
     if (!NumberFields[i].Load(view, &snapshot->Numbers[i])) return false;

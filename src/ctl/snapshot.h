@@ -45,6 +45,8 @@ struct Snapshot {
 
   /// The number field of that name; the name must be one of the table's.
   int64_t Number(const char* name) const;
+  /// The raw bytes of the text field of that name; the same rule.
+  const std::string& Text(const char* name) const;
 };
 
 /// Every field once, in block order; false when the view faulted.
