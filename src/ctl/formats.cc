@@ -1,5 +1,6 @@
 #include "ctl/formats.h"
 
+#include <cmath>
 #include <cstring>
 #include <nlohmann/json.hpp>
 
@@ -103,7 +104,9 @@ std::string FormatJson(const StatRecord& record) {
   object["access"] = record.Access;
   object["consistent"] = record.Consistent;
   if (record.HeartbeatAgeSeconds) {
-    object["heartbeat_age_seconds"] = *record.HeartbeatAgeSeconds;
+    // Milliseconds, as the metrics give it.
+    object["heartbeat_age_seconds"] =
+        std::round(*record.HeartbeatAgeSeconds * 1000.0) / 1000.0;
   }
   if (record.Mappers) object["mapper_count"] = *record.Mappers;
   for (std::size_t i = 0; i < NumberFieldCount; ++i) {
