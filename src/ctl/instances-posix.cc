@@ -48,22 +48,6 @@ std::string ProgramOf(const std::string& pid) {
   return name;
 }
 
-/// Whether the process's maps name the object. Unreadable for other users'
-/// processes: those stay hidden.
-bool MapsObject(const std::string& pid, const std::string& name) {
-  const std::string path = std::string(ShmDirectory) + "/" + name;
-  const std::string deleted = path + " (deleted)";
-  std::ifstream maps("/proc/" + pid + "/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    // The path is the last column, after five others and their blanks.
-    if (EndsWith(line, " " + path) || EndsWith(line, " " + deleted)) {
-      return true;
-    }
-  }
-  return false;
-}
-
 }  // namespace
 
 bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
@@ -98,26 +82,54 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
 
 bool MappersKnown() { return true; }
 
-std::vector<Mapper> FindMappers(const std::string& name) {
+/// The processes among `pids` that map the object.
+std::vector<Mapper> FindMappersOf(const std::vector<std::string>& pids,
+                                  const std::string& name) {
   std::vector<Mapper> mappers;
+  const std::string path = std::string(ShmDirectory) + "/" + name;
+  const std::string deleted = path + " (deleted)";
+  for (const std::string& pid : pids) {
+    // Unreadable for other users' processes: those stay hidden.
+    std::ifstream maps("/proc/" + pid + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      // The path is the last column, after five others and their blanks.
+      if (!EndsWith(line, " " + path) && !EndsWith(line, " " + deleted)) {
+        continue;
+      }
+      Mapper mapper;
+      mapper.Pid = std::atoi(pid.c_str());
+      mapper.Program = ProgramOf(pid);
+      mappers.push_back(std::move(mapper));
+      break;
+    }
+  }
+  return mappers;
+}
+
+std::vector<Mapper> FindMappers(const std::string& name) {
+  std::vector<std::string> pids;
   DIR* proc = opendir("/proc");
-  if (!proc) return mappers;
+  if (!proc) return {};
   while (const struct dirent* entry = readdir(proc)) {
-    if (!AllDigits(entry->d_name)) continue;
-    if (!MapsObject(entry->d_name, name)) continue;
-    Mapper mapper;
-    mapper.Pid = std::atoi(entry->d_name);
-    mapper.Program = ProgramOf(entry->d_name);
-    mappers.push_back(std::move(mapper));
+    if (AllDigits(entry->d_name)) pids.push_back(entry->d_name);
   }
   closedir(proc);
+  std::vector<Mapper> mappers = FindMappersOf(pids, name);
   std::sort(mappers.begin(), mappers.end(),
             [](const Mapper& a, const Mapper& b) { return a.Pid < b.Pid; });
   return mappers;
 }
 
+}  // namespace kovrel
+
+namespace kovrel {
+
 bool MapsObject(int pid, const std::string& name) {
-  return MapsObject(std::to_string(pid), name);
+  for (const Mapper& mapper : FindMappersOf({std::to_string(pid)}, name)) {
+    if (mapper.Pid == pid) return true;
+  }
+  return false;
 }
 
 int CurrentProcessId() { return static_cast<int>(getpid()); }
