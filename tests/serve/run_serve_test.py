@@ -36,7 +36,7 @@ except ImportError:
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'))
-from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
+from sim_host import Failure, SimHost, remove_leftovers, run_tag  # noqa: E402
 
 OPENMETRICS = ('application/openmetrics-text;version=1.0.0,application/openmetrics-text;'
                'version=0.0.1;q=0.75,text/plain;version=0.0.4;q=0.5,*/*;q=0.1')
@@ -241,7 +241,7 @@ def main():
             try:
                 step()
                 print('ok   serve: %s' % title)
-            except Failed as error:
+            except (Failed, Failure) as error:
                 failures += 1
                 print('FAIL serve: %s\n     %s' % (title, error))
             finally:
