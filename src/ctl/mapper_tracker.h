@@ -1,8 +1,9 @@
 // How many other processes map an instance's object, counted cheaply enough
 // for every scrape. A full look through every process costs milliseconds, so
 // between two full looks only the processes found last time are checked
-// again: a host that died drops out at once, a newcomer is counted at the
-// next full look.
+// again, at most once a second (a look at one process's maps still costs
+// more than the rest of a scrape): a host that died drops out within a
+// second, a newcomer is counted at the next full look.
 #ifndef KOVREL_CTL_MAPPER_TRACKER_H_
 #define KOVREL_CTL_MAPPER_TRACKER_H_
 
@@ -28,6 +29,7 @@ class MapperTracker {
  public:
   using Clock = std::chrono::steady_clock;
   static constexpr std::chrono::seconds FullLookInterval{10};
+  static constexpr std::chrono::seconds RecheckInterval{1};
 
   explicit MapperTracker(const MapperLookup& lookup) : lookup_(lookup) {}
 
@@ -40,6 +42,7 @@ class MapperTracker {
   const MapperLookup& lookup_;
   bool looked_ = false;
   Clock::time_point last_full_look_;
+  Clock::time_point last_recheck_;
   std::vector<int> pids_;
 };
 
