@@ -163,9 +163,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "Attaches read-only and never writes the block. Fields are read until "
       "two reads in a row agree. text: one 'Field: value' line per field in "
       "raw units (UpSpeed is bytes per second). json: one object per "
-      "snapshot, keyed by the block's field names plus instance, name, access "
-      "and NetworkModeName. openmetrics: gauges with the unit in their names "
-      "and the texts as labels of bramlink_info, ending with '# EOF'.");
+      "snapshot, snake_case keys from the block's field names plus "
+      "schema_version, time, instance, up and consistent "
+      "(docs/kovrelctl-stat.schema.json). prometheus: the text format that "
+      "textfile collectors read; openmetrics: the same metrics with units, "
+      "ending with '# EOF'. An absent instance gives up false or "
+      "bramlink_up 0 (and exit code 3); with --output and --watch the file "
+      "is rewritten until Ctrl+C, following a replaced host.");
   stat->add_option("-i,--instance", options.Instance, InstanceHelp);
   AddFormat(stat, &options.Format, true);
   AddWatch(stat, options);
