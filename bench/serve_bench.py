@@ -133,7 +133,8 @@ def main():
                 rows.append(measure(o, 'node exporter (textfile)', node.pid, node_port))
             rows.append(measure(o, 'kovrelctl serve, OpenMetrics', serve.pid, serve_port,
                                 OPENMETRICS))
-            time.sleep(2)  # the last connections' ends, then quiet
+            # Past the 10 s that a connection may stay open, then quiet.
+            time.sleep(11)
             quiet = idle({'kovrelctl serve': serve.pid, 'node exporter (textfile)': node.pid},
                          o.idle_seconds)
             host.stop()
@@ -153,15 +154,18 @@ def main():
         print('| %s | %.0f µs | %.0f µs | %.1f ms | %d | %d B | %d → %d kB | %d kB | %d → %d |' % (
             r['name'], r['p50_us'], r['p99_us'], r['max_us'] / 1000, r['errors'], r['bytes'],
             r['rss_before_kb'], r['rss_kb'], r['hwm_kb'], r['fds_before'], r['fds_after']))
-    serve_p99 = max(r['p99_us'] for r in rows if r['name'] == 'kovrelctl serve')
-    node_p99 = min(r['p99_us'] for r in rows if r['name'].startswith('node'))
+    print()
+    serves = [r for r in rows if r['name'] == 'kovrelctl serve']
+    nodes = [r for r in rows if r['name'].startswith('node')]
+    for number, (serve_row, node_row) in enumerate(zip(serves, nodes), 1):
+        print('round %d: p99 serve / node exporter %.2f (goal: at most 0.5); serve p99 under '
+              '1 ms: %s' % (number, serve_row['p99_us'] / node_row['p99_us'],
+                            'met' if serve_row['p99_us'] < 1000 else 'not met'))
     serve_rss = max(r['hwm_kb'] for r in rows if r['name'].startswith('kovrelctl'))
     node_rss = max(r['hwm_kb'] for r in rows if r['name'].startswith('node'))
-    print()
-    print('p99, serve (worse round) / node exporter (better round): %.2f (goal: at most 0.5); '
-          'serve p99 under 1 ms: %s' % (serve_p99 / node_p99, 'met' if serve_p99 < 1000 else
-                                          'not met'))
     print('peak RSS, serve / node exporter: %.2f (goal: at most 0.33)' % (serve_rss / node_rss))
+    grown = [r['name'] for r in rows if r['fds_after'] != r['fds_before'] or r['errors']]
+    print('errors or descriptor growth: %s' % (', '.join(grown) or 'none'))
     for name, (ms, woken) in quiet.items():
         print('idle %g s, %s: %.3f ms on the CPU, %d context switches' % (
             o.idle_seconds, name, ms, woken))
