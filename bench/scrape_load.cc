@@ -28,8 +28,8 @@ struct Tally {
 };
 
 void Scrape(const std::string& host, const std::string& port,
-            const std::string& path, const std::string& accept,
-            unsigned count, Tally* tally) {
+            const std::string& path, const std::string& accept, unsigned count,
+            Tally* tally) {
   net::io_context context;
   tcp::resolver resolver(context);
   beast::tcp_stream stream(context);
@@ -88,7 +88,8 @@ int main(int argc, char** argv) {
   }
   std::sort(all.begin(), all.end());
   auto at = [&all](double q) {
-    return all.empty() ? 0.0 : all[static_cast<std::size_t>(q * (all.size() - 1))];
+    return all.empty() ? 0.0
+                       : all[static_cast<std::size_t>(q * (all.size() - 1))];
   };
   std::printf(
       "{\"scrapes\": %zu, \"errors\": %u, \"seconds\": %.3f, \"bytes\": %zu, "

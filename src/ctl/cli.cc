@@ -119,7 +119,8 @@ void AddWatch(CLI::App* stat, CtlOptions& options) {
                 return tenths && *tenths >= 1 && *tenths <= 864000
                            ? std::string()
                            : "SECONDS must be 0.1 to 86400, in tenths at "
-                             "most: " + text;
+                             "most: " +
+                                 text;
               },
               "SECONDS"));
   stat->add_option("--count", options.Count,
@@ -194,13 +195,15 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
                   "block (a newcomer within 10 s). SIGTERM or Ctrl+C ends it "
                   "with 0. Default address: ") +
           DefaultListenAddress + ".");
-  serve->add_option("-i,--instance", options.Instances,
-                    "Serve this instance (repeatable); " +
-                        std::string(InstanceHelp))
+  serve
+      ->add_option(
+          "-i,--instance", options.Instances,
+          "Serve this instance (repeatable); " + std::string(InstanceHelp))
       ->allow_extra_args(false);
-  serve->add_option("--listen", options.Listen,
-                    "Address to listen on, HOST:PORT (an IPv6 host in "
-                    "brackets)")
+  serve
+      ->add_option("--listen", options.Listen,
+                   "Address to listen on, HOST:PORT (an IPv6 host in "
+                   "brackets)")
       ->option_text(std::string("HOST:PORT (") + DefaultListenAddress + ")");
   serve->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
 

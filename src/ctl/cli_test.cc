@@ -79,10 +79,18 @@ TEST(CliTest, WatchTakesSecondsInTenths) {
     const char* text;
     std::optional<unsigned> tenths;
   } cases[] = {
-      {"1", 10u},      {"0.1", 1u},          {"2.5", 25u},
-      {"86400", 864000u}, {"0", 0u},         {"", std::nullopt},
-      {".5", std::nullopt}, {"1.", std::nullopt}, {"1.25", std::nullopt},
-      {"1,5", std::nullopt}, {"-1", std::nullopt}, {"1e3", std::nullopt},
+      {"1", 10u},
+      {"0.1", 1u},
+      {"2.5", 25u},
+      {"86400", 864000u},
+      {"0", 0u},
+      {"", std::nullopt},
+      {".5", std::nullopt},
+      {"1.", std::nullopt},
+      {"1.25", std::nullopt},
+      {"1,5", std::nullopt},
+      {"-1", std::nullopt},
+      {"1e3", std::nullopt},
       {"99999999999", std::nullopt},
   };
   for (const auto& c : cases) {
@@ -124,12 +132,9 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
 }
 
 TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {
-  const std::vector<std::vector<const char*>> cases = {{"--help"},
-                                                       {"list", "--help"},
-                                                       {"stat", "-h"},
-                                                       {"send", "--help"},
-                                                       {"check", "--help"},
-                                                       {"serve", "--help"}};
+  const std::vector<std::vector<const char*>> cases = {
+      {"--help"},         {"list", "--help"},  {"stat", "-h"},
+      {"send", "--help"}, {"check", "--help"}, {"serve", "--help"}};
   for (const auto& args : cases) {
     const ParsedCommandLine parsed = Parse(args);
     EXPECT_FALSE(parsed.Run);

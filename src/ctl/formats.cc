@@ -113,8 +113,8 @@ std::string FormatJson(const StatRecord& record) {
     const std::string key = JsonKey(NumberFields[i].Name);
     object[key] = record.Fields.Numbers[i];
     if (key == "program_version") {
-      object["program_version_text"] = FormatVersionWord(
-          static_cast<uint16_t>(record.Fields.Numbers[i]));
+      object["program_version_text"] =
+          FormatVersionWord(static_cast<uint16_t>(record.Fields.Numbers[i]));
     } else if (key == "network_mode") {
       object["network_mode_name"] = NetworkModeNameOf(record.Fields);
     }

@@ -1,6 +1,6 @@
 // How `stat` prints a snapshot as text and JSON, and the escaping that keeps
-// block texts from steering a terminal. Every text here is UTF-8, every line ends
-// with LF, and nothing depends on the locale.
+// block texts from steering a terminal. Every text here is UTF-8, every line
+// ends with LF, and nothing depends on the locale.
 #ifndef KOVREL_CTL_FORMATS_H_
 #define KOVREL_CTL_FORMATS_H_
 
@@ -19,11 +19,11 @@ constexpr int JsonSchemaVersion = 1;
 /// One look at one instance: where the block was found, what it held and how
 /// alive its host looked.
 struct StatRecord {
-  std::string Instance;  // the trimmed suffix, UTF-8
-  bool Up = false;       // attached and read; the fields count only then
-  bool Faulted = false;  // attached, but the block went away while read
-  std::string Name;      // the object's full name, UTF-8
-  std::string Access;    // "ALL", "WRITE" or "READ"
+  std::string Instance;    // the trimmed suffix, UTF-8
+  bool Up = false;         // attached and read; the fields count only then
+  bool Faulted = false;    // attached, but the block went away while read
+  std::string Name;        // the object's full name, UTF-8
+  std::string Access;      // "ALL", "WRITE" or "READ"
   bool Consistent = true;  // two reads in a row agreed
   Snapshot Fields;
   std::optional<double> HeartbeatAgeSeconds;  // known to a watch or serve

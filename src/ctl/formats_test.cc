@@ -89,16 +89,37 @@ TEST(FormatsTest, JsonIsOneLineOfSnakeCaseKeys) {
   const auto json = nlohmann::ordered_json::parse(text);
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{
-                "schema_version", "time", "instance", "up", "name", "access",
-                "consistent", "heartbeat_age_seconds", "struct_length",
-                "struct_version", "program_version", "program_version_text",
-                "process_counter", "total_volume_kb", "total_online_minutes",
-                "online_seconds", "offline_seconds", "up_speed", "down_speed",
-                "network_mode", "network_mode_name", "signal_strength",
-                "signal_percent", "signal_dbm", "network_name", "plmn", "lac",
-                "cell_id", "message", "mini_message", "error_message"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema_version",
+                                            "time",
+                                            "instance",
+                                            "up",
+                                            "name",
+                                            "access",
+                                            "consistent",
+                                            "heartbeat_age_seconds",
+                                            "struct_length",
+                                            "struct_version",
+                                            "program_version",
+                                            "program_version_text",
+                                            "process_counter",
+                                            "total_volume_kb",
+                                            "total_online_minutes",
+                                            "online_seconds",
+                                            "offline_seconds",
+                                            "up_speed",
+                                            "down_speed",
+                                            "network_mode",
+                                            "network_mode_name",
+                                            "signal_strength",
+                                            "signal_percent",
+                                            "signal_dbm",
+                                            "network_name",
+                                            "plmn",
+                                            "lac",
+                                            "cell_id",
+                                            "message",
+                                            "mini_message",
+                                            "error_message"}));
   EXPECT_EQ(json["schema_version"], JsonSchemaVersion);
   EXPECT_EQ(json["up"], true);
   EXPECT_EQ(json["consistent"], false);

@@ -1,7 +1,5 @@
 #include "ctl/http_server.h"
 
-#include "ctl/listen_rule.h"
-
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
 #include <boost/beast/core.hpp>
@@ -9,6 +7,8 @@
 #include <csignal>
 #include <memory>
 #include <optional>
+
+#include "ctl/listen_rule.h"
 
 namespace kovrel {
 namespace {
@@ -40,15 +40,16 @@ class Connection : public std::enable_shared_from_this<Connection> {
  private:
   void ReadRequest() {
     parser_.emplace();
-    parser_->header_limit(static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
+    parser_->header_limit(
+        static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
     // A GET carries no body; anything more is refused, not stored.
     parser_->body_limit(0);
     stream_.expires_after(state_.Limits.RequestTime);
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec,
-                                                 std::size_t) {
-                       self->OnRequest(ec);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) {
+          self->OnRequest(ec);
+        });
   }
 
   void OnRequest(beast::error_code ec) {
@@ -125,19 +126,19 @@ class Connection : public std::enable_shared_from_this<Connection> {
 };
 
 void Accept(tcp::acceptor& acceptor, ServerState& state) {
-  acceptor.async_accept([&acceptor, &state](beast::error_code ec,
-                                            tcp::socket socket) {
-    if (ec == net::error::operation_aborted) return;
-    if (!ec) {
-      if (state.Open < state.Limits.Connections) {
-        std::make_shared<Connection>(std::move(socket), state)->Start();
-      } else {
-        beast::error_code ignored;
-        socket.close(ignored);
-      }
-    }
-    Accept(acceptor, state);
-  });
+  acceptor.async_accept(
+      [&acceptor, &state](beast::error_code ec, tcp::socket socket) {
+        if (ec == net::error::operation_aborted) return;
+        if (!ec) {
+          if (state.Open < state.Limits.Connections) {
+            std::make_shared<Connection>(std::move(socket), state)->Start();
+          } else {
+            beast::error_code ignored;
+            socket.close(ignored);
+          }
+        }
+        Accept(acceptor, state);
+      });
 }
 
 }  // namespace

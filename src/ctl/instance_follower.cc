@@ -6,8 +6,7 @@
 
 namespace kovrel {
 
-InstanceFollower::InstanceFollower(MappingApi& api,
-                                   const MapperLookup& mappers,
+InstanceFollower::InstanceFollower(MappingApi& api, const MapperLookup& mappers,
                                    const std::string& suffix)
     : suffix_(TrimBlanks(suffix)), block_(api, suffix), mappers_(mappers) {}
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "ctl/heartbeat.h"
 #include "ctl/formats.h"
+#include "ctl/heartbeat.h"
 #include "ctl/mapper_tracker.h"
 #include "host/followed_block.h"
 

@@ -19,9 +19,10 @@ std::optional<int> MapperTracker::Count(const std::string& name, bool fresh,
     last_full_look_ = last_recheck_ = now;
   } else if (now - last_recheck_ >= RecheckInterval) {
     last_recheck_ = now;
-    pids_.erase(std::remove_if(pids_.begin(), pids_.end(),
-                               [&](int pid) { return !lookup_.Maps(pid, name); }),
-                pids_.end());
+    pids_.erase(
+        std::remove_if(pids_.begin(), pids_.end(),
+                       [&](int pid) { return !lookup_.Maps(pid, name); }),
+        pids_.end());
   }
   return static_cast<int>(pids_.size());
 }

@@ -31,8 +31,7 @@ TEST_F(MapperTrackerTest, ADeadHostDropsOutWithinASecondANewcomerLater) {
   MapperTracker tracker(lookup_);
   EXPECT_EQ(tracker.Count("o", false, t0_), 1);  // ourselves not counted
   alive_ = {10, 30};  // the host died, another process came
-  EXPECT_EQ(tracker.Count("o", false, t0_ + std::chrono::milliseconds(900)),
-            1);
+  EXPECT_EQ(tracker.Count("o", false, t0_ + std::chrono::milliseconds(900)), 1);
   EXPECT_EQ(tracker.Count("o", false, t0_ + std::chrono::seconds(1)), 0);
   EXPECT_EQ(full_looks_, 1);
   EXPECT_EQ(tracker.Count("o", false, t0_ + MapperTracker::FullLookInterval),

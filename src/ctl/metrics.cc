@@ -225,9 +225,9 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
              "The radio mode: the sample of the current one is 1."});
   each_up([&](const StatRecord& reading, const std::string& labels) {
     for (NetworkModeKind state : ModeStates) {
-      out.Sample(labels + ",bramlink_network_mode=\"" +
-                     NetworkModeName(state) + "\"",
-                 state == ModeOf(reading) ? "1" : "0");
+      out.Sample(
+          labels + ",bramlink_network_mode=\"" + NetworkModeName(state) + "\"",
+          state == ModeOf(reading) ? "1" : "0");
     }
   });
   out.Begin({"bramlink", FamilyType::Info, "",

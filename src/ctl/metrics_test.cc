@@ -94,8 +94,8 @@ TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
     EXPECT_TRUE(Has(text, part)) << part;
   }
   // Units, state sets, info and the end marker are OpenMetrics' own.
-  for (const char* part : {"# UNIT", "stateset", " info\n", "# EOF",
-                           "cell_id", "Connected"}) {
+  for (const char* part :
+       {"# UNIT", "stateset", " info\n", "# EOF", "cell_id", "Connected"}) {
     EXPECT_FALSE(Has(text, part)) << part;
   }
 }
@@ -141,11 +141,13 @@ TEST(MetricsTest, EachFamilyComesOnceWithEveryInstancesSamples) {
       seen.push_back(family);
     }
     EXPECT_EQ(heads, seen.size());
-    EXPECT_TRUE(Has(text, "bramlink_up{suffix=\"a\"} 1\n"
-                          "bramlink_up{suffix=\"b\"} 0\n"
-                          "bramlink_up{suffix=\"c\"} 1\n"));
-    EXPECT_TRUE(Has(text, "{suffix=\"a\"} 42\nbramlink_heartbeats_total{"
-                          "suffix=\"c\"} 42\n"));
+    EXPECT_TRUE(Has(text,
+                    "bramlink_up{suffix=\"a\"} 1\n"
+                    "bramlink_up{suffix=\"b\"} 0\n"
+                    "bramlink_up{suffix=\"c\"} 1\n"));
+    EXPECT_TRUE(Has(text,
+                    "{suffix=\"a\"} 42\nbramlink_heartbeats_total{"
+                    "suffix=\"c\"} 42\n"));
   }
 }
 

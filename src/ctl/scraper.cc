@@ -12,8 +12,8 @@ Scraper::Scraper(CtlSystem& system, const std::vector<std::string>& suffixes)
     std::unique_ptr<InstanceFollower>& follower =
         followers_[TrimBlanks(suffix)];
     if (!follower) {
-      follower = std::make_unique<InstanceFollower>(
-          *system_.Mapping, system_.Mappers, suffix);
+      follower = std::make_unique<InstanceFollower>(*system_.Mapping,
+                                                    system_.Mappers, suffix);
     }
   }
 }
@@ -33,8 +33,8 @@ void Scraper::FollowListed() {
   for (const std::string& suffix : suffixes) {
     std::unique_ptr<InstanceFollower>& follower = followers_[suffix];
     if (!follower) {
-      follower = std::make_unique<InstanceFollower>(
-          *system_.Mapping, system_.Mappers, suffix);
+      follower = std::make_unique<InstanceFollower>(*system_.Mapping,
+                                                    system_.Mappers, suffix);
     }
   }
 }

@@ -58,9 +58,9 @@ TEST_F(ServeTest, AnswersMetricsTheIndexAndNothingElse) {
     const char* method;
     const char* target;
     unsigned status;
-  } refused[] = {{"GET", "/metric", 404},  {"GET", "/metrics/x", 404},
-                 {"GET", "", 404},         {"POST", "/metrics", 405},
-                 {"DELETE", "/", 405},     {"PUT", "/nothing", 404}};
+  } refused[] = {{"GET", "/metric", 404}, {"GET", "/metrics/x", 404},
+                 {"GET", "", 404},        {"POST", "/metrics", 405},
+                 {"DELETE", "/", 405},    {"PUT", "/nothing", 404}};
   for (const auto& c : refused) {
     const HttpAnswer answer = Get(scraper, c.target, c.method);
     EXPECT_EQ(answer.Status, c.status) << c.method << " " << c.target;
@@ -76,8 +76,9 @@ TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
             "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n");
   AddBlock("BRAMLINK_IO8");
   body = Get(scraper, "/metrics").Body;
-  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"7\"} 0\n"
-                        "bramlink_up{suffix=\"8\"} 1\n"));
+  EXPECT_TRUE(Has(body,
+                  "bramlink_up{suffix=\"7\"} 0\n"
+                  "bramlink_up{suffix=\"8\"} 1\n"));
   EXPECT_TRUE(Has(body, "bramlink_heartbeats_total{suffix=\"8\"} 42\n"));
 }
 
@@ -90,8 +91,9 @@ TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {
              {"BRAMLINK_IO7", "7", false, true, 984, ""},
              {"BRAMLINK_IO9", "9", false, true, 984, ""}};
   std::string body = Get(scraper, "/metrics").Body;
-  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"7\"} 1\n"
-                        "bramlink_up{suffix=\"9\"} 1\n# HELP"));
+  EXPECT_TRUE(Has(body,
+                  "bramlink_up{suffix=\"7\"} 1\n"
+                  "bramlink_up{suffix=\"9\"} 1\n# HELP"));
   listed_.pop_back();
   body = Get(scraper, "/metrics").Body;
   EXPECT_FALSE(Has(body, "suffix=\"9\""));

@@ -23,7 +23,8 @@ bool ReplaceFile(const std::string& path, const std::string& content,
                              std::to_string(CurrentProcessId()) + ".tmp");
   {
     std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+    if (out)
+      out.write(content.data(), static_cast<std::streamsize>(content.size()));
     if (out) out.close();
     if (!out) {
       const std::error_code why(errno, std::generic_category());
