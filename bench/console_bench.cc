@@ -7,11 +7,12 @@
 
 #include "console/command_loop.h"
 #include "console/console_output.h"
-#include "console/line_reader.h"
-#include "console/number_text.h"
 #include "console/statistics_report.h"
 #include "host/block_view.h"
-#include "test.h"
+#include "io/line_reader.h"
+#include "io/number_text.h"
+#include "testing/doubles.h"
+#include "testing/sample_block.h"
 
 namespace kovrel {
 namespace {
@@ -24,30 +25,6 @@ StringSink CountingSink() {
   StringSink sink;
   sink.keep = false;
   return sink;
-}
-
-void FillDemoBlock(InterfaceBlock* block) {
-  std::memset(block, 0, sizeof *block);
-  block->StructLength = InterfaceBlockSize;
-  block->StructVersion = 3;
-  block->ProgramVersion = 0x0405;
-  block->ProcessCounter = 4711;
-  block->TotalVolumeKB = 1234567;
-  block->TotalOnlineMinutes = 98765;
-  block->OnlineSeconds = 3600;
-  block->OfflineSeconds = 42;
-  block->UpSpeed = 12345;
-  block->DownSpeed = 456789;
-  block->NetworkMode = 2;
-  block->SignalStrength = 21;
-  block->SignalPercent = 68;
-  block->SignalDbm = -71;
-  std::memcpy(block->NetworkName, "Demo Mobile", 11);
-  std::memcpy(block->Plmn, "26299", 5);
-  std::memcpy(block->Lac, "1A2B", 4);
-  std::memcpy(block->CellId, "3C4D", 4);
-  std::memcpy(block->Message, "Connected", 9);
-  std::memcpy(block->MiniMessage, "online", 6);
 }
 
 std::string Repeat(const std::string& unit, std::size_t total_bytes) {
@@ -100,8 +77,7 @@ void BM_LineReaderLongLines(benchmark::State& state) {
 BENCHMARK(BM_LineReaderLongLines)->Unit(benchmark::kMillisecond);
 
 void BM_StatisticsReport(benchmark::State& state) {
-  InterfaceBlock block;
-  FillDemoBlock(&block);
+  InterfaceBlock block = SampleBlock();
   const BlockView view(&block);
   StringSink sink = CountingSink();
   ConsoleOutput out(&sink, /*is_console=*/false);
@@ -144,8 +120,7 @@ void BM_CommandLoopBatch(benchmark::State& state) {
     }
     return text + "QUIT\n";
   }();
-  InterfaceBlock block;
-  FillDemoBlock(&block);
+  InterfaceBlock block = SampleBlock();
   FakeMapping mapping;
   mapping.AddAll("Global\\BRAMLINK_IO7").place = &block;
   FakeWaiter waiter;

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "check.h"
-#include "console/line_reader.h"
-#include "host/blank_bytes.h"
+#include "io/blank_bytes.h"
+#include "io/line_reader.h"
 #include "reference_lines.h"
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace {
 

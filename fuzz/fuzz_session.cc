@@ -29,7 +29,7 @@
 #include "console/console_output.h"
 #include "host/interface_block.h"
 #include "reference_lines.h"
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include "console/command_loop.h"
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
-#include "test.h"
-#include "test_pages.h"
+#include "testing/doubles.h"
+#include "testing/test_pages.h"
 
 namespace kovrel {
 namespace {

@@ -2,13 +2,13 @@
 
 #include "console/command_relay.h"
 #include "console/console_output.h"
-#include "console/line_reader.h"
-#include "console/locale_text.h"
 #include "console/statistics_report.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/display.h"
 #include "host/interface_block.h"
+#include "io/code_page.h"
+#include "io/line_reader.h"
 
 namespace kovrel {
 namespace {
@@ -95,8 +95,7 @@ int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
     } catch (const std::exception&) {
       // The output is gone; the diagnostic still goes to standard error.
     }
-    const ConsoleError* console_error =
-        dynamic_cast<const ConsoleError*>(&error);
+    const StreamError* console_error = dynamic_cast<const StreamError*>(&error);
     *diagnostic =
         (console_error ? console_error->kind() : std::string("Error")) + ": " +
         error.what();

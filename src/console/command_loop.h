@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "console/byte_stream.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
+#include "io/byte_stream.h"
 
 namespace kovrel {
 

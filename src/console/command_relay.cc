@@ -20,7 +20,9 @@ void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
     case ExchangeOutcome::Cancelled:
       out.WriteLine("The wait for the reply has been cancelled.");
       return;
-    case ExchangeOutcome::Faulted:
+    case ExchangeOutcome::FaultedPosting:
+    case ExchangeOutcome::FaultedWaiting:
+    case ExchangeOutcome::FaultedReading:
       WriteBlockFailure(out, "WRITE");
       return;
   }

@@ -16,7 +16,7 @@ namespace kovrel {
 /// CheckCommand; `unencodable` marks a line typed with a character the ANSI
 /// code page cannot hold); otherwise exchanges it and prints Reply, or says
 /// the wait was cancelled. A block fault gives the two failure lines; a
-/// failed write to `out` escapes as the ConsoleError it is.
+/// failed write to `out` escapes as the StreamError it is.
 void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
                   ConsoleOutput& out, ReplyWaiter& waiter,
                   bool unencodable = false);

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {

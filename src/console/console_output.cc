@@ -45,15 +45,14 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
 void ConsoleOutput::PassOn(const char* data, std::size_t size) {
   try {
     sink_->Write(data, size);
-  } catch (const ConsoleError&) {
+  } catch (const StreamError&) {
     failed_ = true;
     throw;
   }
 }
 
 void ConsoleOutput::ThrowIfFailed() const {
-  if (failed_)
-    throw ConsoleError("Write error", "the output has failed before");
+  if (failed_) throw StreamError("Write error", "the output has failed before");
 }
 
 }  // namespace kovrel

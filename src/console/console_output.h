@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-#include "console/byte_stream.h"
+#include "io/byte_stream.h"
 
 namespace kovrel {
 
@@ -18,7 +18,7 @@ class ConsoleOutput {
   ConsoleOutput(ByteSink* sink, bool is_console)
       : sink_(sink), is_console_(is_console) {}
 
-  /// The text, then CR LF. Throws ConsoleError when the system rejects it.
+  /// The text, then CR LF. Throws StreamError when the system rejects it.
   void WriteLine(const std::string& text);
   /// The prompt: no line end, but passed on as a line would be.
   void WritePrompt(const std::string& text);
@@ -36,7 +36,7 @@ class ConsoleOutput {
   std::size_t used_ = 0;
   // Once a write has failed nothing more is passed on: the reader has gone,
   // and a later write that happened to fit would pass the failure off as
-  // success. Every later pass throws a ConsoleError without writing.
+  // success. Every later pass throws a StreamError without writing.
   bool failed_ = false;
 };
 

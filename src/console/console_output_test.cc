@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -46,11 +46,11 @@ TEST(ConsoleOutputTest, ARejectedWriteIsFinal) {
       out.WriteLine("lost");
       out.Flush();
     };
-    EXPECT_THROW(first(), ConsoleError);
+    EXPECT_THROW(first(), StreamError);
     sink.capacity = SIZE_MAX;
-    EXPECT_THROW(out.WriteLine("next"), ConsoleError);
-    EXPECT_THROW(out.WritePrompt("> "), ConsoleError);
-    EXPECT_THROW(out.WriteLine(std::string(300, 'x')), ConsoleError);
+    EXPECT_THROW(out.WriteLine("next"), StreamError);
+    EXPECT_THROW(out.WritePrompt("> "), StreamError);
+    EXPECT_THROW(out.WriteLine(std::string(300, 'x')), StreamError);
     out.Flush();  // nothing left to pass on
     EXPECT_EQ("", sink.text);
   }

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "console/denial_lines.h"
-#include "console/number_text.h"
 #include "host/display.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {

@@ -11,7 +11,7 @@ namespace kovrel {
 
 /// Writes the report, or the refusal under None. A block fault ends the
 /// report with the two failure lines after the lines already written; a
-/// failed write to `out` escapes as the ConsoleError it is.
+/// failed write to `out` escapes as the StreamError it is.
 void StatisticsReport(const BlockView& view, AccessMode mode,
                       ConsoleOutput& out, char decimal_separator);
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -130,9 +130,9 @@ TEST_F(StatisticsReportTest, EveryModeButNoneMayReport) {
 TEST_F(StatisticsReportTest, ARejectedWriteEscapesAndNothingMoreIsWritten) {
   // The sink takes the first 128-byte buffer, then rejects the next one.
   sink_.capacity = 128;
-  EXPECT_THROW(Report(), ConsoleError);
+  EXPECT_THROW(Report(), StreamError);
   sink_.capacity = SIZE_MAX;
-  EXPECT_THROW(out_.WriteLine("An error has occurred."), ConsoleError);
+  EXPECT_THROW(out_.WriteLine("An error has occurred."), StreamError);
   EXPECT_EQ(0u, sink_.text.find("Laenge der Struktur: 0\r\n"));
   EXPECT_EQ(128u, sink_.text.size());
   EXPECT_EQ(std::string::npos, sink_.text.find("error"));

@@ -223,10 +223,10 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       ->option_text("SECONDS (30)")
       ->check(CLI::Range(0u, 4000000u));
   CLI::Option* wait = send->add_flag_callback(
-      "--wait", [&options] { options.Wait = WaitChoice::Wait; },
+      "--wait", [&options] { options.Wait = ReplyWait::Always; },
       "Wait for a reply even without a leading ':'");
   CLI::Option* no_wait = send->add_flag_callback(
-      "--no-wait", [&options] { options.Wait = WaitChoice::NoWait; },
+      "--no-wait", [&options] { options.Wait = ReplyWait::Never; },
       "Print whatever Reply holds at once, even after a leading ':'");
   wait->excludes(no_wait);
   send->add_option("COMMAND", options.CommandText,

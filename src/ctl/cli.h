@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/command_exchange.h"
+
 namespace kovrel {
 
 /// The same for every subcommand.
@@ -27,7 +29,6 @@ enum class OutputFormat { Text, Json, OpenMetrics, Prometheus };
 /// serve's address when --listen is not given: a port that no exporter in
 /// the Prometheus default-port allocations holds.
 constexpr const char* DefaultListenAddress = "127.0.0.1:19984";
-enum class WaitChoice { ByPrefix, Wait, NoWait };
 
 struct CtlOptions {
   Subcommand Command = Subcommand::Stat;
@@ -36,7 +37,7 @@ struct CtlOptions {
   unsigned WatchTenths = 0;      // tenths of a second; 0: one snapshot
   unsigned Count = 0;            // 0: until interrupted
   unsigned TimeoutSeconds = 30;  // 0: no limit
-  WaitChoice Wait = WaitChoice::ByPrefix;
+  ReplyWait Wait = ReplyWait::ByPrefix;
   std::string CommandText;  // "-": one command per line of standard input
   std::string OutputPath;   // stat: replace this file instead of printing
   bool CellLabels = false;  // metrics: the cell's identity as a series

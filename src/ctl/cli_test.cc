@@ -30,19 +30,19 @@ TEST(CliTest, TakesEachSubcommandsOptions) {
   EXPECT_EQ(parsed.Options.Command, Subcommand::Send);
   EXPECT_EQ(parsed.Options.Instance, "x");
   EXPECT_EQ(parsed.Options.TimeoutSeconds, 0u);
-  EXPECT_EQ(parsed.Options.Wait, WaitChoice::NoWait);
+  EXPECT_EQ(parsed.Options.Wait, ReplyWait::Never);
   EXPECT_EQ(parsed.Options.CommandText, ":status");
 
   parsed = Parse({"send", "-"});
   ASSERT_TRUE(parsed.Run) << parsed.Err;
   EXPECT_EQ(parsed.Options.CommandText, "-");
   EXPECT_EQ(parsed.Options.TimeoutSeconds, 30u);
-  EXPECT_EQ(parsed.Options.Wait, WaitChoice::ByPrefix);
+  EXPECT_EQ(parsed.Options.Wait, ReplyWait::ByPrefix);
 
   parsed = Parse({"send", "--wait", "--", "-x"});
   ASSERT_TRUE(parsed.Run) << parsed.Err;
   EXPECT_EQ(parsed.Options.CommandText, "-x");
-  EXPECT_EQ(parsed.Options.Wait, WaitChoice::Wait);
+  EXPECT_EQ(parsed.Options.Wait, ReplyWait::Always);
 
   parsed = Parse({"list", "--format", "json"});
   ASSERT_TRUE(parsed.Run) << parsed.Err;

@@ -1,10 +1,5 @@
 #include "ctl/commands.h"
 
-#include <nlohmann/json.hpp>
-
-#include "console/line_reader.h"
-#include "console/number_text.h"
-#include "ctl/ansi_text.h"
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
 #include "ctl/instance_follower.h"
@@ -15,12 +10,12 @@
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
-#include "host/display.h"
+#include "io/code_page.h"
+#include "io/line_reader.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
-
-using Json = nlohmann::ordered_json;
 
 constexpr unsigned PollsPerSecond = 1000 / ReplyPollIntervalMs;
 
@@ -32,47 +27,17 @@ void Complain(CtlSystem& system, const std::string& text) {
   system.Error("kovrelctl: " + text);
 }
 
-/// Passes the system's waiter on and counts the polls; breaks the wait off
-/// once `limit` polls have passed (0: no limit) and says so.
-class DeadlineWaiter : public ReplyWaiter {
- public:
-  DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit)
-      : inner_(inner), limit_(limit) {}
-  void Begin() override { inner_.Begin(); }
-  bool Sleep(unsigned milliseconds) override {
-    if (limit_ != 0 && polls_ >= limit_) {
-      expired_ = true;
-      return false;
-    }
-    ++polls_;
-    return inner_.Sleep(milliseconds);
-  }
-  void End() override { inner_.End(); }
-  bool expired() const { return expired_; }
-
- private:
-  ReplyWaiter& inner_;
-  unsigned long long limit_;
-  unsigned long long polls_ = 0;
-  bool expired_ = false;
-};
-
-/// Sleeps `tenths` of a second in poll steps; false when Ctrl+C broke the
-/// pause off.
+/// Sleeps `tenths` of a second (at least 1) in poll steps; false when Ctrl+C
+/// broke the pause off.
 bool Pause(ReplyWaiter& waiter, unsigned tenths) {
-  waiter.Begin();
-  bool going = true;
-  for (unsigned long long i = 0;
-       going && i < 1ull * tenths * PollsPerSecond / 10; ++i) {
-    going = waiter.Sleep(ReplyPollIntervalMs);
-  }
-  waiter.End();
-  return going;
+  DeadlineWaiter deadline(waiter, 1ull * tenths * PollsPerSecond / 10);
+  WaitUntil(deadline, [] { return Look::NotYet; });
+  return deadline.expired();
 }
 
 /// Tells why nothing was granted and returns the exit code for it.
-int NotAttached(CtlSystem& system, const Attachment& attachment,
-                const std::vector<AttachTry>& tries) {
+int ReportAttachFailure(CtlSystem& system, const Attachment& attachment,
+                        const std::vector<AttachTry>& tries) {
   const int code = FailureExitCode(tries);
   const std::string instance = EscapeControls(NameToUtf8(attachment.suffix()));
   const char* what = code == ExitNoInstance ? "no such instance"
@@ -97,7 +62,7 @@ int NotUp(CtlSystem& system, const CtlOptions& options,
   const Attachment attachment = AttachInterface(
       *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
   if (attachment.mode() != AccessMode::None) return ExitNoInstance;
-  return NotAttached(system, attachment, tries);
+  return ReportAttachFailure(system, attachment, tries);
 }
 
 std::string StatText(const CtlOptions& options, const StatRecord& record,
@@ -163,10 +128,10 @@ int RunStat(const CtlOptions& options, CtlSystem& system) {
 
 // send ------------------------------------------------------------------
 
-/// Whether Command can carry the line; says why not. The write right is
-/// looked at separately, since it has an exit code of its own.
-bool Carriable(CtlSystem& system, const std::string& command,
-               bool unencodable = false) {
+/// Whether Command takes the line unchanged; says why not. The write right
+/// is looked at separately, since it has an exit code of its own.
+bool AcceptCommand(CtlSystem& system, const std::string& command,
+                   bool unencodable = false) {
   const CommandCheck check =
       CheckCommand(command, AccessMode::All, unencodable);
   if (command.empty()) {
@@ -178,37 +143,31 @@ bool Carriable(CtlSystem& system, const std::string& command,
   return !command.empty() && check == CommandCheck::Fits;
 }
 
-/// Posts a command that Carriable has let through and prints the reply.
+/// Exchanges a command that AcceptCommand has let through and prints the
+/// reply.
 int SendOne(const CtlOptions& options, CtlSystem& system,
             const Attachment& attachment, const std::string& command) {
-  const bool wait =
-      options.Wait == WaitChoice::Wait ||
-      (options.Wait == WaitChoice::ByPrefix && command[0] == ReplyWaitPrefix);
   BlockView view(attachment.view());
-  if (!PostCommand(view, command)) {
-    Complain(system, "the block went away while the command was written");
-    return ExitUnusable;
-  }
-  if (wait) {
-    DeadlineWaiter waiter(*system.Waiter,
-                          1ull * options.TimeoutSeconds * PollsPerSecond);
-    switch (WaitForReply(view, waiter)) {
-      case WaitOutcome::Answered:
-        break;
-      case WaitOutcome::Cancelled:
-        if (!waiter.expired()) return ExitInterrupted;
-        Complain(system, "no reply within " +
-                             DecimalText(options.TimeoutSeconds) + " s");
-        return ExitTimeout;
-      case WaitOutcome::Faulted:
-        Complain(system, "the block went away during the wait for a reply");
-        return ExitUnusable;
-    }
-  }
+  DeadlineWaiter waiter(*system.Waiter,
+                        1ull * options.TimeoutSeconds * PollsPerSecond);
   std::string reply;
-  if (!view.ReadText(&InterfaceBlock::Reply, &reply)) {
-    Complain(system, "the block went away while the reply was read");
-    return ExitUnusable;
+  switch (ExchangeCommand(view, command, waiter, &reply, options.Wait)) {
+    case ExchangeOutcome::Replied:
+      break;
+    case ExchangeOutcome::Cancelled:
+      if (!waiter.expired()) return ExitInterrupted;
+      Complain(system,
+               "no reply within " + DecimalText(options.TimeoutSeconds) + " s");
+      return ExitTimeout;
+    case ExchangeOutcome::FaultedPosting:
+      Complain(system, "the block went away while the command was written");
+      return ExitUnusable;
+    case ExchangeOutcome::FaultedWaiting:
+      Complain(system, "the block went away during the wait for a reply");
+      return ExitUnusable;
+    case ExchangeOutcome::FaultedReading:
+      Complain(system, "the block went away while the reply was read");
+      return ExitUnusable;
   }
   Print(system, EscapeControls(AnsiToUtf8(reply)) + "\n");
   return ExitSuccess;
@@ -216,12 +175,13 @@ int SendOne(const CtlOptions& options, CtlSystem& system,
 
 int RunSend(const CtlOptions& options, CtlSystem& system) {
   const bool from_input = options.CommandText == "-";
-  if (!from_input && !Carriable(system, options.CommandText)) return ExitUsage;
+  if (!from_input && !AcceptCommand(system, options.CommandText))
+    return ExitUsage;
   std::vector<AttachTry> tries;
   const Attachment attachment = AttachInterface(
       *system.Mapping, options.Instance, ViewRights::AsGranted, &tries);
   if (attachment.mode() == AccessMode::None) {
-    return NotAttached(system, attachment, tries);
+    return ReportAttachFailure(system, attachment, tries);
   }
   if (attachment.mode() == AccessMode::Read) {
     Complain(system,
@@ -238,7 +198,7 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   InputLine line;
   while (reader.ReadLine(&line)) {
     if (line.Blank) continue;
-    if (!Carriable(system, line.Head, line.Unencodable)) return ExitUsage;
+    if (!AcceptCommand(system, line.Head, line.Unencodable)) return ExitUsage;
     const int code = SendOne(options, system, attachment, line.Head);
     if (code != ExitSuccess) return code;
   }
@@ -247,141 +207,39 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
 
 // check -----------------------------------------------------------------
 
-Json MappersJson(const std::vector<Mapper>& mappers) {
-  Json list = Json::array();
-  for (const Mapper& mapper : mappers) {
-    list.push_back(
-        {{"pid", mapper.Pid}, {"program", NameToUtf8(mapper.Program)}});
-  }
-  return list;
-}
-
-std::string MappersText(const std::vector<Mapper>& mappers) {
-  if (mappers.empty()) return "none";
-  std::string text;
-  for (const Mapper& mapper : mappers) {
-    if (!text.empty()) text += ", ";
-    text += DecimalText(mapper.Pid) + " " + NameToUtf8(mapper.Program);
-  }
-  return text;
-}
-
 std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
   return system.Mappers.Known ? system.Mappers.FindAll(name)
                               : std::vector<Mapper>();
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
-  std::vector<AttachTry> tries;
+  CheckRecord record;
   Attachment attachment = AttachInterface(*system.Mapping, options.Instance,
-                                          ViewRights::ReadOnly, &tries);
+                                          ViewRights::ReadOnly, &record.Tries);
   // Looked at once we have let go, so the list shows only the others.
   DetachInterface(attachment);
-  const AccessMode mode = attachment.mode();
-  const std::string name = NameToUtf8(attachment.object_name());
-  std::vector<Mapper> mappers;
-  if (mode != AccessMode::None) {
-    mappers = OtherMappers(system, attachment.object_name());
+  record.Suffix = attachment.suffix();
+  record.Mode = attachment.mode();
+  record.ObjectName = attachment.object_name();
+  record.MappersKnown = system.Mappers.Known;
+  record.Time = Rfc3339Utc(std::chrono::system_clock::now());
+  if (record.Mode != AccessMode::None) {
+    record.Mappers = OtherMappers(system, attachment.object_name());
   }
-  if (options.Format == OutputFormat::Json) {
-    Json object;
-    object["schema_version"] = JsonSchemaVersion;
-    object["time"] = Rfc3339Utc(std::chrono::system_clock::now());
-    object["instance"] = NameToUtf8(attachment.suffix());
-    Json list = Json::array();
-    for (const AttachTry& attempt : tries) {
-      list.push_back({{"name", NameToUtf8(attempt.ObjectName)},
-                      {"access", AccessModeName(attempt.Asked)},
-                      {"outcome", MappingOutcomeText(attempt.Outcome)}});
-    }
-    object["tries"] = std::move(list);
-    object["access"] = AccessModeName(mode);
-    object["name"] = mode == AccessMode::None ? Json() : Json(name);
-    if (system.Mappers.Known && mode != AccessMode::None) {
-      object["mappers"] = MappersJson(mappers);
-    }
-    Print(system, object.dump() + "\n");
-  } else {
-    std::string text =
-        "instance: " + EscapeControls(NameToUtf8(attachment.suffix())) + "\n";
-    for (std::size_t i = 0; i < tries.size(); ++i) {
-      text += "try " + DecimalText(static_cast<int64_t>(i + 1)) + ": " +
-              EscapeControls(NameToUtf8(tries[i].ObjectName)) + " " +
-              AccessModeName(tries[i].Asked) + ": " +
-              MappingOutcomeText(tries[i].Outcome) + "\n";
-    }
-    text += std::string("access: ") + AccessModeName(mode) + "\n";
-    if (mode != AccessMode::None) {
-      text += "name: " + EscapeControls(name) + "\n";
-      if (system.Mappers.Known) {
-        text += "mapped by: " + EscapeControls(MappersText(mappers)) + "\n";
-      }
-    }
-    Print(system, text);
-  }
-  return mode == AccessMode::None ? FailureExitCode(tries) : ExitSuccess;
+  Print(system, options.Format == OutputFormat::Json ? FormatCheckJson(record)
+                                                     : FormatCheckText(record));
+  return record.Mode == AccessMode::None ? FailureExitCode(record.Tries)
+                                         : ExitSuccess;
 }
 
 // list ------------------------------------------------------------------
 
-struct ListedInstance : ObjectProbe {
-  InstanceObject Object;
-  std::vector<Mapper> Mappers;
-};
-
 ListedInstance Inspect(CtlSystem& system, const InstanceObject& object) {
   ListedInstance listed;
-  static_cast<ObjectProbe&>(listed) = ProbeObject(*system.Mapping, object.Name);
+  listed.Probe = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
   listed.Mappers = OtherMappers(system, object.Name);
   return listed;
-}
-
-std::string ListText(const ListedInstance& listed, bool mappers_known) {
-  const InstanceObject& object = listed.Object;
-  auto line = [](const char* key, const std::string& value) {
-    return std::string(key) + ": " + EscapeControls(value) + "\n";
-  };
-  std::string text = line("instance", NameToUtf8(object.Suffix)) +
-                     line("name", NameToUtf8(object.Name)) +
-                     line("scope", object.Global ? "global" : "local");
-  std::string access = AccessModeName(listed.Mode);
-  if (listed.Mode == AccessMode::None) {
-    access += std::string(" (") + MappingOutcomeText(listed.Problem) + ")";
-  }
-  text += line("access", access);
-  text += line("size", object.SizeKnown ? DecimalText(object.Size) : "unknown");
-  if (listed.VersionsKnown) {
-    text += line("StructVersion", DecimalText(listed.StructVersion));
-    text += line("ProgramVersion", FormatVersionWord(listed.ProgramVersion));
-  }
-  if (!object.Owner.empty()) text += line("owner", NameToUtf8(object.Owner));
-  if (mappers_known) text += line("mapped by", MappersText(listed.Mappers));
-  return text;
-}
-
-Json ListJson(const ListedInstance& listed, bool mappers_known) {
-  const InstanceObject& object = listed.Object;
-  Json entry;
-  entry["schema_version"] = JsonSchemaVersion;
-  entry["instance"] = NameToUtf8(object.Suffix);
-  entry["name"] = NameToUtf8(object.Name);
-  entry["scope"] = object.Global ? "global" : "local";
-  entry["access"] = AccessModeName(listed.Mode);
-  if (listed.Mode == AccessMode::None) {
-    entry["problem"] = MappingOutcomeText(listed.Problem);
-  }
-  entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
-  entry["struct_version"] =
-      listed.VersionsKnown ? Json(listed.StructVersion) : Json();
-  entry["program_version"] =
-      listed.VersionsKnown ? Json(listed.ProgramVersion) : Json();
-  entry["program_version_text"] =
-      listed.VersionsKnown ? Json(FormatVersionWord(listed.ProgramVersion))
-                           : Json();
-  if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
-  if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
-  return entry;
 }
 
 int RunList(const CtlOptions& options, CtlSystem& system) {
@@ -395,18 +253,9 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
   for (const InstanceObject& object : objects) {
     listed.push_back(Inspect(system, object));
   }
-  if (options.Format == OutputFormat::Json) {
-    Json array = Json::array();
-    for (const ListedInstance& entry : listed) {
-      array.push_back(ListJson(entry, system.Mappers.Known));
-    }
-    Print(system, array.dump() + "\n");
-  } else {
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-      Print(system,
-            (i > 0 ? "\n" : "") + ListText(listed[i], system.Mappers.Known));
-    }
-  }
+  Print(system, options.Format == OutputFormat::Json
+                    ? FormatListJson(listed, system.Mappers.Known)
+                    : FormatListText(listed, system.Mappers.Known));
   if (listed.empty()) {
     Complain(system, "no instance found");
     return ExitNoInstance;

@@ -7,18 +7,18 @@
 #include <string>
 #include <vector>
 
-#include "console/byte_stream.h"
-#include "console/reply_wait.h"
 #include "ctl/cli.h"
 #include "ctl/instances.h"
 #include "ctl/mapper_tracker.h"
 #include "host/mapping.h"
+#include "host/reply_waiter.h"
+#include "io/byte_stream.h"
 
 namespace kovrel {
 
 struct CtlSystem {
   ByteSource* Input = nullptr;
-  ByteSink* Output = nullptr;  // a failed write throws ConsoleError
+  ByteSink* Output = nullptr;  // a failed write throws StreamError
   std::function<void(const std::string&)> Error;  // one line to stderr
   MappingApi* Mapping = nullptr;
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
@@ -26,7 +26,7 @@ struct CtlSystem {
   MapperLookup Mappers;
 };
 
-/// Runs one subcommand and returns its exit code. A ConsoleError from the
+/// Runs one subcommand and returns its exit code. A StreamError from the
 /// output passes through: the caller ends the program with it.
 int RunCtl(const CtlOptions& options, CtlSystem& system);
 

@@ -6,7 +6,8 @@
 #include <nlohmann/json.hpp>
 
 #include "host/attachment.h"
-#include "test.h"
+#include "testing/doubles.h"
+#include "testing/sample_block.h"
 
 namespace kovrel {
 namespace {
@@ -37,8 +38,7 @@ class CtlTest : public ::testing::Test {
   InterfaceBlock& AddBlock(const std::string& name,
                            std::vector<MappingAccess> rights = AllRights) {
     InterfaceBlock& block = mapping_.Add(name, std::move(rights)).block;
-    block.StructVersion = 1;
-    block.ProgramVersion = 0x0405;
+    block = SampleBlock();
     block.ProcessCounter = 42;
     std::memset(block.Command, 'c', CommandSize);
     std::strcpy(block.Reply, "stale");
@@ -89,6 +89,7 @@ TEST_F(CtlTest, StatReadsTheBlockAndNeverWritesIt) {
 
 TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
   InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  block.OnlineSeconds = 0;
   waiter_.on_sleep = [&block](int) {
     ++block.OnlineSeconds;
     return true;
@@ -306,7 +307,7 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
 TEST_F(CtlTest, AFailedWriteToStandardOutputIsNoBlockFault) {
   AddBlock("Global\\BRAMLINK_IO");
   output_.capacity = 10;
-  EXPECT_THROW(Run({"stat"}), ConsoleError);
+  EXPECT_THROW(Run({"stat"}), StreamError);
   EXPECT_EQ(errors_, "");
 }
 

@@ -1,12 +1,13 @@
 #include "ctl/formats.h"
 
 #include <cmath>
-#include <cstring>
+#include <cstddef>
 #include <nlohmann/json.hpp>
 
-#include "console/number_text.h"
-#include "ctl/ansi_text.h"
+#include "host/attachment.h"
 #include "host/display.h"
+#include "io/code_page.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
@@ -22,13 +23,92 @@ void AppendHexEscape(char prefix, const char* digits_prefix, unsigned value,
   out->push_back(HexDigits[value & 0xF]);
 }
 
+constexpr std::size_t NetworkModeOffset = offsetof(InterfaceBlock, NetworkMode);
+
 std::string NetworkModeNameOf(const Snapshot& snapshot) {
-  return NetworkModeName(
-      NetworkModeKindOf(static_cast<uint8_t>(snapshot.Number("NetworkMode"))));
+  return NetworkModeName(NetworkModeKindOf(
+      static_cast<uint8_t>(snapshot.Number(NetworkModeOffset))));
 }
 
-std::string DecodedText(const Snapshot& snapshot, std::size_t index) {
-  return AnsiToUtf8(snapshot.Texts[index]);
+std::string DecodedText(const Snapshot& snapshot, const BlockField& field) {
+  return AnsiToUtf8(snapshot.Texts[FieldIndex(field)]);
+}
+
+using Json = nlohmann::ordered_json;
+
+Json MappersJson(const std::vector<Mapper>& mappers) {
+  Json list = Json::array();
+  for (const Mapper& mapper : mappers) {
+    list.push_back(
+        {{"pid", mapper.Pid}, {"program", NameToUtf8(mapper.Program)}});
+  }
+  return list;
+}
+
+std::string MappersText(const std::vector<Mapper>& mappers) {
+  if (mappers.empty()) return "none";
+  std::string text;
+  for (const Mapper& mapper : mappers) {
+    if (!text.empty()) text += ", ";
+    text += DecimalText(mapper.Pid) + " " + NameToUtf8(mapper.Program);
+  }
+  return text;
+}
+
+/// "key: value" and LF, the value escaped.
+std::string Line(const char* key, const std::string& value) {
+  return std::string(key) + ": " + EscapeControls(value) + "\n";
+}
+
+const char* const StructVersionName =
+    FieldAt(offsetof(InterfaceBlock, StructVersion))->Name;
+const char* const ProgramVersionName =
+    FieldAt(offsetof(InterfaceBlock, ProgramVersion))->Name;
+
+std::string ListText(const ListedInstance& listed, bool mappers_known) {
+  const InstanceObject& object = listed.Object;
+  const ObjectProbe& probe = listed.Probe;
+  std::string text = Line("instance", NameToUtf8(object.Suffix)) +
+                     Line("name", NameToUtf8(object.Name)) +
+                     Line("scope", object.Global ? "global" : "local");
+  std::string access = AccessModeName(probe.Mode);
+  if (probe.Mode == AccessMode::None) {
+    access += std::string(" (") + MappingOutcomeText(probe.Problem) + ")";
+  }
+  text += Line("access", access);
+  text += Line("size", object.SizeKnown ? DecimalText(object.Size) : "unknown");
+  if (probe.VersionsKnown) {
+    text += Line(StructVersionName, DecimalText(probe.StructVersion));
+    text += Line(ProgramVersionName, FormatVersionWord(probe.ProgramVersion));
+  }
+  if (!object.Owner.empty()) text += Line("owner", NameToUtf8(object.Owner));
+  if (mappers_known) text += Line("mapped by", MappersText(listed.Mappers));
+  return text;
+}
+
+Json ListJson(const ListedInstance& listed, bool mappers_known) {
+  const InstanceObject& object = listed.Object;
+  const ObjectProbe& probe = listed.Probe;
+  Json entry;
+  entry["schema_version"] = JsonSchemaVersion;
+  entry["instance"] = NameToUtf8(object.Suffix);
+  entry["name"] = NameToUtf8(object.Name);
+  entry["scope"] = object.Global ? "global" : "local";
+  entry["access"] = AccessModeName(probe.Mode);
+  if (probe.Mode == AccessMode::None) {
+    entry["problem"] = MappingOutcomeText(probe.Problem);
+  }
+  entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
+  entry[JsonKey(StructVersionName)] =
+      probe.VersionsKnown ? Json(probe.StructVersion) : Json();
+  entry[JsonKey(ProgramVersionName)] =
+      probe.VersionsKnown ? Json(probe.ProgramVersion) : Json();
+  entry["program_version_text"] =
+      probe.VersionsKnown ? Json(FormatVersionWord(probe.ProgramVersion))
+                          : Json();
+  if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
+  if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
+  return entry;
 }
 
 }  // namespace
@@ -66,14 +146,16 @@ std::string FormatText(const StatRecord& record) {
   line("instance", record.Instance);
   line("name", record.Name);
   line("access", record.Access);
-  for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    line(NumberFields[i].Name, DecimalText(record.Fields.Numbers[i]));
-    if (std::strcmp(NumberFields[i].Name, "NetworkMode") == 0) {
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    if (field.Kind == FieldKind::Text) {
+      line(field.Name, DecodedText(record.Fields, field));
+      continue;
+    }
+    line(field.Name, DecimalText(record.Fields.Numbers[FieldIndex(field)]));
+    if (field.Offset == NetworkModeOffset) {
       line("NetworkModeName", NetworkModeNameOf(record.Fields));
     }
-  }
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    line(TextFields[i].Name, DecodedText(record.Fields, i));
   }
   return out;
 }
@@ -94,7 +176,7 @@ std::string JsonKey(const char* field_name) {
 }
 
 std::string FormatJson(const StatRecord& record) {
-  nlohmann::ordered_json object;
+  Json object;
   object["schema_version"] = JsonSchemaVersion;
   object["time"] = record.Time;
   object["instance"] = record.Instance;
@@ -109,20 +191,83 @@ std::string FormatJson(const StatRecord& record) {
         std::round(*record.HeartbeatAgeSeconds * 1000.0) / 1000.0;
   }
   if (record.Mappers) object["mapper_count"] = *record.Mappers;
-  for (std::size_t i = 0; i < NumberFieldCount; ++i) {
-    const std::string key = JsonKey(NumberFields[i].Name);
-    object[key] = record.Fields.Numbers[i];
-    if (key == "program_version") {
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    const std::string key = JsonKey(field.Name);
+    if (field.Kind == FieldKind::Text) {
+      object[key] = DecodedText(record.Fields, field);
+      continue;
+    }
+    const int64_t value = record.Fields.Numbers[FieldIndex(field)];
+    object[key] = value;
+    if (field.Offset == offsetof(InterfaceBlock, ProgramVersion)) {
       object["program_version_text"] =
-          FormatVersionWord(static_cast<uint16_t>(record.Fields.Numbers[i]));
-    } else if (key == "network_mode") {
+          FormatVersionWord(static_cast<uint16_t>(value));
+    } else if (field.Offset == NetworkModeOffset) {
       object["network_mode_name"] = NetworkModeNameOf(record.Fields);
     }
   }
-  for (std::size_t i = 0; i < TextFieldCount; ++i) {
-    object[JsonKey(TextFields[i].Name)] = DecodedText(record.Fields, i);
+  return object.dump() + "\n";
+}
+
+std::string FormatCheckText(const CheckRecord& record) {
+  std::string text = Line("instance", NameToUtf8(record.Suffix));
+  for (std::size_t i = 0; i < record.Tries.size(); ++i) {
+    const AttachTry& attempt = record.Tries[i];
+    text += "try " + DecimalText(static_cast<int64_t>(i + 1)) + ": " +
+            EscapeControls(NameToUtf8(attempt.ObjectName)) + " " +
+            AccessModeName(attempt.Asked) + ": " +
+            MappingOutcomeText(attempt.Outcome) + "\n";
+  }
+  text += std::string("access: ") + AccessModeName(record.Mode) + "\n";
+  if (record.Mode != AccessMode::None) {
+    text += Line("name", NameToUtf8(record.ObjectName));
+    if (record.MappersKnown) {
+      text += Line("mapped by", MappersText(record.Mappers));
+    }
+  }
+  return text;
+}
+
+std::string FormatCheckJson(const CheckRecord& record) {
+  Json object;
+  object["schema_version"] = JsonSchemaVersion;
+  object["time"] = record.Time;
+  object["instance"] = NameToUtf8(record.Suffix);
+  Json list = Json::array();
+  for (const AttachTry& attempt : record.Tries) {
+    list.push_back({{"name", NameToUtf8(attempt.ObjectName)},
+                    {"access", AccessModeName(attempt.Asked)},
+                    {"outcome", MappingOutcomeText(attempt.Outcome)}});
+  }
+  object["tries"] = std::move(list);
+  object["access"] = AccessModeName(record.Mode);
+  object["name"] = record.Mode == AccessMode::None
+                       ? Json()
+                       : Json(NameToUtf8(record.ObjectName));
+  if (record.MappersKnown && record.Mode != AccessMode::None) {
+    object["mappers"] = MappersJson(record.Mappers);
   }
   return object.dump() + "\n";
+}
+
+std::string FormatListText(const std::vector<ListedInstance>& listed,
+                           bool mappers_known) {
+  std::string text;
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    if (i > 0) text += "\n";
+    text += ListText(listed[i], mappers_known);
+  }
+  return text;
+}
+
+std::string FormatListJson(const std::vector<ListedInstance>& listed,
+                           bool mappers_known) {
+  Json array = Json::array();
+  for (const ListedInstance& entry : listed) {
+    array.push_back(ListJson(entry, mappers_known));
+  }
+  return array.dump() + "\n";
 }
 
 }  // namespace kovrel

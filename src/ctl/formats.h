@@ -1,14 +1,19 @@
-// How `stat` prints a snapshot as text and JSON, and the escaping that keeps
-// block texts from steering a terminal. Every text here is UTF-8, every line
-// ends with LF, and nothing depends on the locale.
+// What kovrelctl prints: `stat`'s snapshot as text and JSON, `check`'s tries
+// and `list`'s instances as text or JSON, and the escaping that keeps block
+// texts from steering a terminal. Every text here is UTF-8, every line ends
+// with LF, and nothing depends on the locale.
 #ifndef KOVREL_CTL_FORMATS_H_
 #define KOVREL_CTL_FORMATS_H_
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "ctl/block_access.h"
+#include "ctl/instances.h"
 #include "ctl/snapshot.h"
+#include "host/attachment.h"
 
 namespace kovrel {
 
@@ -47,6 +52,36 @@ std::string FormatText(const StatRecord& record);
 /// One JSON object on one line; for an instance that is not up only the
 /// keys that say so.
 std::string FormatJson(const StatRecord& record);
+
+/// What `check` prints: how the attachment came about. Names are the
+/// system's bytes; the formats decode them.
+struct CheckRecord {
+  std::string Suffix;  // trimmed
+  std::vector<AttachTry> Tries;
+  AccessMode Mode = AccessMode::None;
+  std::string ObjectName;  // empty under None
+  bool MappersKnown = false;
+  std::vector<Mapper> Mappers;  // the others that map the object
+  std::string Time;             // when looked: UTC, RFC 3339
+};
+
+std::string FormatCheckText(const CheckRecord& record);
+/// One JSON object on one line.
+std::string FormatCheckJson(const CheckRecord& record);
+
+/// One entry of `list`.
+struct ListedInstance {
+  InstanceObject Object;
+  ObjectProbe Probe;
+  std::vector<Mapper> Mappers;
+};
+
+/// The instances as blocks of `key: value` lines, an empty line between.
+std::string FormatListText(const std::vector<ListedInstance>& listed,
+                           bool mappers_known);
+/// One JSON array on one line.
+std::string FormatListJson(const std::vector<ListedInstance>& listed,
+                           bool mappers_known);
 
 }  // namespace kovrel
 

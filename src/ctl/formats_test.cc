@@ -5,25 +5,22 @@
 #include <clocale>
 #include <cstring>
 #include <nlohmann/json.hpp>
+#include <set>
 
-#include "console/number_text.h"
 #include "ctl/metrics.h"
+#include "io/number_text.h"
+#include "testing/sample_block.h"
 
 namespace kovrel {
 namespace {
 
 StatRecord SampleRecord() {
-  InterfaceBlock block = {};
-  block.StructLength = 984;
-  block.StructVersion = 1;
-  block.ProgramVersion = 0x0405;
-  block.ProcessCounter = 42;
+  InterfaceBlock block = SampleBlock();
   block.TotalVolumeKB = 4294967295u;
   block.UpSpeed = 1234567;
-  block.NetworkMode = 2;
   block.SignalDbm = -71;
-  std::strcpy(block.NetworkName, "Caf\xe9 \x1b[2J\x80");
-  std::strcpy(block.Message, "a \"quoted\"\\path\nline");
+  SetText(block.NetworkName, "Caf\xe9 \x1b[2J\x80");
+  SetText(block.Message, "a \"quoted\"\\path\nline");
   StatRecord record;
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
@@ -58,24 +55,24 @@ TEST(FormatsTest, TextIsOneFieldPerLineInRawUnits) {
             "StructLength: 984\n"
             "StructVersion: 1\n"
             "ProgramVersion: 1029\n"
-            "ProcessCounter: 42\n"
+            "ProcessCounter: 4711\n"
             "TotalVolumeKB: 4294967295\n"
-            "TotalOnlineMinutes: 0\n"
-            "OnlineSeconds: 0\n"
-            "OfflineSeconds: 0\n"
+            "TotalOnlineMinutes: 98765\n"
+            "OnlineSeconds: 3600\n"
+            "OfflineSeconds: 42\n"
             "UpSpeed: 1234567\n"
-            "DownSpeed: 0\n"
+            "DownSpeed: 456789\n"
             "NetworkMode: 2\n"
             "NetworkModeName: UMTS\n"
-            "SignalStrength: 0\n"
-            "SignalPercent: 0\n"
+            "SignalStrength: 21\n"
+            "SignalPercent: 68\n"
             "SignalDbm: -71\n"
             "NetworkName: Caf\xc3\xa9 \\x1b[2J\xe2\x82\xac\n"
-            "Plmn: \n"
-            "Lac: \n"
-            "CellId: \n"
+            "Plmn: 26299\n"
+            "Lac: 1A2B\n"
+            "CellId: 3C4D\n"
             "Message: a \"quoted\"\\path\\nline\n"
-            "MiniMessage: \n"
+            "MiniMessage: online\n"
             "ErrorMessage: \n");
 }
 

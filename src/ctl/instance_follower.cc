@@ -1,8 +1,10 @@
 #include "ctl/instance_follower.h"
 
-#include "ctl/ansi_text.h"
-#include "host/blank_bytes.h"
+#include <cstddef>
+
 #include "host/block_view.h"
+#include "io/blank_bytes.h"
+#include "io/code_page.h"
 
 namespace kovrel {
 
@@ -30,8 +32,9 @@ StatRecord InstanceFollower::Read(Heartbeat::Clock::time_point now) {
   reading.Name = NameToUtf8(attachment.object_name());
   reading.Access = AccessModeName(attachment.mode());
   reading.Consistent = outcome == SnapshotOutcome::Steady;
-  heartbeat_.Observe(
-      static_cast<std::uint32_t>(reading.Fields.Number("ProcessCounter")), now);
+  heartbeat_.Observe(static_cast<std::uint32_t>(reading.Fields.Number(
+                         offsetof(InterfaceBlock, ProcessCounter))),
+                     now);
   reading.HeartbeatAgeSeconds = heartbeat_.AgeSeconds(now);
   reading.Mappers =
       mappers_.Count(attachment.object_name(),

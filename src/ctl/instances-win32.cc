@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ctl/instances.h"
+#include "io/code_page.h"
 
 namespace kovrel {
 namespace {
@@ -42,14 +43,10 @@ Fn NtdllFunction(const char* name) {
                : nullptr;
 }
 
-std::string ToAnsi(const wchar_t* text, int length) {
-  const int size = WideCharToMultiByte(CP_ACP, 0, text, length, nullptr, 0,
-                                       nullptr, nullptr);
-  std::string out(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  if (size > 0) {
-    WideCharToMultiByte(CP_ACP, 0, text, length, &out[0], size, nullptr,
-                        nullptr);
-  }
+/// A name as the ANSI calls spell it.
+std::string ToAnsi(const wchar_t* text, std::size_t length) {
+  std::string out;
+  ToNarrow(text, length, CP_ACP, &out);
   return out;
 }
 
@@ -93,8 +90,7 @@ bool ListDirectory(const std::wstring& directory,
   if (opened < 0) {
     char code[16];
     wsprintfA(code, "%08lX", static_cast<unsigned long>(opened));
-    *error = "cannot open " +
-             ToAnsi(directory.c_str(), static_cast<int>(directory.size())) +
+    *error = "cannot open " + ToAnsi(directory.c_str(), directory.size()) +
              " (NTSTATUS 0x" + code + ")";
     return false;
   }

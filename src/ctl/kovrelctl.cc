@@ -2,13 +2,13 @@
 #include <memory>
 #include <string>
 
-#include "console/reply_wait.h"
-#include "console/std_streams.h"
-#include "ctl/ansi_text.h"
 #include "ctl/cli.h"
 #include "ctl/commands.h"
 #include "ctl/instances.h"
 #include "host/mapping.h"
+#include "host/reply_waiter.h"
+#include "io/code_page.h"
+#include "io/std_streams.h"
 
 int main(int argc, char** argv) {
   using namespace kovrel;
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     };
     system.Mappers.OwnPid = CurrentProcessId();
     return RunCtl(parsed.Options, system);
-  } catch (const ConsoleError& error) {
+  } catch (const StreamError& error) {
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
     return ExitSystemError;
   }

@@ -2,10 +2,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstddef>
 
-#include "console/number_text.h"
-#include "ctl/ansi_text.h"
 #include "host/display.h"
+#include "io/code_page.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
@@ -111,14 +112,14 @@ std::string SuffixLabel(const StatRecord& reading) {
 }
 
 std::string TextLabel(const char* label, const StatRecord& reading,
-                      const char* field) {
+                      std::size_t field) {
   return std::string(",") + label + "=\"" +
          LabelValue(AnsiToUtf8(reading.Fields.Text(field))) + "\"";
 }
 
 NetworkModeKind ModeOf(const StatRecord& reading) {
-  return NetworkModeKindOf(
-      static_cast<uint8_t>(reading.Fields.Number("NetworkMode")));
+  return NetworkModeKindOf(static_cast<uint8_t>(
+      reading.Fields.Number(offsetof(InterfaceBlock, NetworkMode))));
 }
 
 /// Seconds with millisecond precision, in the C locale's notation whatever
@@ -133,30 +134,34 @@ std::string SecondsText(double seconds) {
 }  // namespace
 
 const std::array<BlockMetric, BlockMetricCount> BlockMetrics = {{
-    {"ProcessCounter", "bramlink_heartbeats", MetricKind::Counter,
-     MetricScale::Same, "",
+    {offsetof(InterfaceBlock, ProcessCounter), "bramlink_heartbeats",
+     MetricKind::Counter, MetricScale::Same, "",
      "Heartbeats of the host: the process counter that a live host keeps "
      "counting."},
-    {"TotalVolumeKB", "bramlink_transferred_bytes", MetricKind::Counter,
-     MetricScale::Thousand, "bytes",
+    {offsetof(InterfaceBlock, TotalVolumeKB), "bramlink_transferred_bytes",
+     MetricKind::Counter, MetricScale::Thousand, "bytes",
      "Data carried over all connections (the host counts kBytes of 1000 "
      "bytes)."},
-    {"TotalOnlineMinutes", "bramlink_online_seconds", MetricKind::Counter,
-     MetricScale::Sixty, "seconds",
+    {offsetof(InterfaceBlock, TotalOnlineMinutes), "bramlink_online_seconds",
+     MetricKind::Counter, MetricScale::Sixty, "seconds",
      "Time online over all connections (the host counts whole minutes)."},
-    {"OnlineSeconds", "bramlink_online_duration_seconds", MetricKind::Gauge,
-     MetricScale::Same, "seconds",
-     "How long the current connection has been online."},
-    {"OfflineSeconds", "bramlink_offline_duration_seconds", MetricKind::Gauge,
-     MetricScale::Same, "seconds", "How long the host has been offline."},
-    {"UpSpeed", "bramlink_upload_rate_bytes_per_second", MetricKind::Gauge,
-     MetricScale::Same, "bytes_per_second", "Current upload rate."},
-    {"DownSpeed", "bramlink_download_rate_bytes_per_second", MetricKind::Gauge,
+    {offsetof(InterfaceBlock, OnlineSeconds),
+     "bramlink_online_duration_seconds", MetricKind::Gauge, MetricScale::Same,
+     "seconds", "How long the current connection has been online."},
+    {offsetof(InterfaceBlock, OfflineSeconds),
+     "bramlink_offline_duration_seconds", MetricKind::Gauge, MetricScale::Same,
+     "seconds", "How long the host has been offline."},
+    {offsetof(InterfaceBlock, UpSpeed), "bramlink_upload_rate_bytes_per_second",
+     MetricKind::Gauge, MetricScale::Same, "bytes_per_second",
+     "Current upload rate."},
+    {offsetof(InterfaceBlock, DownSpeed),
+     "bramlink_download_rate_bytes_per_second", MetricKind::Gauge,
      MetricScale::Same, "bytes_per_second", "Current download rate."},
-    {"SignalPercent", "bramlink_signal_ratio", MetricKind::Gauge,
-     MetricScale::Hundredth, "ratio", "Signal quality, 0 to 1."},
-    {"SignalDbm", "bramlink_signal_dbm", MetricKind::Gauge, MetricScale::Same,
-     "dbm", "Signal level in dBm."},
+    {offsetof(InterfaceBlock, SignalPercent), "bramlink_signal_ratio",
+     MetricKind::Gauge, MetricScale::Hundredth, "ratio",
+     "Signal quality, 0 to 1."},
+    {offsetof(InterfaceBlock, SignalDbm), "bramlink_signal_dbm",
+     MetricKind::Gauge, MetricScale::Same, "dbm", "Signal level in dBm."},
 }};
 
 std::string ScaledValueText(int64_t raw, MetricScale scale) {
@@ -217,7 +222,7 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
                                                   : FamilyType::Gauge,
                metric.Unit, metric.Help});
     each_up([&](const StatRecord& reading, const std::string& labels) {
-      out.Sample(labels, ScaledValueText(reading.Fields.Number(metric.Field),
+      out.Sample(labels, ScaledValueText(reading.Fields.Number(metric.Offset),
                                          metric.Scale));
     });
   }
@@ -233,28 +238,34 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
   out.Begin({"bramlink", FamilyType::Info, "",
              "Versions of the host and of its block."});
   each_up([&](const StatRecord& reading, const std::string& labels) {
-    out.Sample(labels + ",program_version=\"" +
-                   FormatVersionWord(static_cast<uint16_t>(
-                       reading.Fields.Number("ProgramVersion"))) +
-                   "\",struct_version=\"" +
-                   DecimalText(reading.Fields.Number("StructVersion")) + "\"",
-               "1");
+    out.Sample(
+        labels + ",program_version=\"" +
+            FormatVersionWord(static_cast<uint16_t>(reading.Fields.Number(
+                offsetof(InterfaceBlock, ProgramVersion)))) +
+            "\",struct_version=\"" +
+            DecimalText(reading.Fields.Number(
+                offsetof(InterfaceBlock, StructVersion))) +
+            "\"",
+        "1");
   });
   out.Begin({"bramlink_network", FamilyType::Info, "",
              "The network the host is registered with."});
   each_up([&](const StatRecord& reading, const std::string& labels) {
-    out.Sample(labels + TextLabel("network_name", reading, "NetworkName") +
-                   TextLabel("plmn", reading, "Plmn") + ",network_mode=\"" +
-                   NetworkModeName(ModeOf(reading)) + "\"",
+    out.Sample(labels +
+                   TextLabel("network_name", reading,
+                             offsetof(InterfaceBlock, NetworkName)) +
+                   TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)) +
+                   ",network_mode=\"" + NetworkModeName(ModeOf(reading)) + "\"",
                "1");
   });
   if (cell_labels) {
     out.Begin({"bramlink_cell", FamilyType::Info, "",
                "The radio cell the host is attached to."});
     each_up([&](const StatRecord& reading, const std::string& labels) {
-      out.Sample(labels + TextLabel("lac", reading, "Lac") +
-                     TextLabel("cell_id", reading, "CellId"),
-                 "1");
+      out.Sample(
+          labels + TextLabel("lac", reading, offsetof(InterfaceBlock, Lac)) +
+              TextLabel("cell_id", reading, offsetof(InterfaceBlock, CellId)),
+          "1");
     });
   }
   return out.Finish();

@@ -5,6 +5,7 @@
 #define KOVREL_CTL_METRICS_H_
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ enum class MetricScale { Same, Thousand, Sixty, Hundredth };
 
 /// One metric taken from one number field of the block.
 struct BlockMetric {
-  const char* Field;  // the field's name in the block
-  const char* Name;   // the family's name; a counter's samples add _total
+  std::size_t Offset;  // the field's: offsetof(InterfaceBlock, ...)
+  const char* Name;    // the family's name; a counter's samples add _total
   MetricKind Kind;
   MetricScale Scale;
   const char* Unit;  // the OpenMetrics unit, last in the name; or empty

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "host/blank_bytes.h"
+#include "io/blank_bytes.h"
 
 namespace kovrel {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {

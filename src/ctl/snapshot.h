@@ -10,46 +10,31 @@
 #include <string>
 
 #include "host/block_view.h"
+#include "host/field_table.h"
 
 namespace kovrel {
 
-struct NumberField {
-  const char* Name;  // as in InterfaceBlock
-  bool (*Load)(const BlockView& view, int64_t* value);
-  const char* Metric;  // metric name, unit last
-  const char* Unit;    // OpenMetrics unit, or empty
-  const char* Help;
-};
+/// Whether a snapshot holds the field: every field of the table but the
+/// command exchange's.
+inline bool InSnapshot(const BlockField& field) { return !field.Exchange; }
 
-struct TextField {
-  const char* Name;  // as in InterfaceBlock
-  bool (*Read)(const BlockView& view, std::string* bytes);
-  const char* Label;  // label of the info metric
-};
-
-constexpr std::size_t NumberFieldCount = 14;
-constexpr std::size_t TextFieldCount = 7;
-
-/// In block order; NetworkMode and the texts follow their offsets too.
-extern const std::array<NumberField, NumberFieldCount> NumberFields;
-extern const std::array<TextField, TextFieldCount> TextFields;
-
+/// The values of the fields InSnapshot, by the table's index.
 struct Snapshot {
-  std::array<int64_t, NumberFieldCount> Numbers{};
-  std::array<std::string, TextFieldCount> Texts;  // raw bytes, undecoded
+  std::array<int64_t, BlockFieldCount> Numbers{};  // 0 for a text
+  std::array<std::string, BlockFieldCount> Texts;  // raw bytes, undecoded
 
   bool operator==(const Snapshot& other) const {
     return Numbers == other.Numbers && Texts == other.Texts;
   }
   bool operator!=(const Snapshot& other) const { return !(*this == other); }
 
-  /// The number field of that name; the name must be one of the table's.
-  int64_t Number(const char* name) const;
-  /// The raw bytes of the text field of that name; the same rule.
-  const std::string& Text(const char* name) const;
+  /// The number field at `offset` (offsetof(InterfaceBlock, ...)).
+  int64_t Number(std::size_t offset) const;
+  /// The text field at `offset`.
+  const std::string& Text(std::size_t offset) const;
 };
 
-/// Every field once, in block order; false when the view faulted.
+/// Every field InSnapshot once, in block order; false when the view faulted.
 bool ReadFields(const BlockView& view, Snapshot* snapshot);
 
 enum class SnapshotOutcome { Steady, Moving, Faulted };

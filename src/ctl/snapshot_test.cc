@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace kovrel {
@@ -21,38 +23,32 @@ TEST(SnapshotTest, ReadsEveryFieldAtItsPlaceAndWidth) {
   Snapshot snapshot;
   ASSERT_TRUE(ReadFields(BlockView(&block), &snapshot));
 
-  EXPECT_EQ(snapshot.Number("StructLength"), 4294967295);
-  EXPECT_EQ(snapshot.Number("ProgramVersion"), 0x0405);
-  EXPECT_EQ(snapshot.Number("NetworkMode"), 255);
-  EXPECT_EQ(snapshot.Number("SignalDbm"), -75);
-  EXPECT_EQ(snapshot.Number("UpSpeed"), 123456);
-  EXPECT_EQ(snapshot.Number("ProcessCounter"), 0x41414141);
-  EXPECT_EQ(snapshot.Number("SignalPercent"), 0x41);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, StructLength)),
+            4294967295);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, ProgramVersion)), 0x0405);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, NetworkMode)), 255);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, SignalDbm)), -75);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, UpSpeed)), 123456);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, ProcessCounter)),
+            0x41414141);
+  EXPECT_EQ(snapshot.Number(offsetof(InterfaceBlock, SignalPercent)), 0x41);
   // Texts without a NUL take their whole width and nothing beyond it.
-  EXPECT_EQ(snapshot.Texts[0], std::string(32, 'A'));  // NetworkName
-  EXPECT_EQ(snapshot.Texts[1], "");                    // Plmn
-  EXPECT_EQ(snapshot.Texts[3], std::string(5, 'A'));   // CellId
-  EXPECT_EQ(snapshot.Texts[4], "Connected");           // Message
-  EXPECT_EQ(snapshot.Texts[6], std::string(33, 'A'));  // ErrorMessage
+  EXPECT_EQ(snapshot.Text(offsetof(InterfaceBlock, NetworkName)),
+            std::string(32, 'A'));
+  EXPECT_EQ(snapshot.Text(offsetof(InterfaceBlock, Plmn)), "");
+  EXPECT_EQ(snapshot.Text(offsetof(InterfaceBlock, CellId)),
+            std::string(5, 'A'));
+  EXPECT_EQ(snapshot.Text(offsetof(InterfaceBlock, Message)), "Connected");
+  EXPECT_EQ(snapshot.Text(offsetof(InterfaceBlock, ErrorMessage)),
+            std::string(33, 'A'));
 }
 
-TEST(SnapshotTest, FieldTablesFollowTheBlock) {
-  const char* const numbers[] = {
-      "StructLength",  "StructVersion",      "ProgramVersion", "ProcessCounter",
-      "TotalVolumeKB", "TotalOnlineMinutes", "OnlineSeconds",  "OfflineSeconds",
-      "UpSpeed",       "DownSpeed",          "NetworkMode",    "SignalStrength",
-      "SignalPercent", "SignalDbm"};
-  const char* const texts[] = {"NetworkName", "Plmn",    "Lac",
-                               "CellId",      "Message", "MiniMessage",
-                               "ErrorMessage"};
-  ASSERT_EQ(std::size(numbers), NumberFields.size());
-  ASSERT_EQ(std::size(texts), TextFields.size());
-  for (std::size_t i = 0; i < NumberFields.size(); ++i) {
-    EXPECT_STREQ(NumberFields[i].Name, numbers[i]);
+TEST(SnapshotTest, HoldsEveryFieldButTheCommandExchange) {
+  std::vector<std::string> held;
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) held.push_back(field.Name);
   }
-  for (std::size_t i = 0; i < TextFields.size(); ++i) {
-    EXPECT_STREQ(TextFields[i].Name, texts[i]);
-  }
+  EXPECT_EQ(held, (std::vector<std::string>{"Command", "Reply"}));
 }
 
 /// Serves snapshots that differ in one number until `steady_from`, then the

@@ -5,8 +5,8 @@
 #include <fstream>
 #include <system_error>
 
-#include "ctl/ansi_text.h"
 #include "ctl/instances.h"
+#include "io/code_page.h"
 
 namespace kovrel {
 

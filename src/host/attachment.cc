@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "host/blank_bytes.h"
+#include "io/blank_bytes.h"
 
 namespace kovrel {
 namespace {

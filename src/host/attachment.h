@@ -1,6 +1,8 @@
-// How the console reaches the block: AttachInterface tries the instance's two
+// How a program reaches the block: AttachInterface tries the instance's two
 // names with the strongest right first, and the Attachment it returns holds
 // the open object and its view until it is destroyed (or detached early).
+// The console holds it for its prompt loop; kovrelctl asks for every try and
+// for a read-only view; FollowedBlock attaches anew when the host changes.
 #ifndef KOVREL_HOST_ATTACHMENT_H_
 #define KOVREL_HOST_ATTACHMENT_H_
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {

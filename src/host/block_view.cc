@@ -5,6 +5,50 @@
 
 namespace kovrel {
 
+bool BlockView::LoadField(const BlockField& field, int64_t* value) const {
+  // Every number field sits at a multiple of its width, so each load is one
+  // aligned access.
+  const volatile uint8_t* at =
+      reinterpret_cast<const volatile uint8_t*>(block_) + field.Offset;
+  const bool is_signed = field.Kind == FieldKind::Signed;
+  int64_t loaded = 0;
+  auto body = [&] {
+    switch (field.Width) {
+      case 4:
+        loaded = is_signed
+                     ? int64_t{*reinterpret_cast<const volatile int32_t*>(at)}
+                     : int64_t{*reinterpret_cast<const volatile uint32_t*>(at)};
+        break;
+      case 2:
+        loaded = is_signed
+                     ? int64_t{*reinterpret_cast<const volatile int16_t*>(at)}
+                     : int64_t{*reinterpret_cast<const volatile uint16_t*>(at)};
+        break;
+      default:
+        loaded = is_signed
+                     ? int64_t{*reinterpret_cast<const volatile int8_t*>(at)}
+                     : int64_t{*at};
+    }
+  };
+  if (!FaultGuarded(block_, InterfaceBlockSize, body)) return false;
+  *value = loaded;
+  return true;
+}
+
+bool BlockView::ReadField(const BlockField& field, std::string* text) const {
+  char copy[InterfaceBlockSize];
+  std::size_t length = 0;
+  const std::size_t width = field.Width;
+  const volatile char* source =
+      reinterpret_cast<const volatile char*>(block_) + field.Offset;
+  auto body = [&] {
+    while (length < width && (copy[length] = source[length]) != '\0') ++length;
+  };
+  if (!FaultGuarded(block_, InterfaceBlockSize, body)) return false;
+  text->assign(copy, length);
+  return true;
+}
+
 bool BlockView::ReplyHasBegun(bool* begun) const {
   char first = 0;
   const volatile char* reply = block_->Reply;

@@ -7,9 +7,11 @@
 #define KOVREL_HOST_BLOCK_VIEW_H_
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "host/fault_guard.h"
+#include "host/field_table.h"
 #include "host/interface_block.h"
 
 namespace kovrel {
@@ -43,6 +45,13 @@ class BlockView {
     text->assign(copy, length);
     return true;
   }
+
+  /// A number field of the table, loaded with one access of its width and
+  /// widened (sign-extended when Signed); false when the memory faulted.
+  bool LoadField(const BlockField& field, int64_t* value) const;
+
+  /// A text field of the table, read as ReadText reads it.
+  bool ReadField(const BlockField& field, std::string* text) const;
 
   /// True when the first byte of Reply is not NUL, i.e. a reply has begun.
   bool ReplyHasBegun(bool* begun) const;

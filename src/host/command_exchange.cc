@@ -49,37 +49,34 @@ bool PostCommand(BlockView& view, const std::string& line) {
 }
 
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter) {
-  struct Scope {
-    explicit Scope(ReplyWaiter& w) : waiter(w) { waiter.Begin(); }
-    ~Scope() { waiter.End(); }
-    ReplyWaiter& waiter;
-  } scope(waiter);
-  for (;;) {
+  return WaitUntil(waiter, [&view] {
     bool begun = false;
-    if (!view.ReplyHasBegun(&begun)) return WaitOutcome::Faulted;
-    if (begun) {
-      std::atomic_thread_fence(std::memory_order_acquire);
-      return WaitOutcome::Answered;
-    }
-    if (!waiter.Sleep(ReplyPollIntervalMs)) return WaitOutcome::Cancelled;
-  }
+    if (!view.ReplyHasBegun(&begun)) return Look::Faulted;
+    if (!begun) return Look::NotYet;
+    std::atomic_thread_fence(std::memory_order_acquire);
+    return Look::Done;
+  });
 }
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                ReplyWaiter& waiter, std::string* reply) {
-  if (!PostCommand(view, line)) return ExchangeOutcome::Faulted;
-  if (!line.empty() && line[0] == ReplyWaitPrefix) {
+                                ReplyWaiter& waiter, std::string* reply,
+                                ReplyWait wait) {
+  if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
+  const bool waits = wait == ReplyWait::Always ||
+                     (wait == ReplyWait::ByPrefix && !line.empty() &&
+                      line[0] == ReplyWaitPrefix);
+  if (waits) {
     switch (WaitForReply(view, waiter)) {
-      case WaitOutcome::Answered:
+      case WaitOutcome::Done:
         break;
       case WaitOutcome::Cancelled:
         return ExchangeOutcome::Cancelled;
       case WaitOutcome::Faulted:
-        return ExchangeOutcome::Faulted;
+        return ExchangeOutcome::FaultedWaiting;
     }
   }
   if (!view.ReadText(&InterfaceBlock::Reply, reply)) {
-    return ExchangeOutcome::Faulted;
+    return ExchangeOutcome::FaultedReading;
   }
   return ExchangeOutcome::Replied;
 }

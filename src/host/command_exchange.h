@@ -30,10 +30,10 @@ enum class CommandCheck {
 CommandCheck CheckCommand(const std::string& line, AccessMode mode,
                           bool unencodable = false);
 
-/// The console's words for a refusal: "You do not have WRITE access.", "The
-/// command holds a character outside the ANSI code page.", "The command is
-/// longer than 99 bytes.", "The command contains a NUL byte."; empty for
-/// Fits.
+/// The words for a refusal, the console's and kovrelctl's: "You do not have
+/// WRITE access.", "The command holds a character outside the ANSI code page.",
+/// "The command is longer than 99 bytes.", "The command contains a NUL byte.";
+/// empty for Fits.
 const char* CommandCheckText(CommandCheck check);
 
 /// Clears Reply, then writes the line and its NUL into Command, so that
@@ -41,19 +41,32 @@ const char* CommandCheckText(CommandCheck check);
 /// The caller has checked the line.
 bool PostCommand(BlockView& view, const std::string& line);
 
-enum class WaitOutcome { Answered, Cancelled, Faulted };
-
 /// Looks at Reply at once, then after every poll interval, until its first
 /// byte is not NUL, the waiter breaks the wait off, or the view faults.
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter);
 
-enum class ExchangeOutcome { Replied, Cancelled, Faulted };
+/// Whether an exchange waits for the reply.
+enum class ReplyWait {
+  ByPrefix,  // when the line begins with ReplyWaitPrefix
+  Always,
+  Never,
+};
 
-/// Posts the line, waits when it begins with ReplyWaitPrefix, and reads
-/// Reply into `reply` (at once for other lines: whatever is there, usually
-/// nothing). The caller has checked the line.
+/// How an exchange ended; a block fault says which step it cut short.
+enum class ExchangeOutcome {
+  Replied,
+  Cancelled,
+  FaultedPosting,
+  FaultedWaiting,
+  FaultedReading,
+};
+
+/// Posts the line, waits as `wait` says, and reads Reply into `reply` (at
+/// once when it does not wait: whatever is there, usually nothing). The
+/// caller has checked the line.
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
-                                ReplyWaiter& waiter, std::string* reply);
+                                ReplyWaiter& waiter, std::string* reply,
+                                ReplyWait wait = ReplyWait::ByPrefix);
 
 }  // namespace kovrel
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "test.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -66,7 +66,7 @@ TEST_F(ExchangeTest, AnAnswerAlreadyThereEndsTheWaitWithoutASleep) {
   waiter_.on_sleep = [](int) { return false; };
   ASSERT_TRUE(PostCommand(view_, ":q"));
   std::memcpy(block_.Reply, "done", 5);
-  EXPECT_EQ(WaitOutcome::Answered, WaitForReply(view_, waiter_));
+  EXPECT_EQ(WaitOutcome::Done, WaitForReply(view_, waiter_));
   EXPECT_TRUE(waiter_.sleeps.empty());
   EXPECT_EQ(1, waiter_.begins);
   EXPECT_EQ(1, waiter_.ends);

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "test_pages.h"
+#include "testing/test_pages.h"
 
 namespace kovrel {
 namespace {

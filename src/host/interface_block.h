@@ -1,6 +1,6 @@
 // The record that the connection manager publishes at the start of its
 // named mapping. The layout is a shared-memory format: every field keeps its
-// place and width, including the ranges the console never touches.
+// place and width, including the ranges no program touches.
 #ifndef KOVREL_HOST_INTERFACE_BLOCK_H_
 #define KOVREL_HOST_INTERFACE_BLOCK_H_
 

@@ -9,23 +9,6 @@ namespace kovrel {
 namespace sim {
 namespace {
 
-#define KOVREL_SIM_FIELD(name, kind)                                     \
-  FieldInfo {                                                            \
-#name, offsetof(InterfaceBlock, name), sizeof(InterfaceBlock::name), \
-        FieldKind::kind                                                  \
-  }
-
-bool SameName(const std::string& a, const char* b) {
-  if (a.size() != std::strlen(b)) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) {
-      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
 bool SplitSetting(const std::string& setting, std::string* key,
                   std::string* value, std::string* err) {
   const std::size_t equals = setting.find('=');
@@ -38,7 +21,7 @@ bool SplitSetting(const std::string& setting, std::string* key,
   return true;
 }
 
-bool ParseNumberValue(const FieldInfo& field, const std::string& value,
+bool ParseNumberValue(const BlockField& field, const std::string& value,
                       uint32_t* number, std::string* err) {
   const uint64_t raw_max = field.Width == 4   ? 0xFFFFFFFFu
                            : field.Width == 2 ? 0xFFFFu
@@ -73,99 +56,61 @@ bool ParseNumberValue(const FieldInfo& field, const std::string& value,
   return true;
 }
 
-const std::vector<const char*> kDefaultSettings = {
-    "StructLength=984",
-    "StructVersion=1",
-    "ProgramVersion=0x0405",
-    "ProcessCounter=42",
-    "TotalVolumeKB=1234567",
-    "TotalOnlineMinutes=4321",
-    "OnlineSeconds=3725",
-    "OfflineSeconds=17",
-    "UpSpeed=123456",
-    "DownSpeed=460800",
-    "NetworkMode=2",
-    "SignalStrength=21",
-    "SignalPercent=68",
-    "SignalDbm=-71",
-    "NetworkName=Sim Network",
-    "Plmn=00101",
-    "Lac=4F2A",
-    "CellId=B1C3",
-    "Message=Connected",
-    "MiniMessage=Online",
-    "ErrorMessage=No error",
+const std::vector<Setting> kDefaultSettings = {
+    {offsetof(InterfaceBlock, StructLength), "984"},
+    {offsetof(InterfaceBlock, StructVersion), "1"},
+    {offsetof(InterfaceBlock, ProgramVersion), "0x0405"},
+    {offsetof(InterfaceBlock, ProcessCounter), "42"},
+    {offsetof(InterfaceBlock, TotalVolumeKB), "1234567"},
+    {offsetof(InterfaceBlock, TotalOnlineMinutes), "4321"},
+    {offsetof(InterfaceBlock, OnlineSeconds), "3725"},
+    {offsetof(InterfaceBlock, OfflineSeconds), "17"},
+    {offsetof(InterfaceBlock, UpSpeed), "123456"},
+    {offsetof(InterfaceBlock, DownSpeed), "460800"},
+    {offsetof(InterfaceBlock, NetworkMode), "2"},
+    {offsetof(InterfaceBlock, SignalStrength), "21"},
+    {offsetof(InterfaceBlock, SignalPercent), "68"},
+    {offsetof(InterfaceBlock, SignalDbm), "-71"},
+    {offsetof(InterfaceBlock, NetworkName), "Sim Network"},
+    {offsetof(InterfaceBlock, Plmn), "00101"},
+    {offsetof(InterfaceBlock, Lac), "4F2A"},
+    {offsetof(InterfaceBlock, CellId), "B1C3"},
+    {offsetof(InterfaceBlock, Message), "Connected"},
+    {offsetof(InterfaceBlock, MiniMessage), "Online"},
+    {offsetof(InterfaceBlock, ErrorMessage), "No error"},
 };
 
-const std::vector<const char*> kDemoSettings = {
-    "StructLength=984",
-    "StructVersion=1",
-    "ProgramVersion=0x0405",
-    "ProcessCounter=1",
-    "TotalVolumeKB=52800",
-    "TotalOnlineMinutes=1310",
-    "OnlineSeconds=0",
-    "OfflineSeconds=4",
-    "UpSpeed=48213",
-    "DownSpeed=312577",
-    "NetworkMode=2",
-    "SignalStrength=19",
-    "SignalPercent=61",
-    "SignalDbm=-75",
-    "NetworkName=Demo Mobile",
-    "Plmn=26201",
-    "Lac=1A2B",
-    "CellId=3C4D",
-    "Message=Connected to Demo Mobile",
-    "MiniMessage=Online",
-    "ErrorMessage=",
+const std::vector<Setting> kDemoSettings = {
+    {offsetof(InterfaceBlock, StructLength), "984"},
+    {offsetof(InterfaceBlock, StructVersion), "1"},
+    {offsetof(InterfaceBlock, ProgramVersion), "0x0405"},
+    {offsetof(InterfaceBlock, ProcessCounter), "1"},
+    {offsetof(InterfaceBlock, TotalVolumeKB), "52800"},
+    {offsetof(InterfaceBlock, TotalOnlineMinutes), "1310"},
+    {offsetof(InterfaceBlock, OnlineSeconds), "0"},
+    {offsetof(InterfaceBlock, OfflineSeconds), "4"},
+    {offsetof(InterfaceBlock, UpSpeed), "48213"},
+    {offsetof(InterfaceBlock, DownSpeed), "312577"},
+    {offsetof(InterfaceBlock, NetworkMode), "2"},
+    {offsetof(InterfaceBlock, SignalStrength), "19"},
+    {offsetof(InterfaceBlock, SignalPercent), "61"},
+    {offsetof(InterfaceBlock, SignalDbm), "-75"},
+    {offsetof(InterfaceBlock, NetworkName), "Demo Mobile"},
+    {offsetof(InterfaceBlock, Plmn), "26201"},
+    {offsetof(InterfaceBlock, Lac), "1A2B"},
+    {offsetof(InterfaceBlock, CellId), "3C4D"},
+    {offsetof(InterfaceBlock, Message), "Connected to Demo Mobile"},
+    {offsetof(InterfaceBlock, MiniMessage), "Online"},
+    {offsetof(InterfaceBlock, ErrorMessage), ""},
 };
 
 }  // namespace
-
-const std::vector<FieldInfo>& Fields() {
-  static const std::vector<FieldInfo> fields = {
-      KOVREL_SIM_FIELD(StructLength, Unsigned),
-      KOVREL_SIM_FIELD(StructVersion, Unsigned),
-      KOVREL_SIM_FIELD(ProgramVersion, Unsigned),
-      KOVREL_SIM_FIELD(Command, Text),
-      KOVREL_SIM_FIELD(ProcessCounter, Unsigned),
-      KOVREL_SIM_FIELD(TotalVolumeKB, Unsigned),
-      KOVREL_SIM_FIELD(TotalOnlineMinutes, Unsigned),
-      KOVREL_SIM_FIELD(OnlineSeconds, Unsigned),
-      KOVREL_SIM_FIELD(OfflineSeconds, Unsigned),
-      KOVREL_SIM_FIELD(UpSpeed, Unsigned),
-      KOVREL_SIM_FIELD(DownSpeed, Unsigned),
-      KOVREL_SIM_FIELD(NetworkMode, Unsigned),
-      KOVREL_SIM_FIELD(SignalStrength, Unsigned),
-      KOVREL_SIM_FIELD(SignalPercent, Unsigned),
-      KOVREL_SIM_FIELD(SignalDbm, Signed),
-      KOVREL_SIM_FIELD(NetworkName, Text),
-      KOVREL_SIM_FIELD(Plmn, Text),
-      KOVREL_SIM_FIELD(Lac, Text),
-      KOVREL_SIM_FIELD(CellId, Text),
-      KOVREL_SIM_FIELD(Message, Text),
-      KOVREL_SIM_FIELD(MiniMessage, Text),
-      KOVREL_SIM_FIELD(ErrorMessage, Text),
-      KOVREL_SIM_FIELD(Reply, Text),
-  };
-  return fields;
-}
-
-#undef KOVREL_SIM_FIELD
-
-const FieldInfo* FindField(const std::string& name) {
-  for (const FieldInfo& field : Fields()) {
-    if (SameName(name, field.Name)) return &field;
-  }
-  return nullptr;
-}
 
 bool ParseFieldSetting(const std::string& setting, BlockEdit* edit,
                        std::string* err) {
   std::string name, value;
   if (!SplitSetting(setting, &name, &value, err)) return false;
-  const FieldInfo* field = FindField(name);
+  const BlockField* field = FindField(name);
   if (field == nullptr) {
     *err = "no field named \"" + name + "\"";
     return false;
@@ -240,17 +185,23 @@ void StoreNumber(volatile uint8_t* at, std::size_t width, uint32_t value) {
   }
 }
 
+std::string SettingText(const Setting& setting) {
+  return std::string(FieldAt(setting.Offset)->Name) + "=" + setting.Value;
+}
+
 void ApplySettings(volatile InterfaceBlock* block,
-                   const std::vector<const char*>& settings) {
-  for (const char* setting : settings) {
+                   const std::vector<Setting>& settings) {
+  for (const Setting& setting : settings) {
     BlockEdit edit;
     std::string err;
-    if (ParseFieldSetting(setting, &edit, &err)) ApplyEdit(block, edit);
+    if (ParseFieldSetting(SettingText(setting), &edit, &err)) {
+      ApplyEdit(block, edit);
+    }
   }
 }
 
-const std::vector<const char*>& DefaultSettings() { return kDefaultSettings; }
-const std::vector<const char*>& DemoSettings() { return kDemoSettings; }
+const std::vector<Setting>& DefaultSettings() { return kDefaultSettings; }
+const std::vector<Setting>& DemoSettings() { return kDemoSettings; }
 
 std::string ReadCommand(const volatile InterfaceBlock* block) {
   std::string text;

@@ -1,7 +1,8 @@
-// The stand-in host's side of the shared block: the fields by name, edits
-// made from "FIELD=VALUE" and "OFFSET=HEX", and the few reads and writes of
-// the command exchange. Another process writes the block at any moment, so
-// every access here is volatile, each number with one access of its width.
+// The stand-in host's side of the shared block: edits made from
+// "FIELD=VALUE" (fields from the host layer's table) and "OFFSET=HEX", the
+// starting values, and the few reads and writes of the command exchange.
+// Another process writes the block at any moment, so every access here is
+// volatile, each number with one access of its width.
 #ifndef KOVREL_TOOLS_BRAMLINK_SIM_BLOCK_FIELDS_H_
 #define KOVREL_TOOLS_BRAMLINK_SIM_BLOCK_FIELDS_H_
 
@@ -10,25 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "host/field_table.h"
 #include "host/interface_block.h"
 
 namespace kovrel {
 namespace sim {
-
-enum class FieldKind { Unsigned, Signed, Text };
-
-struct FieldInfo {
-  const char* Name;
-  std::size_t Offset;
-  std::size_t Width;
-  FieldKind Kind;
-};
-
-/// Every named field of the block, in layout order.
-const std::vector<FieldInfo>& Fields();
-
-/// The field of that name (any letter case), or null.
-const FieldInfo* FindField(const std::string& name);
 
 /// One change to the block: a number stored with one access of its width,
 /// or bytes stored one by one.
@@ -55,13 +42,23 @@ void ApplyEdit(volatile InterfaceBlock* block, const BlockEdit& edit);
 /// that width, so a reader never sees half of it; `at` is aligned to it.
 void StoreNumber(volatile uint8_t* at, std::size_t width, uint32_t value);
 
+/// A built-in starting value: the field at `Offset` gets `Value`, written as
+/// --set takes it.
+struct Setting {
+  std::size_t Offset;
+  const char* Value;
+};
+
+/// "FIELD=VALUE", as --set takes it and --help shows it.
+std::string SettingText(const Setting& setting);
+
 /// Applies settings that are known to be valid (the built-in tables).
 void ApplySettings(volatile InterfaceBlock* block,
-                   const std::vector<const char*>& settings);
+                   const std::vector<Setting>& settings);
 
-/// The built-in starting values, as FIELD=VALUE settings.
-const std::vector<const char*>& DefaultSettings();
-const std::vector<const char*>& DemoSettings();
+/// The built-in starting values, in layout order.
+const std::vector<Setting>& DefaultSettings();
+const std::vector<Setting>& DemoSettings();
 
 /// Command's text: its bytes up to the first NUL, all 100 without one.
 std::string ReadCommand(const volatile InterfaceBlock* block);

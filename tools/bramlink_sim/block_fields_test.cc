@@ -128,34 +128,13 @@ TEST(BlockSettingErrorsTest, RefusesWhatDoesNotFit) {
   }
 }
 
-TEST(BlockFieldsTableTest, MatchesTheRecord) {
-  // The table drives every --set; a wrong offset would go unnoticed by the
-  // compiler.
-  const FieldInfo* plmn = FindField("PLMN");
-  ASSERT_NE(nullptr, plmn);
-  EXPECT_EQ(186u, plmn->Offset);
-  EXPECT_EQ(7u, plmn->Width);
-  EXPECT_EQ(FieldKind::Signed, FindField("SignalDbm")->Kind);
-  EXPECT_EQ(nullptr, FindField("Reserved1"));
-  std::size_t end = 0;
-  for (const FieldInfo& field : Fields()) {
-    SCOPED_TRACE(field.Name);
-    EXPECT_GE(field.Offset, end);
-    if (field.Kind != FieldKind::Text) {
-      EXPECT_EQ(0u, field.Offset % field.Width);
-    }
-    end = field.Offset + field.Width;
-  }
-  EXPECT_EQ(InterfaceBlockSize, end);
-}
-
 TEST(BlockFieldsTableTest, BuiltInValuesAreAllValid) {
   for (const auto* settings : {&DefaultSettings(), &DemoSettings()}) {
-    for (const char* setting : *settings) {
-      SCOPED_TRACE(setting);
+    for (const Setting& setting : *settings) {
+      SCOPED_TRACE(SettingText(setting));
       BlockEdit edit;
       std::string err;
-      EXPECT_TRUE(ParseFieldSetting(setting, &edit, &err)) << err;
+      EXPECT_TRUE(ParseFieldSetting(SettingText(setting), &edit, &err)) << err;
     }
   }
 }

@@ -13,6 +13,7 @@
 #include "churn.h"
 #include "command_watch.h"
 #include "demo.h"
+#include "host/command_exchange.h"
 #include "host/interface_block.h"
 #include "input_reader.h"
 #include "sim_options.h"
@@ -69,7 +70,7 @@ class Simulator {
   bool alive_ = true;  // false after shrink or unlink: hands off the block
   std::unique_ptr<CommandWatch> watch_;
   DemoState demo_;
-  std::unique_ptr<ChurnRandom> churn_;  // set in churn mode
+  std::unique_ptr<SimRandom> churn_;  // set in churn mode
   uint64_t churn_round_ = 0;
   Clock::time_point next_tick_;
   bool pending_ = false;  // a reply waits for its delay
@@ -78,7 +79,7 @@ class Simulator {
 };
 
 void Simulator::Publish() {
-  if (options_.Size >= InterfaceBlockSize) {
+  if (options_.Mapping.Size >= InterfaceBlockSize) {
     block_ = static_cast<volatile InterfaceBlock*>(mapping_->View());
   } else {
     local_.reset(new InterfaceBlock());
@@ -91,18 +92,19 @@ void Simulator::Publish() {
     ApplySettings(block_, options_.Demo ? DemoSettings() : DefaultSettings());
   }
   for (const BlockEdit& edit : options_.Edits) ApplyEdit(block_, edit);
-  if (options_.Demo) demo_ = DemoStateFrom(block_);
   if (options_.Churn) {
     // The marker goes behind the block too when the object is larger, so a
     // reader running past Reply shows it.
-    const std::size_t tail = local_ ? 0 : options_.Size - InterfaceBlockSize;
+    const std::size_t tail =
+        local_ ? 0 : options_.Mapping.Size - InterfaceBlockSize;
     ChurnMarkUnused(block_, tail);
-    churn_.reset(new ChurnRandom(options_.ChurnSeed));
+    churn_.reset(new SimRandom(options_.ChurnSeed));
     ChurnRound(block_, churn_round_++, churn_.get());
   }
-  if (local_ && options_.Size > 0) {
+  if (local_ && options_.Mapping.Size > 0) {
     volatile uint8_t* object = static_cast<volatile uint8_t*>(mapping_->View());
-    for (std::size_t i = 0; i < options_.Size; ++i) object[i] = bytes[i];
+    for (std::size_t i = 0; i < options_.Mapping.Size; ++i)
+      object[i] = bytes[i];
   }
   watch_.reset(new CommandWatch(ReadCommand(block_)));
 }
@@ -123,9 +125,8 @@ bool Simulator::Control(const std::string& line) {
         WriteLine("error the block is gone");
         return false;
       }
+      // The demo goes on from the numbers just set: they are its state.
       ApplyEdit(block_, control.Change);
-      // The demo goes on from the numbers just set.
-      if (options_.Demo) DemoTakeNumbers(&demo_, block_);
       break;
     case ControlLine::Reply:
       reply_.Text = control.Text;
@@ -161,25 +162,23 @@ bool Simulator::Control(const std::string& line) {
 void Simulator::Poll(Clock::time_point now) {
   if (options_.Demo && now >= next_tick_) {
     while (now >= next_tick_) {
-      DemoTick(&demo_);
+      DemoTick(&demo_, block_);
       next_tick_ += std::chrono::seconds(1);
     }
-    DemoPublish(&demo_, block_);
   }
   const std::string command = ReadCommand(block_);
   if (watch_->Poll(command, ReplyIsEmpty(block_))) {
     WriteLine("command " + EscapeBytes(command));
-    bool replies = command[0] == ':';
+    bool replies = command[0] == ReplyWaitPrefix;
     std::string reply = reply_.Text;
     uint64_t delay_ms = reply_.DelayMs;
     if (options_.Demo) {
-      const DemoAnswer answer = DemoCommand(&demo_, command);
+      const DemoAnswer answer = DemoCommand(block_, command);
       if (!reply_.Explicit) {
         replies = answer.Replies;
         reply = answer.Text;
         delay_ms += answer.DelayMs;
       }
-      DemoPublish(&demo_, block_);
     }
     if (churn_ && !reply_.Explicit) reply = ChurnReply(churn_.get());
     pending_ = replies && !reply_.Never;
@@ -265,17 +264,9 @@ int main(int argc, char** argv) {
       break;
   }
   InitProcess();
-  MappingRequest request;
-  request.Name = options.Name;
-  request.Size = options.Size;
-  request.PermissionsGiven = options.PermissionsGiven;
-  request.Permissions = options.Permissions;
-  request.SddlGiven = options.SddlGiven;
-  request.Sddl = options.Sddl;
-  request.File = options.File;
   OwnedMapping mapping;
   std::string note;
-  if (!mapping.Create(request, &err, &note)) {
+  if (!mapping.Create(options.Mapping, &err, &note)) {
     WriteError("bramlink-sim: " + err);
     return 2;
   }

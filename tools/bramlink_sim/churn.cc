@@ -11,10 +11,13 @@ uint32_t WidthMask(std::size_t width) {
   return width >= 4 ? 0xFFFFFFFFu : (uint32_t{1} << (8 * width)) - 1;
 }
 
-bool IsChurned(const FieldInfo& field) {
-  // Command is the console's; Reply is written only as an answer.
-  return field.Offset != offsetof(InterfaceBlock, Command) &&
-         field.Offset != offsetof(InterfaceBlock, Reply);
+/// A byte that IsChurnTextByte accepts, above 0x7F when `high`.
+uint8_t TextByte(SimRandom* random, bool high) {
+  if (high) return static_cast<uint8_t>(0x80 + random->Below(0x80));
+  for (;;) {
+    const uint8_t byte = static_cast<uint8_t>(1 + random->Below(0x7F));
+    if (IsChurnTextByte(byte)) return byte;
+  }
 }
 
 }  // namespace
@@ -23,27 +26,7 @@ bool IsChurnTextByte(uint8_t byte) {
   return byte != 0 && byte != '\r' && byte != '\n' && byte != ChurnMarker;
 }
 
-ChurnRandom::ChurnRandom(uint64_t seed)
-    : state_(seed * 0x9E3779B97F4A7C15ull + 0x2545F4914F6CDD1Dull) {
-  if (state_ == 0) state_ = 1;  // xorshift stays at zero for ever
-}
-
-uint32_t ChurnRandom::Next() {
-  state_ ^= state_ >> 12;
-  state_ ^= state_ << 25;
-  state_ ^= state_ >> 27;
-  return static_cast<uint32_t>((state_ * 0x2545F4914F6CDD1Dull) >> 32);
-}
-
-uint8_t ChurnRandom::TextByte(bool high) {
-  if (high) return static_cast<uint8_t>(0x80 + Below(0x80));
-  for (;;) {
-    const uint8_t byte = static_cast<uint8_t>(1 + Below(0x7F));
-    if (IsChurnTextByte(byte)) return byte;
-  }
-}
-
-uint32_t ChurnNumber(std::size_t width, uint64_t step, ChurnRandom* random) {
+uint32_t ChurnNumber(std::size_t width, uint64_t step, SimRandom* random) {
   const uint32_t mask = WidthMask(width);
   const uint32_t top = (mask >> 1) + 1;
   switch (step % kNumberCycle) {
@@ -66,7 +49,7 @@ uint32_t ChurnNumber(std::size_t width, uint64_t step, ChurnRandom* random) {
   }
 }
 
-std::string ChurnText(std::size_t width, uint64_t step, ChurnRandom* random) {
+std::string ChurnText(std::size_t width, uint64_t step, SimRandom* random) {
   std::string text;
   switch (step % kTextCycle) {
     case 0:  // empty
@@ -82,18 +65,18 @@ std::string ChurnText(std::size_t width, uint64_t step, ChurnRandom* random) {
     }
     case 2:  // the full width without NUL
       while (text.size() < width)
-        text.push_back(static_cast<char>(random->TextByte(random->Below(2))));
+        text.push_back(static_cast<char>(TextByte(random, random->Below(2))));
       break;
     case 3: {  // high bytes, up to the full width
       const std::size_t size = 1 + random->Below(static_cast<uint32_t>(width));
       while (text.size() < size)
-        text.push_back(static_cast<char>(random->TextByte(true)));
+        text.push_back(static_cast<char>(TextByte(random, true)));
       break;
     }
     case 4: {  // any length, any text byte
       const std::size_t size = random->Below(static_cast<uint32_t>(width + 1));
       while (text.size() < size)
-        text.push_back(static_cast<char>(random->TextByte(random->Below(2))));
+        text.push_back(static_cast<char>(TextByte(random, random->Below(2))));
       break;
     }
     default:  // the full width of control bytes and blanks
@@ -106,12 +89,12 @@ std::string ChurnText(std::size_t width, uint64_t step, ChurnRandom* random) {
     text.push_back('\0');
     // Behind the NUL: text bytes that a reader going too far would show.
     while (text.size() < width)
-      text.push_back(static_cast<char>(random->TextByte(random->Below(2))));
+      text.push_back(static_cast<char>(TextByte(random, random->Below(2))));
   }
   return text;
 }
 
-std::string ChurnReply(ChurnRandom* random) {
+std::string ChurnReply(SimRandom* random) {
   std::size_t size;
   switch (random->Below(8)) {
     case 0:
@@ -126,16 +109,17 @@ std::string ChurnReply(ChurnRandom* random) {
   std::string text;
   text.reserve(size);
   while (text.size() < size)
-    text.push_back(static_cast<char>(random->TextByte(random->Below(2))));
+    text.push_back(static_cast<char>(TextByte(random, random->Below(2))));
   return text;
 }
 
 void ChurnRound(volatile InterfaceBlock* block, uint64_t round,
-                ChurnRandom* random) {
+                SimRandom* random) {
   volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(block);
   uint64_t place = 0;
-  for (const FieldInfo& field : Fields()) {
-    if (!IsChurned(field)) continue;
+  for (const BlockField& field : BlockFields) {
+    // Command is the console's; Reply is written only as an answer.
+    if (field.Exchange) continue;
     const uint64_t step = round + place++;
     volatile uint8_t* at = bytes + field.Offset;
     if (field.Kind == FieldKind::Text) {
@@ -150,18 +134,12 @@ void ChurnRound(volatile InterfaceBlock* block, uint64_t round,
 
 void ChurnMarkUnused(volatile InterfaceBlock* block, std::size_t tail_size) {
   volatile uint8_t* bytes = reinterpret_cast<volatile uint8_t*>(block);
-  const struct {
-    std::size_t Offset, Size;
-  } kUnused[] = {
-      {offsetof(InterfaceBlock, Reserved1), sizeof(InterfaceBlock::Reserved1)},
-      {offsetof(InterfaceBlock, Reserved2), sizeof(InterfaceBlock::Reserved2)},
-      {offsetof(InterfaceBlock, Reserved3), sizeof(InterfaceBlock::Reserved3)},
-      {InterfaceBlockSize, tail_size},
-  };
-  for (const auto& range : kUnused) {
+  for (const ReservedRange& range : ReservedRanges) {
     for (std::size_t i = 0; i < range.Size; ++i)
       bytes[range.Offset + i] = ChurnMarker;
   }
+  for (std::size_t i = 0; i < tail_size; ++i)
+    bytes[InterfaceBlockSize + i] = ChurnMarker;
 }
 
 }  // namespace sim

@@ -13,6 +13,7 @@
 
 #include "block_fields.h"
 #include "host/interface_block.h"
+#include "sim_random.h"
 
 namespace kovrel {
 namespace sim {
@@ -25,40 +26,24 @@ constexpr uint8_t ChurnMarker = 0x7F;
 /// the marker.
 bool IsChurnTextByte(uint8_t byte);
 
-/// A small, fast generator (xorshift64*), the same sequence for one seed.
-class ChurnRandom {
- public:
-  explicit ChurnRandom(uint64_t seed);
-  uint32_t Next();
-  /// 0 to n - 1; n > 0.
-  uint32_t Below(uint32_t n) {
-    return static_cast<uint32_t>((uint64_t{Next()} * n) >> 32);
-  }
-  /// A byte that IsChurnTextByte accepts, above 0x7F when `high`.
-  uint8_t TextByte(bool high);
-
- private:
-  uint64_t state_;
-};
-
 /// The raw bits a number field of `width` bytes (1, 2 or 4) gets in `step`:
 /// all ones, zero, the top bit alone (the least signed value), all but the
 /// top bit (the greatest), then four random values; the cycle repeats.
-uint32_t ChurnNumber(std::size_t width, uint64_t step, ChurnRandom* random);
+uint32_t ChurnNumber(std::size_t width, uint64_t step, SimRandom* random);
 
 /// The `width` bytes a text field gets in `step`: empty, a short text, the
 /// full width without NUL, high bytes, or a random length; a NUL ends a text
 /// shorter than the field, and random text bytes fill the field behind it.
-std::string ChurnText(std::size_t width, uint64_t step, ChurnRandom* random);
+std::string ChurnText(std::size_t width, uint64_t step, SimRandom* random);
 
 /// A reply of 1 to 600 text bytes; 1 and 600 come often.
-std::string ChurnReply(ChurnRandom* random);
+std::string ChurnReply(SimRandom* random);
 
 /// Rewrites every field the statistics report shows, once. Each field takes
 /// its own step in the cycles (`round` plus its place), so one report mixes
 /// them. Numbers go with one store of their width, texts byte by byte.
 void ChurnRound(volatile InterfaceBlock* block, uint64_t round,
-                ChurnRandom* random);
+                SimRandom* random);
 
 /// Writes the marker into the block's unused ranges and into `tail_size`
 /// bytes behind the block.

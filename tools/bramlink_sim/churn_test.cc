@@ -22,7 +22,7 @@ TEST(ChurnTest, NumbersReachTheExtremesOfEveryWidth) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.width);
-    ChurnRandom random(7);
+    SimRandom random(7);
     std::set<uint32_t> seen;
     for (uint64_t step = 0; step < kRounds; ++step) {
       const uint32_t value = ChurnNumber(c.width, step, &random);
@@ -40,7 +40,7 @@ TEST(ChurnTest, NumbersReachTheExtremesOfEveryWidth) {
 TEST(ChurnTest, TextsCoverEveryShapeAndNeverHoldTheFramingBytes) {
   for (std::size_t width : {5u, 7u, 32u, 65u}) {
     SCOPED_TRACE(width);
-    ChurnRandom random(3);
+    SimRandom random(3);
     bool empty = false, full = false, high = false, short_text = false;
     for (uint64_t step = 0; step < kRounds; ++step) {
       const std::string field = ChurnText(width, step, &random);
@@ -70,7 +70,7 @@ TEST(ChurnTest, TextsCoverEveryShapeAndNeverHoldTheFramingBytes) {
 }
 
 TEST(ChurnTest, RepliesRunFromOneTo600BytesOfTextBytes) {
-  ChurnRandom random(11);
+  SimRandom random(11);
   std::set<std::size_t> sizes;
   for (int i = 0; i < 2000; ++i) {
     const std::string reply = ChurnReply(&random);
@@ -107,7 +107,7 @@ TEST(ChurnTest, RoundsWriteOnlyTheStatisticsFields) {
   uint8_t before[sizeof memory];
   std::memcpy(before, &memory, sizeof memory);
   std::vector<bool> changed(sizeof memory, false);
-  ChurnRandom random(5);
+  SimRandom random(5);
   for (uint64_t round = 0; round < 64; ++round) {
     ChurnRound(block, round, &random);
     const uint8_t* now = reinterpret_cast<const uint8_t*>(&memory);
@@ -132,7 +132,7 @@ TEST(ChurnTest, RoundsWriteOnlyTheStatisticsFields) {
 }
 
 TEST(ChurnTest, TheSameSeedGivesTheSameValues) {
-  ChurnRandom a(42), b(42), c(43);
+  SimRandom a(42), b(42), c(43);
   bool differs = false;
   for (int i = 0; i < 100; ++i) {
     const uint32_t value = a.Next();

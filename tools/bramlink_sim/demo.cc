@@ -4,24 +4,35 @@
 #include <utility>
 
 #include "block_fields.h"
-#include "host/blank_bytes.h"
+#include "host/command_exchange.h"
+#include "io/blank_bytes.h"
 
 namespace kovrel {
 namespace sim {
 namespace {
 
 constexpr uint8_t kUmts = 2;
+constexpr uint8_t kMaxSignal = 31;
 
-/// A small linear congruential step: the same wobble every run.
-uint32_t NextRandom(DemoState* state, uint32_t range) {
-  state->Random = state->Random * 1103515245u + 12345u;
-  return (state->Random >> 16) % range;
+bool Online(const volatile InterfaceBlock* block) {
+  return block->NetworkMode != 0;
 }
 
-void SetSignal(DemoState* state, uint8_t strength) {
-  state->SignalStrength = strength;
-  state->SignalPercent = static_cast<uint8_t>(strength * 100 / 31);
-  state->SignalDbm = static_cast<int16_t>(-113 + 2 * strength);
+void SetSignal(volatile InterfaceBlock* block, uint8_t strength) {
+  block->SignalStrength = strength;
+  block->SignalPercent = static_cast<uint8_t>(strength * 100 / kMaxSignal);
+  block->SignalDbm = static_cast<int16_t>(-113 + 2 * strength);
+}
+
+/// NetworkName up to its NUL, or a stand-in when it is empty.
+std::string NetworkName(const volatile InterfaceBlock* block) {
+  std::string name;
+  for (std::size_t i = 0; i < sizeof block->NetworkName; ++i) {
+    const char c = block->NetworkName[i];
+    if (c == '\0') break;
+    name.push_back(c);
+  }
+  return name.empty() ? "the network" : name;
 }
 
 std::string WithoutTrailingBlanks(const std::string& text) {
@@ -52,37 +63,34 @@ std::string Rate(uint32_t bytes_per_second) {
   return text;
 }
 
-void GoOnline(DemoState* state) {
-  state->Online = true;
-  state->OnlineSeconds = 0;
-  state->NetworkMode = kUmts;
-  state->Message = "Connected to " + state->NetworkName;
-  state->MiniMessage = "Online";
-  state->TextsChanged = true;
+void GoOnline(volatile InterfaceBlock* block) {
+  block->OnlineSeconds = 0;
+  block->NetworkMode = kUmts;
+  StoreText(block->Message, "Connected to " + NetworkName(block));
+  StoreText(block->MiniMessage, "Online");
 }
 
-void GoOffline(DemoState* state) {
-  state->Online = false;
-  state->OnlineSeconds = 0;
-  state->OfflineSeconds = 0;
-  state->UpSpeed = 0;
-  state->DownSpeed = 0;
-  state->NetworkMode = 0;
-  state->Message = "Disconnected on request";
-  state->MiniMessage = "Offline";
-  state->TextsChanged = true;
+void GoOffline(volatile InterfaceBlock* block) {
+  block->OnlineSeconds = 0;
+  block->OfflineSeconds = 0;
+  block->UpSpeed = 0;
+  block->DownSpeed = 0;
+  block->NetworkMode = 0;
+  StoreText(block->Message, "Disconnected on request");
+  StoreText(block->MiniMessage, "Offline");
 }
 
-std::string Status(const DemoState& state) {
-  const std::string signal = "signal " + std::to_string(state.SignalPercent) +
-                             " % (" + std::to_string(state.SignalDbm) + " dBm)";
-  if (!state.Online) {
-    return "Offline for " + Duration(state.OfflineSeconds) + ", " + signal +
+std::string Status(const volatile InterfaceBlock* block) {
+  const std::string signal = "signal " + std::to_string(block->SignalPercent) +
+                             " % (" + std::to_string(block->SignalDbm) +
+                             " dBm)";
+  if (!Online(block)) {
+    return "Offline for " + Duration(block->OfflineSeconds) + ", " + signal +
            ".";
   }
-  return "Online on " + state.NetworkName + " for " +
-         Duration(state.OnlineSeconds) + ", down " + Rate(state.DownSpeed) +
-         ", up " + Rate(state.UpSpeed) + ", " + signal + ".";
+  return "Online on " + NetworkName(block) + " for " +
+         Duration(block->OnlineSeconds) + ", down " + Rate(block->DownSpeed) +
+         ", up " + Rate(block->UpSpeed) + ", " + signal + ".";
 }
 
 std::string DemoHelpText();
@@ -93,7 +101,7 @@ struct CommandSpec {
   const char* Name;
   const char* Help;
   bool Bare;
-  DemoAnswer (*Run)(DemoState* state);
+  DemoAnswer (*Run)(volatile InterfaceBlock* block);
 };
 
 DemoAnswer Reply(std::string text, uint32_t delay_ms = 0) {
@@ -108,25 +116,27 @@ constexpr uint32_t kSlowMs = 5000;
 
 const CommandSpec kCommands[] = {
     {"help", "this list", false,
-     [](DemoState*) { return Reply(DemoHelpText()); }},
+     [](volatile InterfaceBlock*) { return Reply(DemoHelpText()); }},
     {"status", "the connection in one line", false,
-     [](DemoState* state) { return Reply(Status(*state)); }},
+     [](volatile InterfaceBlock* block) { return Reply(Status(block)); }},
     {"connect", "go online", true,
-     [](DemoState* state) {
-       if (state->Online) return Reply("Already online.");
-       GoOnline(state);
-       return Reply("Connected to " + state->NetworkName + ".");
+     [](volatile InterfaceBlock* block) {
+       if (Online(block)) return Reply("Already online.");
+       GoOnline(block);
+       return Reply("Connected to " + NetworkName(block) + ".");
      }},
     {"disconnect", "go offline", true,
-     [](DemoState* state) {
-       if (!state->Online) return Reply("Already offline.");
-       GoOffline(state);
+     [](volatile InterfaceBlock* block) {
+       if (!Online(block)) return Reply("Already offline.");
+       GoOffline(block);
        return Reply("Disconnected.");
      }},
     {"slow", "answers after 5 seconds", false,
-     [](DemoState*) { return Reply("This answer took 5 seconds.", kSlowMs); }},
+     [](volatile InterfaceBlock*) {
+       return Reply("This answer took 5 seconds.", kSlowMs);
+     }},
     {"never", "never answers; Ctrl+C ends the wait", false,
-     [](DemoState*) { return DemoAnswer(); }},
+     [](volatile InterfaceBlock*) { return DemoAnswer(); }},
 };
 
 std::string DemoHelpText() {
@@ -147,83 +157,45 @@ std::string DemoHelpText() {
 
 }  // namespace
 
-void DemoTakeNumbers(DemoState* state, const volatile InterfaceBlock* block) {
-  state->ProcessCounter = block->ProcessCounter;
-  state->TotalVolumeKB = block->TotalVolumeKB;
-  state->TotalOnlineMinutes = block->TotalOnlineMinutes;
-  state->OnlineSeconds = block->OnlineSeconds;
-  state->OfflineSeconds = block->OfflineSeconds;
-  state->UpSpeed = block->UpSpeed;
-  state->DownSpeed = block->DownSpeed;
-  state->NetworkMode = block->NetworkMode;
-  state->Online = state->NetworkMode != 0;
-  const uint8_t strength = block->SignalStrength;
-  SetSignal(state, strength > 31 ? 31 : strength);
-}
-
-DemoState DemoStateFrom(const volatile InterfaceBlock* block) {
-  DemoState state;
-  DemoTakeNumbers(&state, block);
-  for (std::size_t i = 0; i < sizeof block->NetworkName; ++i) {
-    const char c = block->NetworkName[i];
-    if (c == '\0') break;
-    state.NetworkName.push_back(c);
-  }
-  if (state.NetworkName.empty()) state.NetworkName = "the network";
-  return state;
-}
-
-void DemoTick(DemoState* state) {
-  ++state->ProcessCounter;
+void DemoTick(DemoState* state, volatile InterfaceBlock* block) {
+  block->ProcessCounter = block->ProcessCounter + 1;
   // The signal wanders by one step now and then, within 14..24.
-  const uint32_t step = NextRandom(state, 6);
-  uint8_t strength = state->SignalStrength;
+  const uint32_t step = state->Random.Below(6);
+  uint8_t strength = block->SignalStrength;
+  if (strength > kMaxSignal) strength = kMaxSignal;
   if (step == 0 && strength > 14) --strength;
   if (step == 1 && strength < 24) ++strength;
   if (strength < 14) ++strength;
   if (strength > 24) --strength;
-  SetSignal(state, strength);
-  if (!state->Online) {
-    ++state->OfflineSeconds;
+  SetSignal(block, strength);
+  if (!Online(block)) {
+    block->OfflineSeconds = block->OfflineSeconds + 1;
     return;
   }
-  if (++state->OnlineSeconds % 60 == 0) ++state->TotalOnlineMinutes;
+  const uint32_t online = block->OnlineSeconds + 1;
+  block->OnlineSeconds = online;
+  if (online % 60 == 0) {
+    block->TotalOnlineMinutes = block->TotalOnlineMinutes + 1;
+  }
   // Rates in bytes per second, rarely a whole number of kBytes.
-  state->DownSpeed = 250000 + NextRandom(state, 200000);
-  state->UpSpeed = 40000 + NextRandom(state, 90000);
-  const uint32_t bytes =
-      state->VolumeBytes + state->DownSpeed % 1024 + state->UpSpeed % 1024;
-  state->TotalVolumeKB +=
-      state->DownSpeed / 1024 + state->UpSpeed / 1024 + bytes / 1024;
+  const uint32_t down = 250000 + state->Random.Below(200000);
+  const uint32_t up = 40000 + state->Random.Below(90000);
+  block->DownSpeed = down;
+  block->UpSpeed = up;
+  const uint32_t bytes = state->VolumeBytes + down % 1024 + up % 1024;
+  block->TotalVolumeKB =
+      block->TotalVolumeKB + down / 1024 + up / 1024 + bytes / 1024;
   state->VolumeBytes = bytes % 1024;
 }
 
-void DemoPublish(DemoState* state, volatile InterfaceBlock* block) {
-  block->ProcessCounter = state->ProcessCounter;
-  block->TotalVolumeKB = state->TotalVolumeKB;
-  block->TotalOnlineMinutes = state->TotalOnlineMinutes;
-  block->OnlineSeconds = state->OnlineSeconds;
-  block->OfflineSeconds = state->OfflineSeconds;
-  block->UpSpeed = state->UpSpeed;
-  block->DownSpeed = state->DownSpeed;
-  block->NetworkMode = state->NetworkMode;
-  block->SignalStrength = state->SignalStrength;
-  block->SignalPercent = state->SignalPercent;
-  block->SignalDbm = state->SignalDbm;
-  if (state->TextsChanged) {
-    StoreText(block->Message, state->Message);
-    StoreText(block->MiniMessage, state->MiniMessage);
-    state->TextsChanged = false;
-  }
-}
-
-DemoAnswer DemoCommand(DemoState* state, const std::string& command) {
-  const bool colon = !command.empty() && command[0] == ':';
+DemoAnswer DemoCommand(volatile InterfaceBlock* block,
+                       const std::string& command) {
+  const bool colon = !command.empty() && command[0] == ReplyWaitPrefix;
   const std::string word =
       Lower(WithoutTrailingBlanks(colon ? command.substr(1) : command));
   for (const CommandSpec& spec : kCommands) {
     if (word != spec.Name || !(colon || spec.Bare)) continue;
-    const DemoAnswer answer = spec.Run(state);
+    const DemoAnswer answer = spec.Run(block);
     return colon ? answer : DemoAnswer();
   }
   return colon ? Reply("Unknown command: " + command) : DemoAnswer();

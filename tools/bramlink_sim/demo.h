@@ -7,43 +7,21 @@
 #include <string>
 
 #include "host/interface_block.h"
+#include "sim_random.h"
 
 namespace kovrel {
 namespace sim {
 
+/// What the demo keeps beside the block; the statistics it moves live in
+/// the block itself, so a --set or a `set` line is where it goes on from.
+/// Online means NetworkMode is not 0.
 struct DemoState {
-  bool Online = false;
-  uint32_t ProcessCounter = 0;
-  uint32_t TotalVolumeKB = 0;
-  uint32_t TotalOnlineMinutes = 0;
-  uint32_t OnlineSeconds = 0;
-  uint32_t OfflineSeconds = 0;
-  uint32_t UpSpeed = 0;
-  uint32_t DownSpeed = 0;
-  uint8_t NetworkMode = 0;
-  uint8_t SignalStrength = 0;  // 0..31, the others follow from it
-  uint8_t SignalPercent = 0;
-  int16_t SignalDbm = 0;
-  std::string NetworkName;
-  std::string Message;
-  std::string MiniMessage;
-  bool TextsChanged = false;  // Message and MiniMessage await publishing
-  uint32_t VolumeBytes = 0;   // the part of a kByte carried to the next tick
-  uint32_t Random = 1;        // state of the variation, same every run
+  uint32_t VolumeBytes = 0;  // the part of a kByte carried to the next tick
+  SimRandom Random{1};       // the variation, the same every run
 };
 
-/// Takes the numbers the block starts with (after the settings), so the demo
-/// goes on from them; online when NetworkMode names a mode.
-DemoState DemoStateFrom(const volatile InterfaceBlock* block);
-
-/// Takes the numbers again after someone else changed them.
-void DemoTakeNumbers(DemoState* state, const volatile InterfaceBlock* block);
-
 /// One second passes.
-void DemoTick(DemoState* state);
-
-/// Writes the moving numbers, and the texts when they changed.
-void DemoPublish(DemoState* state, volatile InterfaceBlock* block);
+void DemoTick(DemoState* state, volatile InterfaceBlock* block);
 
 /// What the demo does about a command line.
 struct DemoAnswer {
@@ -54,7 +32,8 @@ struct DemoAnswer {
 
 /// Carries out one command line. A ":" line gets a reply (:never aside);
 /// connect and disconnect act without the colon too, silently.
-DemoAnswer DemoCommand(DemoState* state, const std::string& command);
+DemoAnswer DemoCommand(volatile InterfaceBlock* block,
+                       const std::string& command);
 
 }  // namespace sim
 }  // namespace kovrel

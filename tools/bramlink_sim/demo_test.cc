@@ -16,77 +16,82 @@ class DemoTest : public ::testing::Test {
   DemoTest() {
     std::memset(&block_, 0, sizeof block_);
     ApplySettings(&block_, DemoSettings());
-    state_ = DemoStateFrom(&block_);
   }
 
   std::string Answer(const std::string& command) {
-    const DemoAnswer answer = DemoCommand(&state_, command);
+    const DemoAnswer answer = DemoCommand(&block_, command);
     EXPECT_TRUE(answer.Replies) << command;
     EXPECT_EQ(0u, answer.DelayMs) << command;
     return answer.Text;
   }
+
+  void Tick() { DemoTick(&state_, &block_); }
 
   InterfaceBlock block_;
   DemoState state_;
 };
 
 TEST_F(DemoTest, OnlineStatisticsMoveEachSecond) {
-  ASSERT_TRUE(state_.Online);
-  const uint32_t volume = state_.TotalVolumeKB;
-  const uint32_t minutes = state_.TotalOnlineMinutes;
+  ASSERT_NE(0, block_.NetworkMode);
+  const uint32_t volume = block_.TotalVolumeKB;
+  const uint32_t minutes = block_.TotalOnlineMinutes;
   std::set<uint32_t> down_rates;
   bool fractional_kb = false;
   for (uint32_t second = 1; second <= 120; ++second) {
-    const uint32_t volume_before = state_.TotalVolumeKB;
-    DemoTick(&state_);
-    ASSERT_EQ(second, state_.OnlineSeconds);
-    ASSERT_GT(state_.TotalVolumeKB, volume_before);
-    ASSERT_GT(state_.DownSpeed, 0u);
-    ASSERT_GT(state_.UpSpeed, 0u);
-    down_rates.insert(state_.DownSpeed);
-    fractional_kb |= state_.DownSpeed % 1024 != 0 || state_.UpSpeed % 1024 != 0;
-    ASSERT_GE(state_.SignalStrength, 14);
-    ASSERT_LE(state_.SignalStrength, 24);
-    ASSERT_EQ(-113 + 2 * state_.SignalStrength, state_.SignalDbm);
+    const uint32_t volume_before = block_.TotalVolumeKB;
+    Tick();
+    ASSERT_EQ(second, block_.OnlineSeconds);
+    ASSERT_GT(block_.TotalVolumeKB, volume_before);
+    ASSERT_GT(block_.DownSpeed, 0u);
+    ASSERT_GT(block_.UpSpeed, 0u);
+    down_rates.insert(block_.DownSpeed);
+    fractional_kb |= block_.DownSpeed % 1024 != 0 || block_.UpSpeed % 1024 != 0;
+    ASSERT_GE(block_.SignalStrength, 14);
+    ASSERT_LE(block_.SignalStrength, 24);
+    ASSERT_EQ(-113 + 2 * block_.SignalStrength, block_.SignalDbm);
   }
-  EXPECT_EQ(minutes + 2, state_.TotalOnlineMinutes);
+  EXPECT_EQ(minutes + 2, block_.TotalOnlineMinutes);
   EXPECT_GT(down_rates.size(), 50u);
   EXPECT_TRUE(fractional_kb);
   // At least the bytes of the slowest rates went into the volume.
-  EXPECT_GE(state_.TotalVolumeKB - volume, 120u * 250000 / 1024);
-
-  DemoPublish(&state_, &block_);
-  EXPECT_EQ(120u, block_.OnlineSeconds);
-  EXPECT_EQ(state_.DownSpeed, block_.DownSpeed);
-  EXPECT_EQ(state_.SignalDbm, block_.SignalDbm);
+  EXPECT_GE(block_.TotalVolumeKB - volume, 120u * 250000 / 1024);
 }
 
-TEST_F(DemoTest, DisconnectAndConnectChangeThePublishedState) {
-  for (int i = 0; i < 5; ++i) DemoTick(&state_);
+TEST_F(DemoTest, DisconnectAndConnectChangeTheBlock) {
+  for (int i = 0; i < 5; ++i) Tick();
   EXPECT_EQ("Disconnected.", Answer(":disconnect"));
   EXPECT_EQ("Already offline.", Answer(":Disconnect "));
-  DemoTick(&state_);
-  DemoTick(&state_);
-  DemoPublish(&state_, &block_);
+  Tick();
+  Tick();
   EXPECT_EQ(0u, block_.OnlineSeconds);
   EXPECT_EQ(2u, block_.OfflineSeconds);
   EXPECT_EQ(0u, block_.DownSpeed);
   EXPECT_EQ(0, block_.NetworkMode);
-  EXPECT_STREQ("Disconnected on request", const_cast<char*>(block_.Message));
+  EXPECT_STREQ("Disconnected on request", block_.Message);
   EXPECT_EQ(0, Answer(":status").find("Offline for 0:00:02"));
 
   // Without the colon: the same change, no reply.
-  const DemoAnswer silent = DemoCommand(&state_, "connect");
+  const DemoAnswer silent = DemoCommand(&block_, "connect");
   EXPECT_FALSE(silent.Replies);
   EXPECT_EQ("", silent.Text);
-  DemoTick(&state_);
-  DemoPublish(&state_, &block_);
+  Tick();
   EXPECT_EQ(1u, block_.OnlineSeconds);
   EXPECT_EQ(2u, block_.OfflineSeconds);  // the last offline time stays
   EXPECT_EQ(2, block_.NetworkMode);
-  EXPECT_STREQ("Connected to Demo Mobile", const_cast<char*>(block_.Message));
+  EXPECT_STREQ("Connected to Demo Mobile", block_.Message);
   EXPECT_EQ(0, Answer(":status").find("Online on Demo Mobile for 0:00:01"));
   EXPECT_EQ("Already online.", Answer(":connect"));
+}
+
+TEST_F(DemoTest, GoesOnFromNumbersSetByHand) {
+  // A `set` line writes the block, which is the demo's state.
+  block_.OnlineSeconds = 59;
+  block_.SignalStrength = 200;  // beyond the scale: pulled back into it
+  Tick();
+  EXPECT_EQ(60u, block_.OnlineSeconds);
+  EXPECT_LE(block_.SignalStrength, 31);
+  block_.NetworkMode = 0;
+  EXPECT_EQ("Connected to Demo Mobile.", Answer(":connect"));
 }
 
 TEST_F(DemoTest, HelpAndUnknownCommands) {
@@ -99,8 +104,8 @@ TEST_F(DemoTest, HelpAndUnknownCommands) {
   EXPECT_NE('\n', help.back());
   EXPECT_EQ("Unknown command: :reboot now", Answer(":reboot now"));
   EXPECT_EQ("Unknown command: :", Answer(":"));
-  EXPECT_FALSE(DemoCommand(&state_, "anything").Replies);
-  EXPECT_TRUE(state_.Online);
+  EXPECT_FALSE(DemoCommand(&block_, "anything").Replies);
+  EXPECT_NE(0, block_.NetworkMode);
 }
 
 TEST_F(DemoTest, HelpFitsReplyAndNamesEveryCommand) {
@@ -135,39 +140,38 @@ TEST_F(DemoTest, ReadsALineAsHelpSays) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.line);
-    DemoState state = state_;
-    const DemoAnswer answer = DemoCommand(&state, c.line);
+    InterfaceBlock block = block_;
+    const DemoAnswer answer = DemoCommand(&block, c.line);
     EXPECT_EQ(c.replies, answer.Replies);
     EXPECT_EQ(0u, answer.Text.find(c.reply_start));
-    EXPECT_EQ(c.online_after, state.Online);
+    EXPECT_EQ(c.online_after, block.NetworkMode != 0);
   }
 }
 
 TEST_F(DemoTest, SlowAnswersAfterSeconds) {
-  const DemoAnswer answer = DemoCommand(&state_, ":slow");
+  const DemoAnswer answer = DemoCommand(&block_, ":slow");
   EXPECT_TRUE(answer.Replies);
   EXPECT_FALSE(answer.Text.empty());
   // Long enough to see the wait and break it off with Ctrl+C.
   EXPECT_GE(answer.DelayMs, 2000u);
 }
 
-TEST_F(DemoTest, TextsArePublishedOnlyWhenTheyChange) {
-  DemoPublish(&state_, &block_);
+TEST_F(DemoTest, TextsAreWrittenOnlyWhenTheyChange) {
   StoreText(block_.Message, "set by hand");
-  DemoTick(&state_);
-  DemoPublish(&state_, &block_);
-  EXPECT_STREQ("set by hand", const_cast<char*>(block_.Message));
+  Tick();
+  EXPECT_STREQ("set by hand", block_.Message);
 }
 
 TEST(DemoStartTest, AnEmptyBlockStartsOffline) {
   InterfaceBlock block;
   std::memset(&block, 0, sizeof block);
-  DemoState state = DemoStateFrom(&block);
-  EXPECT_FALSE(state.Online);
-  DemoTick(&state);
-  EXPECT_EQ(1u, state.OfflineSeconds);
-  EXPECT_EQ(0u, state.OnlineSeconds);
-  EXPECT_EQ(0u, state.TotalVolumeKB);
+  DemoState state;
+  DemoTick(&state, &block);
+  EXPECT_EQ(1u, block.OfflineSeconds);
+  EXPECT_EQ(0u, block.OnlineSeconds);
+  EXPECT_EQ(0u, block.TotalVolumeKB);
+  EXPECT_EQ(
+      0, DemoCommand(&block, ":connect").Text.find("Connected to the network"));
 }
 
 }  // namespace

@@ -1,36 +1,11 @@
 #include "sim_options.h"
 
-#include <algorithm>
-
+#include "control_line.h"
 #include "sim_text.h"
 
 namespace kovrel {
 namespace sim {
 namespace {
-
-bool ParseReplyText(const std::string& text, std::string* bytes,
-                    std::string* err) {
-  if (!ParseEscapes(text, bytes, err)) return false;
-  // The console waits until Reply's first byte is not NUL.
-  if (bytes->empty() || (*bytes)[0] == '\0') {
-    *err = "a reply needs a first byte other than NUL";
-    return false;
-  }
-  if (bytes->size() > ReplySize) {
-    *err = "the reply has " + std::to_string(bytes->size()) +
-           " bytes, Reply holds 600";
-    return false;
-  }
-  return true;
-}
-
-bool ParseDelay(const std::string& text, uint64_t* delay, std::string* err) {
-  return ParseUnsigned(text, 0xFFFFFFFFu, delay, err);
-}
-
-bool ParseSize(const std::string& text, uint64_t* size, std::string* err) {
-  return ParseUnsigned(text, MaxMappingSize, size, err);
-}
 
 bool NonEmpty(const std::string& value, const char* what, std::string* err) {
   if (value.empty()) *err = std::string("the ") + what + " is empty";
@@ -62,12 +37,12 @@ const OptionSpec kOptions[] = {
     {"--name", "NAME", "object name (default Global\\BRAMLINK_IO)",
      [](const std::string& v, SimOptions* o, std::string* err) {
        if (!NonEmpty(v, "name", err)) return false;
-       o->Name = v;
+       o->Mapping.Name = v;
        return true;
      }},
     {"--size", "N", "mapping size in bytes (default 984)",
      [](const std::string& v, SimOptions* o, std::string* err) {
-       return ParseSize(v, &o->Size, err);
+       return ParseSize(v, &o->Mapping.Size, err);
      }},
     {"--set", "FIELD=VALUE", "set a field; repeatable, applied in order",
      [](const std::string& v, SimOptions* o, std::string* err) {
@@ -132,20 +107,20 @@ const OptionSpec kOptions[] = {
      [](const std::string& v, SimOptions* o, std::string* err) {
        uint64_t mode = 0;
        if (!ParseOctal(v, 07777, &mode, err)) return false;
-       o->Permissions = static_cast<uint32_t>(mode);
-       o->PermissionsGiven = true;
+       o->Mapping.Permissions = static_cast<uint32_t>(mode);
+       o->Mapping.PermissionsGiven = true;
        return true;
      }},
     {"--sddl", "TEXT", "Windows: security descriptor of the mapping",
      [](const std::string& v, SimOptions* o, std::string*) {
-       o->Sddl = v;
-       o->SddlGiven = true;
+       o->Mapping.Sddl = v;
+       o->Mapping.SddlGiven = true;
        return true;
      }},
     {"--file", "PATH", "Windows: back the mapping with this file",
      [](const std::string& v, SimOptions* o, std::string* err) {
        if (!NonEmpty(v, "file path", err)) return false;
-       o->File = v;
+       o->Mapping.File = v;
        return true;
      }},
     {"--help", nullptr, "this text, then exit", nullptr, ParseOutcome::Help,
@@ -162,62 +137,6 @@ const OptionSpec* FindOption(const std::string& name) {
     }
   }
   return nullptr;
-}
-
-/// One control word of standard input; parsing and --help come from this
-/// table too.
-struct ControlSpec {
-  const char* Word;
-  const char* Argument;  // its name in --help; null: the word takes none
-  const char* Help;
-  ControlLine::Kind What;
-  // Null for a word without an argument.
-  bool (*Parse)(const std::string& argument, ControlLine* control,
-                std::string* err);
-};
-
-const ControlSpec kControlWords[] = {
-    {"stop", nullptr, "print the block, remove the object, exit",
-     ControlLine::Stop, nullptr},
-    {"set", "FIELD=VALUE", "as --set", ControlLine::Edit,
-     [](const std::string& a, ControlLine* c, std::string* err) {
-       return ParseFieldSetting(a, &c->Change, err);
-     }},
-    {"bytes", "OFFSET=HEX", "as --bytes", ControlLine::Edit,
-     [](const std::string& a, ControlLine* c, std::string* err) {
-       return ParseBytesSetting(a, &c->Change, err);
-     }},
-    {"reply", "TEXT", "as --reply", ControlLine::Reply,
-     [](const std::string& a, ControlLine* c, std::string* err) {
-       return ParseReplyText(a, &c->Text, err);
-     }},
-    {"no-reply", nullptr, "as --no-reply; drops a reply still delayed",
-     ControlLine::NoReply, nullptr},
-    {"reply-delay-ms", "N", "as --reply-delay-ms", ControlLine::ReplyDelay,
-     [](const std::string& a, ControlLine* c, std::string* err) {
-       return ParseDelay(a, &c->Number, err);
-     }},
-    {"shrink", "N", "POSIX: truncate the object to N bytes",
-     ControlLine::Shrink,
-     [](const std::string& a, ControlLine* c, std::string* err) {
-       return ParseSize(a, &c->Number, err);
-     }},
-    {"unlink", nullptr, "remove the object's name", ControlLine::Unlink,
-     nullptr},
-};
-
-/// "  NAME VALUE" padded to a column, then the help, continued below it.
-void AppendHelpLine(const char* name, const char* value, const char* help,
-                    std::string* text) {
-  constexpr std::size_t kColumn = 25;
-  std::string line = std::string("  ") + name;
-  if (value != nullptr) line += std::string(" ") + value;
-  line.resize(std::max(line.size() + 1, kColumn), ' ');
-  for (const char* c = help; *c != '\0'; ++c) {
-    line.push_back(*c);
-    if (*c == '\n') line.append(kColumn, ' ');
-  }
-  *text += line + "\n";
 }
 
 }  // namespace
@@ -287,7 +206,7 @@ std::string HelpText() {
       "\n"
       "Fields:";
   std::size_t column = 7;
-  for (const FieldInfo& field : Fields()) {
+  for (const BlockField& field : BlockFields) {
     const std::size_t width = std::string(field.Name).size() + 1;
     if (column + width > 72) {
       text += "\n       ";
@@ -297,13 +216,13 @@ std::string HelpText() {
     column += width;
   }
   text += "\n\nDefault values (without --demo):\n";
-  for (const char* setting : DefaultSettings()) {
-    text += std::string("  ") + setting + "\n";
+  for (const Setting& setting : DefaultSettings()) {
+    text += "  " + SettingText(setting) + "\n";
   }
   text += "  Command, Reply and the unused ranges are zero.\n";
   text += "\nStarting values with --demo:\n";
-  for (const char* setting : DemoSettings()) {
-    text += std::string("  ") + setting + "\n";
+  for (const Setting& setting : DemoSettings()) {
+    text += "  " + SettingText(setting) + "\n";
   }
   text +=
       "\n"
@@ -312,45 +231,12 @@ std::string HelpText() {
       "\n"
       "Standard input, one control line each (the end of input acts as "
       "stop):\n";
-  for (const ControlSpec& control : kControlWords) {
-    AppendHelpLine(control.Word, control.Argument, control.Help, &text);
-  }
+  AppendControlHelp(&text);
   return text;
 }
 
 std::string VersionText() {
   return std::string("bramlink-sim (Kovrel) ") + KOVREL_VERSION + "\n";
-}
-
-bool ParseControlLine(const std::string& line, ControlLine* control,
-                      std::string* err) {
-  const std::size_t space = line.find(' ');
-  const std::string word = line.substr(0, space);
-  const bool has_argument = space != std::string::npos;
-  const ControlSpec* spec = nullptr;
-  for (const ControlSpec& candidate : kControlWords) {
-    if (word == candidate.Word) spec = &candidate;
-  }
-  if (spec == nullptr) {
-    *err = "unknown control line \"" + line + "\"";
-    return false;
-  }
-  if (spec->Argument == nullptr && has_argument) {
-    *err = word + " takes no argument";
-    return false;
-  }
-  if (spec->Argument != nullptr && !has_argument) {
-    *err = word + " needs an argument";
-    return false;
-  }
-  ControlLine result;
-  result.What = spec->What;
-  if (spec->Parse != nullptr &&
-      !spec->Parse(line.substr(space + 1), &result, err)) {
-    return false;
-  }
-  *control = result;
-  return true;
 }
 
 }  // namespace sim

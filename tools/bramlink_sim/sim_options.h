@@ -1,5 +1,4 @@
-// The stand-in host's command line and the control lines it reads on
-// standard input.
+// The stand-in host's command line.
 #ifndef KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
 #define KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
 
@@ -9,6 +8,8 @@
 #include <vector>
 
 #include "block_fields.h"
+#include "control_line.h"
+#include "sim_platform.h"
 
 namespace kovrel {
 namespace sim {
@@ -22,8 +23,8 @@ struct ReplyRule {
 };
 
 struct SimOptions {
-  std::string Name = "Global\\BRAMLINK_IO";
-  uint64_t Size = InterfaceBlockSize;
+  /// The object: --name, --size, --permissions, --sddl, --file.
+  MappingRequest Mapping;
   std::vector<BlockEdit> Edits;  // --set and --bytes, in order
   bool Fill = false;
   uint8_t FillByte = 0;
@@ -32,15 +33,7 @@ struct SimOptions {
   bool Churn = false;      // --churn; excludes --demo
   uint64_t ChurnSeed = 1;  // --churn-seed
   ReplyRule Reply;
-  bool PermissionsGiven = false;
-  uint32_t Permissions = 0600;
-  bool SddlGiven = false;
-  std::string Sddl;
-  std::string File;  // empty: backed by the page file
 };
-
-/// The largest --size and `shrink` value.
-constexpr uint64_t MaxMappingSize = 1u << 30;
 
 enum class ParseOutcome { Run, Help, Version, Error };
 
@@ -52,19 +45,6 @@ std::string HelpText();
 
 /// One line: the program and the project's version.
 std::string VersionText();
-
-struct ControlLine {
-  enum Kind { Stop, Edit, Reply, NoReply, ReplyDelay, Shrink, Unlink };
-  Kind What = Stop;
-  BlockEdit Change;     // Edit
-  std::string Text;     // Reply, escapes resolved
-  uint64_t Number = 0;  // ReplyDelay, Shrink
-};
-
-/// One line of standard input, its line end already removed. An empty line
-/// is not a control line: the caller skips it.
-bool ParseControlLine(const std::string& line, ControlLine* control,
-                      std::string* err);
 
 }  // namespace sim
 }  // namespace kovrel

@@ -31,8 +31,8 @@ TEST(ParseOptionsTest, TakesEveryOption) {
                                              "C:\\block.bin"},
                                             &options, &err))
       << err;
-  EXPECT_EQ("Global\\BRAMLINK_IO7", options.Name);
-  EXPECT_EQ(4096u, options.Size);
+  EXPECT_EQ("Global\\BRAMLINK_IO7", options.Mapping.Name);
+  EXPECT_EQ(4096u, options.Mapping.Size);
   ASSERT_EQ(2u, options.Edits.size());
   EXPECT_EQ(148u, options.Edits[0].Offset);
   EXPECT_EQ(1u, options.Edits[0].NumberWidth);
@@ -45,20 +45,20 @@ TEST(ParseOptionsTest, TakesEveryOption) {
   EXPECT_EQ("a\r\nb", options.Reply.Text);
   EXPECT_TRUE(options.Reply.Explicit);
   EXPECT_EQ(250u, options.Reply.DelayMs);
-  EXPECT_EQ(0644u, options.Permissions);
-  EXPECT_EQ("D:P", options.Sddl);
-  EXPECT_EQ("C:\\block.bin", options.File);
+  EXPECT_EQ(0644u, options.Mapping.Permissions);
+  EXPECT_EQ("D:P", options.Mapping.Sddl);
+  EXPECT_EQ("C:\\block.bin", options.Mapping.File);
 }
 
 TEST(ParseOptionsTest, DefaultsAndTheLastReplyRuleWins) {
   SimOptions options;
   std::string err;
   ASSERT_EQ(ParseOutcome::Run, ParseOptions({}, &options, &err));
-  EXPECT_EQ("Global\\BRAMLINK_IO", options.Name);
-  EXPECT_EQ(984u, options.Size);
+  EXPECT_EQ("Global\\BRAMLINK_IO", options.Mapping.Name);
+  EXPECT_EQ(984u, options.Mapping.Size);
   EXPECT_EQ("OK", options.Reply.Text);
   EXPECT_FALSE(options.Reply.Never);
-  EXPECT_EQ(0600u, options.Permissions);
+  EXPECT_EQ(0600u, options.Mapping.Permissions);
   ASSERT_EQ(ParseOutcome::Run,
             ParseOptions({"--reply", "x", "--no-reply"}, &options, &err));
   EXPECT_TRUE(options.Reply.Never);
@@ -119,58 +119,11 @@ TEST(ParseOptionsTest, RefusesBadArguments) {
   for (const auto& args : kCases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
     SimOptions options;
-    options.Name = "kept";
+    options.Mapping.Name = "kept";
     std::string err;
     EXPECT_EQ(ParseOutcome::Error, ParseOptions(args, &options, &err));
     EXPECT_FALSE(err.empty());
-    EXPECT_EQ("kept", options.Name);
-  }
-}
-
-TEST(ParseControlLineTest, ReadsEachLine) {
-  const struct {
-    const char* line;
-    ControlLine::Kind kind;
-    const char* text;
-    uint64_t number;
-  } kCases[] = {
-      {"stop", ControlLine::Stop, "", 0},
-      {"set Message=Hi", ControlLine::Edit, "", 0},
-      {"bytes 0x151=07", ControlLine::Edit, "", 0},
-      {"reply Line 1\\r\\nLine 2", ControlLine::Reply, "Line 1\r\nLine 2", 0},
-      {"reply  two blanks ", ControlLine::Reply, " two blanks ", 0},
-      {"no-reply", ControlLine::NoReply, "", 0},
-      {"reply-delay-ms 1500", ControlLine::ReplyDelay, "", 1500},
-      {"shrink 0", ControlLine::Shrink, "", 0},
-      {"shrink 100", ControlLine::Shrink, "", 100},
-      {"unlink", ControlLine::Unlink, "", 0},
-  };
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.line);
-    ControlLine control;
-    std::string err;
-    ASSERT_TRUE(ParseControlLine(c.line, &control, &err)) << err;
-    EXPECT_EQ(c.kind, control.What);
-    EXPECT_EQ(c.text, control.Text);
-    EXPECT_EQ(c.number, control.Number);
-  }
-  ControlLine control;
-  std::string err;
-  ASSERT_TRUE(ParseControlLine("bytes 0x151=07", &control, &err));
-  EXPECT_EQ(0x151u, control.Change.Offset);
-  EXPECT_EQ("\x07", control.Change.Bytes);
-}
-
-TEST(ParseControlLineTest, AnswersErrorsForBadLines) {
-  for (const char* line :
-       {"STOP", "stop now", "set", "set Nope=1", "bytes 984=00", "reply",
-        "reply ", "no-reply x", "reply-delay-ms", "reply-delay-ms -5", "shrink",
-        "shrink big", "unlink x", "quit", " stop"}) {
-    SCOPED_TRACE(line);
-    ControlLine control;
-    std::string err;
-    EXPECT_FALSE(ParseControlLine(line, &control, &err));
-    EXPECT_FALSE(err.empty());
+    EXPECT_EQ("kept", options.Mapping.Name);
   }
 }
 

@@ -13,91 +13,76 @@
 #include <atomic>
 #include <cstring>
 
+#include "io/system_error.h"
+
 namespace kovrel {
 namespace sim {
-
-struct OwnedMapping::Impl {
-  std::string path;  // "/" + name
-  int fd = -1;
-  void* view = nullptr;
-  std::size_t size = 0;  // munmap needs it
-  bool named = false;
-};
-
-OwnedMapping::OwnedMapping() : impl_(new Impl) {}
-
-OwnedMapping::~OwnedMapping() {
-  std::string ignored;
-  Unlink(&ignored);
-  Release();
-}
 
 bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
                           std::string* note) {
   if (request.SddlGiven || !request.File.empty()) {
     *note = "--sddl and --file have no effect on this system";
   }
-  Impl& m = *impl_;
-  m.path = "/" + request.Name;
-  m.fd = shm_open(m.path.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
-                  request.Permissions);
-  if (m.fd < 0) {
+  path_ = "/" + request.Name;
+  const int fd = shm_open(path_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC,
+                          request.Permissions);
+  if (fd < 0) {
     *err = errno == EEXIST
-               ? "the shared-memory object " + m.path +
+               ? "the shared-memory object " + path_ +
                      " exists already (another sim, or one left behind)"
-               : "cannot create the shared-memory object " + m.path + ": " +
-                     std::strerror(errno);
+               : "cannot create the shared-memory object " + path_ + ": " +
+                     SystemErrorText(errno);
     return false;
   }
-  m.named = true;
+  object_ = fd;
+  named_ = true;
   const auto fail = [&](const char* what) {
-    *err = std::string(what) + " " + m.path + ": " + std::strerror(errno);
+    *err = std::string(what) + " " + path_ + ": " + SystemErrorText(errno);
     std::string ignored;
     Unlink(&ignored);
     Release();
     return false;
   };
   // The umask has trimmed the mode given to shm_open; set it exactly.
-  if (fchmod(m.fd, request.Permissions) != 0) return fail("cannot chmod");
-  if (ftruncate(m.fd, static_cast<off_t>(request.Size)) != 0) {
+  if (fchmod(fd, request.Permissions) != 0) return fail("cannot chmod");
+  if (ftruncate(fd, static_cast<off_t>(request.Size)) != 0) {
     return fail("cannot size");
   }
   if (request.Size > 0) {
-    void* view = mmap(nullptr, request.Size, PROT_READ | PROT_WRITE, MAP_SHARED,
-                      m.fd, 0);
+    void* view =
+        mmap(nullptr, request.Size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
     if (view == MAP_FAILED) return fail("cannot map");
-    m.view = view;
-    m.size = request.Size;
+    view_ = view;
+    size_ = request.Size;
   }
   return true;
 }
 
-volatile void* OwnedMapping::View() const { return impl_->view; }
-
 bool OwnedMapping::Shrink(uint64_t size, std::string* err) {
-  if (impl_->fd < 0 || ftruncate(impl_->fd, static_cast<off_t>(size)) != 0) {
-    *err = std::string("cannot truncate ") + impl_->path + ": " +
-           std::strerror(impl_->fd < 0 ? EBADF : errno);
+  if (object_ == None ||
+      ftruncate(static_cast<int>(object_), static_cast<off_t>(size)) != 0) {
+    *err = std::string("cannot truncate ") + path_ + ": " +
+           SystemErrorText(object_ == None ? EBADF : errno);
     return false;
   }
   return true;
 }
 
 bool OwnedMapping::Unlink(std::string* err) {
-  if (!impl_->named) return true;
-  impl_->named = false;
-  if (shm_unlink(impl_->path.c_str()) != 0) {
-    *err = "cannot unlink " + impl_->path + ": " + std::strerror(errno);
+  if (!named_) return true;
+  named_ = false;
+  if (shm_unlink(path_.c_str()) != 0) {
+    *err = "cannot unlink " + path_ + ": " + SystemErrorText(errno);
     return false;
   }
   return true;
 }
 
 void OwnedMapping::Release() {
-  if (impl_->view != nullptr) munmap(impl_->view, impl_->size);
-  impl_->view = nullptr;
-  if (impl_->fd >= 0) close(impl_->fd);
-  impl_->fd = -1;
+  if (view_ != nullptr) munmap(view_, size_);
+  view_ = nullptr;
+  if (object_ != None) close(static_cast<int>(object_));
+  object_ = None;
 }
 
 namespace {

@@ -2,6 +2,8 @@
 // own, kept alive by our handle; the name goes when the last handle closes.
 #include "sim_platform.h"
 
+#include "io/system_error.h"
+
 // <sddl.h> builds on the declarations of <windows.h>.
 // clang-format off
 #include "windows_api.h"
@@ -12,48 +14,32 @@
 #include <io.h>
 
 #include <atomic>
-#include <cstdio>
+#include <cstdint>
 
 namespace kovrel {
 namespace sim {
 namespace {
 
 std::string ErrorText(const char* what, DWORD code) {
-  char message[256] = "";
-  FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, message, sizeof message, nullptr);
-  std::string text = std::string(what) + ": error " + std::to_string(code);
-  std::string detail = message;
-  while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r' ||
-                             detail.back() == ' ' || detail.back() == '.')) {
-    detail.pop_back();
-  }
-  if (!detail.empty()) text += " (" + detail + ")";
-  return text;
+  std::string detail = SystemErrorText(code);
+  while (!detail.empty() && detail.back() == '.') detail.pop_back();
+  return std::string(what) + ": error " + std::to_string(code) + " (" + detail +
+         ")";
+}
+
+HANDLE AsHandle(std::intptr_t value) { return reinterpret_cast<HANDLE>(value); }
+
+std::intptr_t HandleValue(HANDLE handle) {
+  return reinterpret_cast<std::intptr_t>(handle);
 }
 
 }  // namespace
-
-struct OwnedMapping::Impl {
-  HANDLE file = INVALID_HANDLE_VALUE;
-  HANDLE mapping = nullptr;
-  void* view = nullptr;
-};
-
-OwnedMapping::OwnedMapping() : impl_(new Impl) {}
-
-OwnedMapping::~OwnedMapping() {
-  std::string ignored;
-  Unlink(&ignored);
-  Release();
-}
 
 bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
                           std::string* note) {
   if (request.PermissionsGiven) {
     *note = "--permissions has no effect on this system; use --sddl";
   }
-  Impl& m = *impl_;
   SECURITY_ATTRIBUTES attributes = {sizeof attributes, nullptr, FALSE};
   PSECURITY_DESCRIPTOR descriptor = nullptr;
   if (request.SddlGiven) {
@@ -66,28 +52,30 @@ bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
     attributes.lpSecurityDescriptor = descriptor;
   }
   if (!request.File.empty()) {
-    m.file =
+    const HANDLE file =
         CreateFileA(request.File.c_str(), GENERIC_READ | GENERIC_WRITE,
                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                     nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (m.file == INVALID_HANDLE_VALUE) {
+    file_ = HandleValue(file);
+    if (file == INVALID_HANDLE_VALUE) {
       *err =
           ErrorText(("cannot create " + request.File).c_str(), GetLastError());
       if (descriptor != nullptr) LocalFree(descriptor);
       return false;
     }
   }
-  m.mapping = CreateFileMappingA(
-      m.file, request.SddlGiven ? &attributes : nullptr, PAGE_READWRITE,
-      static_cast<DWORD>(request.Size >> 32),
+  const HANDLE mapping = CreateFileMappingA(
+      AsHandle(file_), request.SddlGiven ? &attributes : nullptr,
+      PAGE_READWRITE, static_cast<DWORD>(request.Size >> 32),
       static_cast<DWORD>(request.Size & 0xFFFFFFFFu), request.Name.c_str());
   // NOTE: an existing mapping of that name is opened, not refused; only the
   // last error tells.
   const DWORD code = GetLastError();
   if (descriptor != nullptr) LocalFree(descriptor);
-  if (m.mapping == nullptr || code == ERROR_ALREADY_EXISTS) {
+  if (mapping != nullptr) object_ = HandleValue(mapping);
+  if (mapping == nullptr || code == ERROR_ALREADY_EXISTS) {
     *err =
-        m.mapping == nullptr
+        mapping == nullptr
             ? ErrorText(("cannot create the mapping " + request.Name).c_str(),
                         code)
             : "the mapping " + request.Name +
@@ -95,16 +83,14 @@ bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
     Release();
     return false;
   }
-  m.view = MapViewOfFile(m.mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
-  if (m.view == nullptr) {
+  view_ = MapViewOfFile(mapping, FILE_MAP_ALL_ACCESS, 0, 0, 0);
+  if (view_ == nullptr) {
     *err = ErrorText(("cannot map " + request.Name).c_str(), GetLastError());
     Release();
     return false;
   }
   return true;
 }
-
-volatile void* OwnedMapping::View() const { return impl_->view; }
 
 bool OwnedMapping::Shrink(uint64_t, std::string* err) {
   *err = "shrink is not possible on this system";
@@ -113,16 +99,16 @@ bool OwnedMapping::Shrink(uint64_t, std::string* err) {
 
 bool OwnedMapping::Unlink(std::string*) {
   // The name lives as long as some handle does; ours are all we can close.
-  if (impl_->mapping != nullptr) CloseHandle(impl_->mapping);
-  impl_->mapping = nullptr;
-  if (impl_->file != INVALID_HANDLE_VALUE) CloseHandle(impl_->file);
-  impl_->file = INVALID_HANDLE_VALUE;
+  if (object_ != None) CloseHandle(AsHandle(object_));
+  object_ = None;
+  if (file_ != None) CloseHandle(AsHandle(file_));
+  file_ = None;
   return true;
 }
 
 void OwnedMapping::Release() {
-  if (impl_->view != nullptr) UnmapViewOfFile(impl_->view);
-  impl_->view = nullptr;
+  if (view_ != nullptr) UnmapViewOfFile(view_);
+  view_ = nullptr;
   std::string ignored;
   Unlink(&ignored);
 }

@@ -6,15 +6,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <string>
+
+#include "host/attachment.h"
+#include "host/interface_block.h"
 
 namespace kovrel {
 namespace sim {
 
 struct MappingRequest {
-  std::string Name;  // POSIX: the object "/" + Name
-  uint64_t Size = 0;
+  std::string Name = kNamePrefixes[0];  // POSIX: the object "/" + Name
+  uint64_t Size = InterfaceBlockSize;
   bool PermissionsGiven = false;
   uint32_t Permissions = 0600;  // POSIX only
   bool SddlGiven = false;
@@ -23,10 +25,11 @@ struct MappingRequest {
 };
 
 /// A named mapping that this process creates and removes. Move-less: one
-/// per run.
+/// per run. The constructor and destructor are portable (owned_mapping.cc);
+/// the rest is the platform file's.
 class OwnedMapping {
  public:
-  OwnedMapping();
+  OwnedMapping() = default;
   ~OwnedMapping();  // releases whatever is still held
   OwnedMapping(const OwnedMapping&) = delete;
   OwnedMapping& operator=(const OwnedMapping&) = delete;
@@ -38,7 +41,7 @@ class OwnedMapping {
               std::string* note);
 
   /// The mapped bytes; null when the size is 0.
-  volatile void* View() const;
+  volatile void* View() const { return view_; }
 
   /// Sets the object's size, under the view. POSIX only.
   bool Shrink(uint64_t size, std::string* err);
@@ -51,8 +54,16 @@ class OwnedMapping {
   void Release();
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
+  // What the platform file holds: POSIX the descriptor in object_; Windows
+  // the mapping's HANDLE in object_ and the backing file's in file_. None is
+  // -1 (INVALID_HANDLE_VALUE on Windows).
+  static constexpr std::intptr_t None = -1;
+  std::string path_;  // POSIX: "/" + name, for messages and the unlink
+  std::intptr_t object_ = None;
+  std::intptr_t file_ = None;
+  void* view_ = nullptr;
+  std::size_t size_ = 0;  // munmap needs it
+  bool named_ = false;
 };
 
 /// Prepares the standard streams (bytes, no line-end translation) and turns

@@ -1,0 +1,139 @@
+// The standard handles. A pipe or a file gets ReadFile/WriteFile: bytes pass
+// unchanged, with none of the C runtime's text-mode translation of line
+// ends. A console gets characters through the wide-character calls.
+#include "io/std_streams.h"
+
+#include <algorithm>
+
+#include "io/code_page.h"
+#include "io/console_stream-win32.h"
+#include "io/system_error.h"
+#include "windows_api.h"
+
+namespace kovrel {
+namespace {
+
+bool IsConsole(HANDLE handle) {
+  // Not GetFileType: NUL and a serial port are character devices too, and
+  // only a console takes the console calls.
+  DWORD mode = 0;
+  return GetConsoleMode(handle, &mode) != 0;
+}
+
+/// A console's characters, given as bytes of `code_page`.
+std::unique_ptr<ByteSink> ConsoleSink(HANDLE console, unsigned code_page) {
+  auto write = [console](const wchar_t* text, unsigned long size,
+                         unsigned long* done) {
+    DWORD count = 0;
+    const bool ok = WriteConsoleW(console, text, size, &count, nullptr) != 0;
+    *done = count;
+    return ok;
+  };
+  return std::unique_ptr<ByteSink>(new WideConsoleSink(write, code_page));
+}
+
+class HandleSource : public ByteSource {
+ public:
+  std::size_t Read(char* buffer, std::size_t size) override {
+    const DWORD wanted =
+        static_cast<DWORD>(std::min<std::size_t>(size, MaxTransfer));
+    DWORD got = 0;
+    if (!ReadFile(GetStdHandle(STD_INPUT_HANDLE), buffer, wanted, &got,
+                  nullptr)) {
+      const DWORD error = GetLastError();
+      // The writing end of a pipe has gone: that is the end of input.
+      if (error == ERROR_BROKEN_PIPE) return 0;
+      throw StreamError("Read error", SystemErrorText(error));
+    }
+    return got;
+  }
+};
+
+class HandleSink : public ByteSink {
+ public:
+  void Write(const char* data, std::size_t size) override {
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    while (size > 0) {
+      const DWORD chunk =
+          static_cast<DWORD>(std::min<std::size_t>(size, MaxTransfer));
+      DWORD written = 0;
+      if (!WriteFile(output, data, chunk, &written, nullptr)) {
+        throw StreamError("Write error", SystemErrorText(GetLastError()));
+      }
+      // A success that moved nothing would loop for ever.
+      if (written == 0) {
+        throw StreamError("Write error", SystemErrorText(ERROR_WRITE_FAULT));
+      }
+      data += written;
+      size -= written;
+    }
+  }
+};
+
+}  // namespace
+
+void PrepareStandardStreams() {
+  // No crash or "insert a disk" dialog box: a console program that fails
+  // must end, not wait for a click nobody may be there to give.
+  SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS |
+               SEM_NOGPFAULTERRORBOX);
+}
+
+std::unique_ptr<ByteSource> StandardInput() {
+  const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
+  if (!IsConsole(input)) return std::unique_ptr<ByteSource>(new HandleSource);
+  auto read = [input](wchar_t* buffer, unsigned long size, unsigned long* got) {
+    DWORD count = 0;
+    const bool ok = ReadConsoleW(input, buffer, size, &count, nullptr) != 0;
+    *got = count;
+    return ok;
+  };
+  return std::unique_ptr<ByteSource>(new WideLineSource(read, GetACP()));
+}
+
+std::unique_ptr<ByteSink> StandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
+  return ConsoleSink(output, GetACP());
+}
+
+std::unique_ptr<ByteSink> Utf8StandardOutput() {
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
+  return ConsoleSink(output, CP_UTF8);
+}
+
+bool StandardOutputIsConsole() {
+  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+}
+
+void WriteDiagnostic(const std::string& text) {
+  std::string line = text + "\r\n";
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  // The console shows its output code page: the OEM page unless the user
+  // chose another with chcp. A file or pipe gets the OEM bytes it has always
+  // had.
+  line = IsConsole(error) ? AnsiToCodePage(line, GetConsoleOutputCP())
+                          : AnsiToOemPage(line);
+  DWORD written = 0;
+  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
+}
+
+void WriteErrorLine(const std::string& utf8) {
+  const std::string line = utf8 + "\n";
+  const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  if (IsConsole(error)) {
+    try {
+      ConsoleSink(error, CP_UTF8)->Write(line.data(), line.size());
+    } catch (const StreamError&) {
+      // Nowhere left to report it.
+    }
+    return;
+  }
+  DWORD written = 0;
+  WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
+            nullptr);
+}
+
+}  // namespace kovrel
