@@ -1,5 +1,7 @@
 #include "console/command_relay.h"
 
+#include <new>
+
 #include "console/denial_lines.h"
 #include "host/command_exchange.h"
 
@@ -12,20 +14,26 @@ void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
     WriteDenial(out, CommandCheckText(check));
     return;
   }
-  std::string reply;
-  switch (ExchangeCommand(view, line, waiter, &reply)) {
-    case ExchangeOutcome::Replied:
-      out.WriteLine(reply);
-      return;
-    case ExchangeOutcome::Cancelled:
-      out.WriteLine("The wait for the reply has been cancelled.");
-      return;
-    case ExchangeOutcome::FaultedPosting:
-    case ExchangeOutcome::FaultedWaiting:
-    case ExchangeOutcome::FaultedReading:
-      WriteBlockFailure(out, "WRITE");
-      return;
+  const char* const guess = "Probably you do not have WRITE access.";
+  try {
+    std::string reply;
+    switch (ExchangeCommand(view, line, waiter, &reply)) {
+      case ExchangeOutcome::Replied:
+        out.WriteLine(reply);
+        return;
+      case ExchangeOutcome::Cancelled:
+        out.WriteLine("The wait for the reply has been cancelled.");
+        return;
+      case ExchangeOutcome::FaultedPosting:
+      case ExchangeOutcome::FaultedWaiting:
+      case ExchangeOutcome::FaultedReading:
+        break;
+    }
+  } catch (const std::bad_alloc&) {
+    // The reply could not be taken out of the block. What was posted stays
+    // posted, as after a block fault.
   }
+  WriteFailure(out, guess);
 }
 
 }  // namespace kovrel

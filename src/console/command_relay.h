@@ -15,8 +15,8 @@ namespace kovrel {
 /// Refuses the line under `mode` or when Command cannot carry it (see
 /// CheckCommand; `unencodable` marks a line typed with a character the ANSI
 /// code page cannot hold); otherwise exchanges it and prints Reply, or says
-/// the wait was cancelled. A block fault gives the two failure lines; a
-/// failed write to `out` escapes as the StreamError it is.
+/// the wait was cancelled. A block fault or memory running out gives the two
+/// failure lines; a failed write to `out` escapes as the StreamError it is.
 void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
                   ConsoleOutput& out, ReplyWaiter& waiter,
                   bool unencodable = false);

@@ -1,16 +1,17 @@
 #include "console/console_output.h"
 
 #include <cstring>
+#include <new>
 
 namespace kovrel {
 
-void ConsoleOutput::WriteLine(const std::string& text) {
+void ConsoleOutput::WriteLine(std::string_view text) {
   Append(text.data(), text.size());
   Append("\r\n", 2);
   if (is_console_) Flush();
 }
 
-void ConsoleOutput::WritePrompt(const std::string& text) {
+void ConsoleOutput::WritePrompt(std::string_view text) {
   Append(text.data(), text.size());
   if (is_console_) Flush();
 }
@@ -48,6 +49,12 @@ void ConsoleOutput::PassOn(const char* data, std::size_t size) {
   } catch (const StreamError&) {
     failed_ = true;
     throw;
+  } catch (const std::bad_alloc&) {
+    // A sink that converts (the Windows console's) may run out of memory;
+    // the bytes are gone as surely as after a rejected write, so the output
+    // is as final, and no guard may take this for a failure of its own.
+    failed_ = true;
+    throw StreamError("Write error", "out of memory");
   }
 }
 

@@ -5,7 +5,7 @@
 #define KOVREL_CONSOLE_CONSOLE_OUTPUT_H_
 
 #include <cstddef>
-#include <string>
+#include <string_view>
 
 #include "io/byte_stream.h"
 
@@ -18,10 +18,12 @@ class ConsoleOutput {
   ConsoleOutput(ByteSink* sink, bool is_console)
       : sink_(sink), is_console_(is_console) {}
 
-  /// The text, then CR LF. Throws StreamError when the system rejects it.
-  void WriteLine(const std::string& text);
+  /// The text, then CR LF. Throws StreamError when the system rejects it
+  /// (or the sink runs out of memory: its bytes are lost all the same).
+  /// Allocates nothing.
+  void WriteLine(std::string_view text);
   /// The prompt: no line end, but passed on as a line would be.
-  void WritePrompt(const std::string& text);
+  void WritePrompt(std::string_view text);
   /// Passes on whatever the buffer holds.
   void Flush();
 

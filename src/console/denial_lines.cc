@@ -1,7 +1,5 @@
 #include "console/denial_lines.h"
 
-#include <string>
-
 namespace kovrel {
 
 void WriteDenial(ConsoleOutput& out, const char* reason) {
@@ -9,9 +7,9 @@ void WriteDenial(ConsoleOutput& out, const char* reason) {
   out.WriteLine(reason);
 }
 
-void WriteBlockFailure(ConsoleOutput& out, const char* right) {
+void WriteFailure(ConsoleOutput& out, const char* guess) {
   out.WriteLine("An error has occurred.");
-  out.WriteLine(std::string("Probably you do not have ") + right + " access.");
+  out.WriteLine(guess);
 }
 
 }  // namespace kovrel

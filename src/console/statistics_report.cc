@@ -1,5 +1,6 @@
 #include "console/statistics_report.h"
 
+#include <new>
 #include <string>
 
 #include "console/denial_lines.h"
@@ -93,10 +94,15 @@ void StatisticsReport(const BlockView& view, AccessMode mode,
     WriteDenial(out, "You do not have READ access.");
     return;
   }
+  const char* const guess = "Probably you do not have READ access.";
   try {
     WriteReport(FieldReader(view), out, decimal_separator);
   } catch (const BlockFault&) {
-    WriteBlockFailure(out, "READ");
+    WriteFailure(out, guess);
+  } catch (const std::bad_alloc&) {
+    // Each line is whole before it is written, so a line that ran out of
+    // memory left nothing of itself behind.
+    WriteFailure(out, guess);
   }
 }
 

@@ -9,9 +9,10 @@
 
 namespace kovrel {
 
-/// Writes the report, or the refusal under None. A block fault ends the
-/// report with the two failure lines after the lines already written; a
-/// failed write to `out` escapes as the StreamError it is.
+/// Writes the report, or the refusal under None. A block fault, or memory
+/// running out while a line is assembled, ends the report with the two
+/// failure lines after the lines already written; a failed write to `out`
+/// escapes as the StreamError it is.
 void StatisticsReport(const BlockView& view, AccessMode mode,
                       ConsoleOutput& out, char decimal_separator);
 

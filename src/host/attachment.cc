@@ -95,7 +95,14 @@ Attachment AttachObject(MappingApi& api, const std::string& name,
     const MappingOutcome outcome =
         OpenAndMap(api, name, right.access, view_access, &attachment.handle_,
                    &attachment.mapped_);
-    if (tries != nullptr) tries->push_back({name, right.mode, outcome});
+    if (tries != nullptr) {
+      const MappingOutcome shown =
+          outcome == MappingOutcome::Granted
+              ? outcome
+              : api.Diagnose(name, right.access, view_access,
+                             InterfaceBlockSize, outcome);
+      tries->push_back({name, right.mode, shown});
+    }
     if (outcome == MappingOutcome::Granted) {
       attachment.api_ = &api;
       attachment.mode_ = right.mode;

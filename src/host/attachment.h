@@ -89,7 +89,9 @@ class Attachment {
 /// that order; the first try that succeeds wins. A try succeeds when the
 /// object opens with the right and its first 984 bytes map; a failed map
 /// closes the object again. When `tries` is given, each try is appended to
-/// it. The suffix of the result is left empty.
+/// it, a failed one with its reason (MappingApi::Diagnose, asked before the
+/// next try); without it the tries are open, map and close alone. The suffix
+/// of the result is left empty.
 Attachment AttachObject(MappingApi& api, const std::string& name,
                         ViewRights view_rights = ViewRights::AsGranted,
                         std::vector<AttachTry>* tries = nullptr);

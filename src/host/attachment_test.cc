@@ -46,23 +46,35 @@ TEST(AttachInterfaceTest, SuffixIsTrimmedOfBlankBytesOnlyAndKept) {
 }
 
 TEST(AttachInterfaceTest, TriesSixTimesInOrderWhenNothingExists) {
+  const Log opens = {
+      "open Global\\BRAMLINK_IO5 ALL",  "open Global\\BRAMLINK_IO5 WRITE",
+      "open Global\\BRAMLINK_IO5 READ", "open BRAMLINK_IO5 ALL",
+      "open BRAMLINK_IO5 WRITE",        "open BRAMLINK_IO5 READ",
+  };
+  // The console's attach makes its tries and nothing else, even where the
+  // reason of a failure would take calls of its own.
   FakeMapping api;
-  std::vector<AttachTry> tries;
+  api.reasons_on_request = true;
   {
-    const Attachment attachment =
-        AttachInterface(api, " 5 ", ViewRights::AsGranted, &tries);
+    const Attachment attachment = AttachInterface(api, " 5 ");
     EXPECT_EQ(AccessMode::None, attachment.mode());
     EXPECT_FALSE(attachment.held());
     EXPECT_EQ(nullptr, attachment.view());
     EXPECT_EQ("5", attachment.suffix());
     EXPECT_EQ("", attachment.object_name());
   }
-  const Log expected = {
-      "open Global\\BRAMLINK_IO5 ALL",  "open Global\\BRAMLINK_IO5 WRITE",
-      "open Global\\BRAMLINK_IO5 READ", "open BRAMLINK_IO5 ALL",
-      "open BRAMLINK_IO5 WRITE",        "open BRAMLINK_IO5 READ",
-  };
-  EXPECT_EQ(expected, api.log);  // nothing held, nothing released
+  EXPECT_EQ(opens, api.log);  // nothing held, nothing released
+
+  // A caller that shows the tries has each failure diagnosed in turn.
+  api.log.clear();
+  std::vector<AttachTry> tries;
+  AttachInterface(api, " 5 ", ViewRights::AsGranted, &tries);
+  Log diagnosed;
+  for (const std::string& open : opens) {
+    diagnosed.push_back(open);
+    diagnosed.push_back("diagnose" + open.substr(4));
+  }
+  EXPECT_EQ(diagnosed, api.log);
   EXPECT_EQ(Log({"Global\\BRAMLINK_IO5 ALL no such object",
                  "Global\\BRAMLINK_IO5 WRITE no such object",
                  "Global\\BRAMLINK_IO5 READ no such object",
@@ -127,28 +139,36 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
       MappingOutcome::ForeignOwner,    MappingOutcome::TooSmall,
       MappingOutcome::NotSharedMemory, MappingOutcome::OtherFailure,
   };
-  for (MappingOutcome reason : kReasons) {
-    SCOPED_TRACE(MappingOutcomeText(reason));
-    FakeMapping api;
-    FakeMapping::Object& global = api.AddAll("Global\\BRAMLINK_IO");
-    const bool at_map = reason == MappingOutcome::TooSmall;
-    if (at_map) {
-      global.map_outcome = reason;
-    } else {
-      global.granted.clear();
-      global.refusal = reason;
+  for (bool on_request : {false, true}) {
+    SCOPED_TRACE(on_request ? "reasons on request" : "reasons at once");
+    for (MappingOutcome reason : kReasons) {
+      SCOPED_TRACE(MappingOutcomeText(reason));
+      FakeMapping api;
+      api.reasons_on_request = on_request;
+      FakeMapping::Object& global = api.AddAll("Global\\BRAMLINK_IO");
+      const bool at_map = reason == MappingOutcome::TooSmall;
+      if (at_map) {
+        global.map_outcome = reason;
+      } else {
+        global.granted.clear();
+        global.refusal = reason;
+      }
+      api.Add("BRAMLINK_IO", {MappingAccess::Read});
+      std::vector<AttachTry> tries;
+      const Attachment attachment =
+          AttachInterface(api, "", ViewRights::AsGranted, &tries);
+      EXPECT_EQ(AccessMode::Read, attachment.mode());
+      ASSERT_EQ(6u, tries.size());
+      for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(reason, tries[i].Outcome);
+      EXPECT_EQ(MappingOutcome::AccessDenied, tries[3].Outcome);
+      EXPECT_EQ(MappingOutcome::Granted, tries[5].Outcome);
+      // A handle whose view could not be mapped is closed before the next
+      // try, and before its failure is diagnosed.
+      EXPECT_EQ(1, api.open_handles);
+      if (at_map) {
+        EXPECT_EQ("close", api.log.at(2));
+      }
     }
-    api.Add("BRAMLINK_IO", {MappingAccess::Read});
-    std::vector<AttachTry> tries;
-    const Attachment attachment =
-        AttachInterface(api, "", ViewRights::AsGranted, &tries);
-    EXPECT_EQ(AccessMode::Read, attachment.mode());
-    ASSERT_EQ(6u, tries.size());
-    for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(reason, tries[i].Outcome);
-    EXPECT_EQ(MappingOutcome::AccessDenied, tries[3].Outcome);
-    EXPECT_EQ(MappingOutcome::Granted, tries[5].Outcome);
-    // A handle whose view could not be mapped is closed before the next try.
-    EXPECT_EQ(1, api.open_handles);
   }
 }
 

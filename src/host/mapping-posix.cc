@@ -91,6 +91,12 @@ class PosixMappingApi : public MappingApi {
   void Close(const MappingHandle& handle) override {
     close(DescriptorOf(handle));
   }
+
+  // errno and fstat came with the try's own calls: its outcome says why.
+  MappingOutcome Diagnose(const std::string&, MappingAccess, MappingAccess,
+                          std::size_t, MappingOutcome failed) override {
+    return failed;
+  }
 };
 
 }  // namespace

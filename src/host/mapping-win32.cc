@@ -1,4 +1,7 @@
-// Named file mappings on Windows, as the manager publishes them.
+// Named file mappings on Windows, as the manager publishes them. A try is
+// OpenFileMappingA and a MapViewOfFile of the block's size, nothing more: a
+// failure there is OtherFailure, and the error code is fetched only when a
+// caller asks why (Diagnose).
 #include "host/mapping.h"
 
 #include "windows_api.h"
@@ -47,7 +50,7 @@ class Win32MappingApi : public MappingApi {
     // INVALID_HANDLE_VALUE.
     HANDLE opened =
         OpenFileMappingA(DesiredAccessOf(access), FALSE, name.c_str());
-    if (opened == nullptr) return OutcomeOfLastError();
+    if (opened == nullptr) return MappingOutcome::OtherFailure;
     handle->value = reinterpret_cast<std::intptr_t>(opened);
     handle->open = true;
     return MappingOutcome::Granted;
@@ -55,17 +58,9 @@ class Win32MappingApi : public MappingApi {
 
   MappingOutcome Map(const MappingHandle& handle, MappingAccess access,
                      std::size_t size, MappedView* view) override {
-    const DWORD desired = DesiredAccessOf(access);
-    void* address = MapViewOfFile(HandleOf(handle), desired, 0, 0, size);
-    if (address == nullptr) {
-      const MappingOutcome outcome = OutcomeOfLastError();
-      // A view larger than the object fails like a refused right; if the
-      // whole object maps with the same right, size was the reason.
-      void* whole = MapViewOfFile(HandleOf(handle), desired, 0, 0, 0);
-      if (whole == nullptr) return outcome;
-      UnmapViewOfFile(whole);
-      return MappingOutcome::TooSmall;
-    }
+    void* address =
+        MapViewOfFile(HandleOf(handle), DesiredAccessOf(access), 0, 0, size);
+    if (address == nullptr) return MappingOutcome::OtherFailure;
     view->address = address;
     view->length = size;
     return MappingOutcome::Granted;
@@ -75,6 +70,33 @@ class Win32MappingApi : public MappingApi {
 
   void Close(const MappingHandle& handle) override {
     CloseHandle(HandleOf(handle));
+  }
+
+  // The try again, each step's error code taken at once.
+  MappingOutcome Diagnose(const std::string& name, MappingAccess access,
+                          MappingAccess view_access, std::size_t size,
+                          MappingOutcome failed) override {
+    if (name.find('\0') != std::string::npos) return MappingOutcome::NoObject;
+    HANDLE opened =
+        OpenFileMappingA(DesiredAccessOf(access), FALSE, name.c_str());
+    if (opened == nullptr) return OutcomeOfLastError();
+    const DWORD desired = DesiredAccessOf(view_access);
+    MappingOutcome outcome = failed;
+    void* address = MapViewOfFile(opened, desired, 0, 0, size);
+    if (address != nullptr) {
+      UnmapViewOfFile(address);  // it maps now: the object has changed
+    } else {
+      outcome = OutcomeOfLastError();
+      // A view larger than the object fails like a refused right; if the
+      // whole object maps with the same right, size was the reason.
+      void* whole = MapViewOfFile(opened, desired, 0, 0, 0);
+      if (whole != nullptr) {
+        UnmapViewOfFile(whole);
+        outcome = MappingOutcome::TooSmall;
+      }
+    }
+    CloseHandle(opened);
+    return outcome;
   }
 };
 

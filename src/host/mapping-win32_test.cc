@@ -28,7 +28,9 @@ struct OwnedHandle {
   HANDLE handle;
 };
 
-TEST(Win32MappingTest, EachKindOfObjectGivesItsOutcome) {
+// A try fetches no error code and maps nothing but the block's size, so a
+// failed one only says so; Diagnose finds out why.
+TEST(Win32MappingTest, EachKindOfObjectGivesItsOutcomeWhenDiagnosed) {
   const std::string good = TestName("good"), small = TestName("small"),
                     event = TestName("event"), none = TestName("none");
   OwnedHandle good_mapping(
@@ -56,20 +58,28 @@ TEST(Win32MappingTest, EachKindOfObjectGivesItsOutcome) {
   OwnedHandle event_object(CreateEventA(nullptr, TRUE, FALSE, event.c_str()));
   ASSERT_NE(nullptr, event_object.handle);
 
+  const MappingOutcome failed = MappingOutcome::OtherFailure;
   const struct {
     std::string name;
-    MappingOutcome outcome;
+    MappingOutcome tried, diagnosed;
   } kCases[] = {
-      {good, MappingOutcome::Granted},
-      {small, MappingOutcome::TooSmall},
-      {event, MappingOutcome::NotSharedMemory},
-      {none, MappingOutcome::NoObject},
-      {good + std::string(1, '\0'), MappingOutcome::NoObject},
+      {good, MappingOutcome::Granted, MappingOutcome::Granted},
+      {small, failed, MappingOutcome::TooSmall},
+      {event, failed, MappingOutcome::NotSharedMemory},
+      {none, failed, MappingOutcome::NoObject},
+      // Known without asking the system.
+      {good + std::string(1, '\0'), MappingOutcome::NoObject,
+       MappingOutcome::NoObject},
   };
+  MappingApi& api = SystemMappingApi();
   for (const auto& c : kCases) {
     for (MappingAccess access : {MappingAccess::Read, MappingAccess::All}) {
       SCOPED_TRACE(c.name + (access == MappingAccess::Read ? " read" : " all"));
-      EXPECT_EQ(c.outcome, OpenAndMap(SystemMappingApi(), c.name, access));
+      const MappingOutcome tried = OpenAndMap(api, c.name, access);
+      EXPECT_EQ(c.tried, tried);
+      if (tried == MappingOutcome::Granted) continue;
+      EXPECT_EQ(c.diagnosed, api.Diagnose(c.name, access, access,
+                                          InterfaceBlockSize, tried));
     }
   }
 }

@@ -1,7 +1,8 @@
 // The four operations on a named file mapping that the attachment needs, as
 // an interface so that the attach order can be tested against a fake. Each
 // platform layer turns the portable rights into its own and reports why a
-// try failed in portable words.
+// try failed in portable words, at once or, where finding out takes calls of
+// its own, only when asked (Diagnose).
 #ifndef KOVREL_HOST_MAPPING_H_
 #define KOVREL_HOST_MAPPING_H_
 
@@ -55,6 +56,19 @@ class MappingApi {
 
   virtual void Unmap(const MappedView& view) = 0;
   virtual void Close(const MappingHandle& handle) = 0;
+
+  /// Why a try failed with `failed` (Open of `name` with `access`, Map of
+  /// `size` bytes with `view_access`), asked of the system anew after the
+  /// try has let go of what it held. Open and Map say why where the system
+  /// tells it with the call itself (POSIX: errno, fstat); where that takes
+  /// calls of their own (Windows: the error code, a second map to tell a
+  /// small object apart) they give OtherFailure, so that an attach makes no
+  /// call beyond its tries, and the reason comes only from here. Gives
+  /// `failed` when nothing more is to be learned, also when the try would
+  /// now succeed.
+  virtual MappingOutcome Diagnose(const std::string& name, MappingAccess access,
+                                  MappingAccess view_access, std::size_t size,
+                                  MappingOutcome failed) = 0;
 };
 
 /// The operating system's implementation.

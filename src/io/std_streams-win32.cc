@@ -13,7 +13,7 @@
 namespace kovrel {
 namespace {
 
-bool IsConsole(HANDLE handle) {
+bool TakesConsoleCalls(HANDLE handle) {
   // Not GetFileType: NUL and a serial port are character devices too, and
   // only a console takes the console calls.
   DWORD mode = 0;
@@ -81,7 +81,8 @@ void PrepareStandardStreams() {
 
 std::unique_ptr<ByteSource> StandardInput() {
   const HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
-  if (!IsConsole(input)) return std::unique_ptr<ByteSource>(new HandleSource);
+  if (!TakesConsoleCalls(input))
+    return std::unique_ptr<ByteSource>(new HandleSource);
   auto read = [input](wchar_t* buffer, unsigned long size, unsigned long* got) {
     DWORD count = 0;
     const bool ok = ReadConsoleW(input, buffer, size, &count, nullptr) != 0;
@@ -93,18 +94,22 @@ std::unique_ptr<ByteSource> StandardInput() {
 
 std::unique_ptr<ByteSink> StandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
+  if (!TakesConsoleCalls(output))
+    return std::unique_ptr<ByteSink>(new HandleSink);
   return ConsoleSink(output, GetACP());
 }
 
 std::unique_ptr<ByteSink> Utf8StandardOutput() {
   const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
-  if (!IsConsole(output)) return std::unique_ptr<ByteSink>(new HandleSink);
+  if (!TakesConsoleCalls(output))
+    return std::unique_ptr<ByteSink>(new HandleSink);
   return ConsoleSink(output, CP_UTF8);
 }
 
 bool StandardOutputIsConsole() {
-  return IsConsole(GetStdHandle(STD_OUTPUT_HANDLE));
+  // The flush rule serves whatever shows or carries the text as it comes: a
+  // console, and as well a serial line; NUL costs little either way.
+  return GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_CHAR;
 }
 
 void WriteDiagnostic(const std::string& text) {
@@ -113,8 +118,8 @@ void WriteDiagnostic(const std::string& text) {
   // The console shows its output code page: the OEM page unless the user
   // chose another with chcp. A file or pipe gets the OEM bytes it has always
   // had.
-  line = IsConsole(error) ? AnsiToCodePage(line, GetConsoleOutputCP())
-                          : AnsiToOemPage(line);
+  line = TakesConsoleCalls(error) ? AnsiToCodePage(line, GetConsoleOutputCP())
+                                  : AnsiToOemPage(line);
   DWORD written = 0;
   WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
             nullptr);
@@ -123,7 +128,7 @@ void WriteDiagnostic(const std::string& text) {
 void WriteErrorLine(const std::string& utf8) {
   const std::string line = utf8 + "\n";
   const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  if (IsConsole(error)) {
+  if (TakesConsoleCalls(error)) {
     try {
       ConsoleSink(error, CP_UTF8)->Write(line.data(), line.size());
     } catch (const StreamError&) {

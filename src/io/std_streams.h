@@ -24,8 +24,11 @@ std::unique_ptr<ByteSink> StandardOutput();
 /// terminals get the bytes.
 std::unique_ptr<ByteSink> Utf8StandardOutput();
 
-/// True when standard output is a console: a terminal on POSIX; on Windows
-/// a handle that GetConsoleMode accepts (NUL and serial ports are not).
+/// True when standard output is a console for the flush rule (every line and
+/// the prompt passed on at once): a terminal on POSIX; on Windows any
+/// character device, NUL and a serial port as well as a real console.
+/// Whether the console's wide-character calls are used is asked apart
+/// (StandardOutput): only a real console takes them.
 bool StandardOutputIsConsole();
 
 /// Writes kovrel's fatal diagnostic and CR LF to standard error in the

@@ -105,9 +105,9 @@ MappingOutcome FakeMapping::Open(const std::string& name, MappingAccess access,
                                  MappingHandle* handle) {
   log.push_back("open " + name + " " + MappingAccessName(access));
   auto found = names_.find(name);
-  if (found == names_.end()) return MappingOutcome::NoObject;
-  const Object& object = *objects_[found->second];
-  if (!object.refuse_at_map && !Grants(object, access)) return object.refusal;
+  if (found == names_.end()) return Told(MappingOutcome::NoObject);
+  const MappingOutcome refusal = OpenRefusal(*objects_[found->second], access);
+  if (refusal != MappingOutcome::Granted) return Told(refusal);
   ++open_handles;
   handle->value = static_cast<std::intptr_t>(found->second);
   handle->open = true;
@@ -141,8 +141,8 @@ MappingOutcome FakeMapping::Map(const MappingHandle& handle,
     misuse.push_back("map with a right the open did not ask for");
   else if (exact_rights && held->access != access)
     misuse.push_back("map with another right than the open");
-  if (object.refuse_at_map && !Grants(object, access)) return object.refusal;
-  if (object.map_outcome != MappingOutcome::Granted) return object.map_outcome;
+  const MappingOutcome refusal = MapRefusal(object, access);
+  if (refusal != MappingOutcome::Granted) return Told(refusal);
   ++mapped_views;
   view->address = object.place != nullptr
                       ? const_cast<InterfaceBlock*>(object.place)
@@ -181,6 +181,38 @@ void FakeMapping::Close(const MappingHandle& handle) {
   }
   handles_.erase(found);
   --open_handles;
+}
+
+MappingOutcome FakeMapping::Diagnose(const std::string& name,
+                                     MappingAccess access,
+                                     MappingAccess view_access, std::size_t,
+                                     MappingOutcome failed) {
+  log.push_back("diagnose " + name + " " + MappingAccessName(access));
+  if (!reasons_on_request) return failed;
+  auto found = names_.find(name);
+  if (found == names_.end()) return MappingOutcome::NoObject;
+  const Object& object = *objects_[found->second];
+  MappingOutcome reason = OpenRefusal(object, access);
+  if (reason == MappingOutcome::Granted)
+    reason = MapRefusal(object, view_access);
+  return reason == MappingOutcome::Granted ? failed : reason;
+}
+
+MappingOutcome FakeMapping::OpenRefusal(const Object& object,
+                                        MappingAccess access) {
+  return object.refuse_at_map || Grants(object, access)
+             ? MappingOutcome::Granted
+             : object.refusal;
+}
+
+MappingOutcome FakeMapping::MapRefusal(const Object& object,
+                                       MappingAccess access) {
+  if (object.refuse_at_map && !Grants(object, access)) return object.refusal;
+  return object.map_outcome;
+}
+
+MappingOutcome FakeMapping::Told(MappingOutcome reason) const {
+  return reasons_on_request ? MappingOutcome::OtherFailure : reason;
 }
 
 void FakeWaiter::Begin() {

@@ -89,7 +89,9 @@ const char* MappingAccessName(MappingAccess access);
 
 /// Named blocks in this process. Each object grants a set of rights and
 /// refuses the others with `refusal`, at the open or, with `refuse_at_map`,
-/// only at the map; every call is logged.
+/// only at the map; every call is logged. With `reasons_on_request` a failed
+/// open or map says only OtherFailure and Diagnose tells the reason, as on
+/// Windows; otherwise they say it at once and Diagnose repeats it.
 class FakeMapping : public MappingApi {
  public:
   struct Object {
@@ -114,11 +116,14 @@ class FakeMapping : public MappingApi {
                      std::size_t size, MappedView* view) override;
   void Unmap(const MappedView& view) override;
   void Close(const MappingHandle& handle) override;
+  MappingOutcome Diagnose(const std::string& name, MappingAccess access,
+                          MappingAccess view_access, std::size_t size,
+                          MappingOutcome failed) override;
 
   /// True when every handle is closed and every view unmapped.
   bool Released() const { return open_handles == 0 && mapped_views == 0; }
 
-  /// "open NAME ALL", "map READ", "unmap", "close".
+  /// "open NAME ALL", "map READ", "unmap", "close", "diagnose NAME ALL".
   std::vector<std::string> log;
   int open_handles = 0;
   int mapped_views = 0;
@@ -128,8 +133,15 @@ class FakeMapping : public MappingApi {
   /// Also a misuse: a map with another right than its open asked for, even
   /// a weaker one (for callers that never map read-only on purpose).
   bool exact_rights = false;
+  bool reasons_on_request = false;
 
  private:
+  /// Why `object` refuses an open or a view with `access`; Granted if not.
+  static MappingOutcome OpenRefusal(const Object& object, MappingAccess access);
+  static MappingOutcome MapRefusal(const Object& object, MappingAccess access);
+  /// `reason`, or OtherFailure while reasons wait to be asked for.
+  MappingOutcome Told(MappingOutcome reason) const;
+
   struct Held {
     std::intptr_t object;  // the value of the handle
     MappingAccess access;  // the right of its open
