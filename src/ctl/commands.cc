@@ -3,6 +3,11 @@
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
 #include "ctl/top.h"
+#include "ctl/instance_follower.h"
+#include "ctl/metrics.h"
+#include "ctl/serve.h"
+#include "ctl/textfile.h"
+#include "ctl/utc_time.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
@@ -22,10 +27,10 @@ void Complain(CtlSystem& system, const std::string& text) {
   system.Error("kovrelctl: " + text);
 }
 
-/// Sleeps `seconds` (at least 1) in poll steps; false when Ctrl+C broke the
-/// pause off.
-bool Pause(ReplyWaiter& waiter, unsigned seconds) {
-  DeadlineWaiter deadline(waiter, 1000ull * seconds);
+/// Sleeps `tenths` of a second (at least 1) in poll steps; false when Ctrl+C
+/// broke the pause off.
+bool Pause(ReplyWaiter& waiter, unsigned tenths) {
+  DeadlineWaiter deadline(waiter, 100ull * tenths);
   WaitUntil(deadline, [] { return Look::NotYet; });
   return deadline.expired();
 }
@@ -45,48 +50,79 @@ int ReportAttachFailure(CtlSystem& system, const Attachment& attachment,
 
 // stat ------------------------------------------------------------------
 
-int RunStat(const CtlOptions& options, CtlSystem& system) {
+/// Why the instance is not up, said on stderr; its exit code.
+int NotUp(CtlSystem& system, const CtlOptions& options,
+          const StatRecord& record) {
+  if (record.Faulted) {
+    Complain(system, "the block went away while being read");
+    return ExitUnusable;
+  }
+  // Tried once more to tell a missing object from one that refused us.
   std::vector<AttachTry> tries;
   const Attachment attachment = AttachInterface(
       *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
-  if (attachment.mode() == AccessMode::None) {
-    return ReportAttachFailure(system, attachment, tries);
+  if (attachment.mode() != AccessMode::None) return ExitNoInstance;
+  return ReportAttachFailure(system, attachment, tries);
+}
+
+std::string StatText(const CtlOptions& options, const StatRecord& record,
+                     unsigned written) {
+  switch (options.Format) {
+    case OutputFormat::Text:
+      if (!record.Up) return "";
+      // Snapshots of a watch are told apart by an empty line.
+      return (written > 0 && options.OutputPath.empty() ? "\n" : "") +
+             FormatText(record);
+    case OutputFormat::Json:
+      return FormatJson(record);
+    case OutputFormat::OpenMetrics:
+      return FormatMetrics({record}, Exposition::OpenMetrics,
+                           options.CellLabels);
+    case OutputFormat::Prometheus:
+      return FormatMetrics({record}, Exposition::Prometheus,
+                           options.CellLabels);
   }
-  StatRecord record;
-  record.Instance = NameToUtf8(attachment.suffix());
-  record.Name = NameToUtf8(attachment.object_name());
-  record.Access = AccessModeName(attachment.mode());
-  const BlockView view(attachment.view());
-  for (unsigned printed = 0;;) {
-    const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
-    switch (ReadSnapshot(read, &record.Fields)) {
-      case SnapshotOutcome::Faulted:
-        Complain(system, "the block went away while being read");
-        return ExitUnusable;
-      case SnapshotOutcome::Moving:
-        Complain(system,
-                 "the block kept changing; the fields may come from "
-                 "different moments");
-        break;
-      case SnapshotOutcome::Steady:
-        break;
+  return "";
+}
+
+/// One snapshot, or one every --watch. Printed, a watch ends when the
+/// instance is not up; into --output it goes on, so the file says up 0.
+int RunStat(const CtlOptions& options, CtlSystem& system) {
+  const bool watch = options.WatchTenths != 0;
+  const bool to_file = !options.OutputPath.empty();
+  InstanceFollower follower(*system.Mapping, system.Mappers, options.Instance);
+  int last_code = -1;
+  for (unsigned written = 0;;) {
+    StatRecord record = follower.Read(Heartbeat::Clock::now());
+    record.Time = Rfc3339Utc(std::chrono::system_clock::now());
+    // One reading tells nothing of a heartbeat.
+    if (!watch) record.HeartbeatAgeSeconds.reset();
+    int code = ExitSuccess;
+    if (!record.Up) {
+      // A watch into a file says so once, not at every rewrite.
+      code = last_code == ExitSuccess || last_code == -1
+                 ? NotUp(system, options, record)
+                 : last_code;
+    } else if (!record.Consistent) {
+      Complain(system,
+               "the block kept changing; the fields may come from "
+               "different moments");
     }
-    switch (options.Format) {
-      case OutputFormat::Text:
-        // Snapshots of a watch are told apart by an empty line.
-        Print(system, (printed > 0 ? "\n" : "") + FormatText(record));
-        break;
-      case OutputFormat::Json:
-        Print(system, FormatJson(record));
-        break;
-      case OutputFormat::OpenMetrics:
-        Print(system, FormatOpenMetrics(record));
-        break;
+    last_code = code;
+    const std::string text = StatText(options, record, written);
+    if (to_file) {
+      std::string error;
+      if (!ReplaceFile(options.OutputPath, text, &error)) {
+        Complain(system, error);
+        if (!watch) return ExitSystemError;
+      }
+    } else {
+      Print(system, text);
     }
-    ++printed;
-    if (options.WatchSeconds == 0) return ExitSuccess;
-    if (options.Count != 0 && printed >= options.Count) return ExitSuccess;
-    if (!Pause(*system.Waiter, options.WatchSeconds)) return ExitInterrupted;
+    ++written;
+    if (!watch || (code != ExitSuccess && !to_file)) return code;
+    if (options.Count != 0 && written >= options.Count) return code;
+    if (!Pause(*system.Waiter, options.WatchTenths)) return ExitInterrupted;
   }
 }
 
@@ -174,7 +210,8 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
 // check -----------------------------------------------------------------
 
 std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
-  return system.MappersKnown ? system.Mappers(name) : std::vector<Mapper>();
+  return system.Mappers.Known ? system.Mappers.FindAll(name)
+                              : std::vector<Mapper>();
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
@@ -186,7 +223,8 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
   record.Suffix = attachment.suffix();
   record.Mode = attachment.mode();
   record.ObjectName = attachment.object_name();
-  record.MappersKnown = system.MappersKnown;
+  record.MappersKnown = system.Mappers.Known;
+  record.Time = Rfc3339Utc(std::chrono::system_clock::now());
   if (record.Mode != AccessMode::None) {
     record.Mappers = OtherMappers(system, attachment.object_name());
   }
@@ -217,14 +255,14 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
   }
   // Looked at before the probes, so the list shows only the others.
   const MapperIndex mappers =
-      system.MappersKnown ? system.AllMappers() : MapperIndex();
+      system.Mappers.Known ? system.AllMappers() : MapperIndex();
   std::vector<ListedInstance> listed;
   for (const InstanceObject& object : objects) {
     listed.push_back(Inspect(system, object, mappers));
   }
   Print(system, options.Format == OutputFormat::Json
-                    ? FormatListJson(listed, system.MappersKnown)
-                    : FormatListText(listed, system.MappersKnown));
+                    ? FormatListJson(listed, system.Mappers.Known)
+                    : FormatListText(listed, system.Mappers.Known));
   if (listed.empty()) {
     Complain(system, "no instance found");
     return ExitNoInstance;
@@ -246,6 +284,8 @@ int RunCtl(const CtlOptions& options, CtlSystem& system) {
       return RunCheck(options, system);
     case Subcommand::Top:
       return RunTop(options, system);
+    case Subcommand::Serve:
+      return RunServe(options, system);
   }
   return ExitUsage;
 }

@@ -10,6 +10,7 @@
 
 #include "ctl/cli.h"
 #include "ctl/instances.h"
+#include "ctl/mapper_tracker.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/byte_stream.h"
@@ -24,9 +25,8 @@ struct CtlSystem {
   MappingApi* Mapping = nullptr;
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
-  std::function<std::vector<Mapper>(const std::string&)> Mappers;
+  MapperLookup Mappers;
   std::function<MapperIndex()> AllMappers;  // for many objects at once
-  bool MappersKnown = false;
   std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
 };

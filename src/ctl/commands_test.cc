@@ -32,13 +32,14 @@ class CtlTest : public ::testing::Test {
       *found = instances_;
       return true;
     };
-    system_.Mappers = [](const std::string&) {
+    system_.Mappers.FindAll = [](const std::string&) {
       return std::vector<Mapper>{{4321, "bramlink-sim"}};
     };
     system_.AllMappers = [] {
       return MapperIndex{{"Global\\BRAMLINK_IO7", {{4321, "bramlink-sim"}}}};
     };
-    system_.MappersKnown = true;
+        system_.Mappers.Maps = [](int, const std::string&) { return true; };
+    system_.Mappers.Known = true;
   }
 
   InterfaceBlock& AddBlock(const std::string& name,
@@ -89,7 +90,7 @@ TEST_F(CtlTest, StatReadsTheBlockAndNeverWritesIt) {
   EXPECT_EQ(json["instance"], "7");
   EXPECT_EQ(json["name"], "BRAMLINK_IO7");
   EXPECT_EQ(json["access"], "READ");
-  EXPECT_EQ(json["ProcessCounter"], 42);
+  EXPECT_EQ(json["process_counter"], 42);
   EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
   EXPECT_EQ(errors_, "");
 }
@@ -108,7 +109,7 @@ TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
   for (std::size_t at = 0, end;
        (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
     online.push_back(nlohmann::json::parse(
-        output_.text.substr(at, end - at))["OnlineSeconds"]);
+        output_.text.substr(at, end - at))["online_seconds"]);
   }
   EXPECT_EQ(online, (std::vector<int>{0, 20, 40}));
   // Each snapshot went out whole, with its line end, before the pause.
@@ -338,12 +339,12 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   EXPECT_EQ(json[0]["instance"], "");
   EXPECT_EQ(json[0]["scope"], "local");
   EXPECT_EQ(json[0]["access"], "NONE");
-  EXPECT_TRUE(json[0]["ProgramVersion"].is_null());
+  EXPECT_TRUE(json[0]["program_version"].is_null());
   EXPECT_EQ(json[1]["instance"], "7");
   EXPECT_EQ(json[1]["scope"], "global");
   EXPECT_EQ(json[1]["access"], "READ");
   EXPECT_EQ(json[1]["size"], 984);
-  EXPECT_EQ(json[1]["ProgramVersion"], 0x040A);
+  EXPECT_EQ(json[1]["program_version"], 0x040A);
   EXPECT_EQ(json[1]["owner"], "root");
   EXPECT_EQ(json[1]["mappers"][0]["pid"], 4321);
   output_.text.clear();

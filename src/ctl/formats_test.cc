@@ -8,6 +8,7 @@
 #include <set>
 #include <sstream>
 
+#include "ctl/metrics.h"
 #include "io/number_text.h"
 #include "testing/sample_block.h"
 #include "testing/skip.h"
@@ -26,6 +27,7 @@ StatRecord SampleRecord() {
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
   record.Access = "READ";
+  record.Up = true;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   return record;
 }
@@ -59,28 +61,59 @@ TEST(FormatsTest, TextIsOneFieldPerLineInRawUnits) {
             "ErrorMessage: \n");
 }
 
-TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
-  const std::string text = FormatJson(SampleRecord());
+TEST(FormatsTest, JsonIsOneLineOfSnakeCaseKeys) {
+  StatRecord record = SampleRecord();
+  record.Time = "2026-12-17T16:05:09.250Z";
+  record.Consistent = false;
+  record.HeartbeatAgeSeconds = 12.5;
+  const std::string text = FormatJson(record);
   ASSERT_EQ(text.find('\n'), text.size() - 1);
   const auto json = nlohmann::ordered_json::parse(text);
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys, (std::vector<std::string>{
-                      "instance",       "name",           "access",
-                      "StructLength",   "StructVersion",  "ProgramVersion",
-                      "ProcessCounter", "TotalVolumeKB",  "TotalOnlineMinutes",
-                      "OnlineSeconds",  "OfflineSeconds", "UpSpeed",
-                      "DownSpeed",      "NetworkMode",    "NetworkModeName",
-                      "SignalStrength", "SignalPercent",  "SignalDbm",
-                      "NetworkName",    "Plmn",           "Lac",
-                      "CellId",         "Message",        "MiniMessage",
-                      "ErrorMessage"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema_version",
+                                            "time",
+                                            "instance",
+                                            "up",
+                                            "name",
+                                            "access",
+                                            "consistent",
+                                            "heartbeat_age_seconds",
+                                            "struct_length",
+                                            "struct_version",
+                                            "program_version",
+                                            "program_version_text",
+                                            "process_counter",
+                                            "total_volume_kb",
+                                            "total_online_minutes",
+                                            "online_seconds",
+                                            "offline_seconds",
+                                            "up_speed",
+                                            "down_speed",
+                                            "network_mode",
+                                            "network_mode_name",
+                                            "signal_strength",
+                                            "signal_percent",
+                                            "signal_dbm",
+                                            "network_name",
+                                            "plmn",
+                                            "lac",
+                                            "cell_id",
+                                            "message",
+                                            "mini_message",
+                                            "error_message"}));
+  EXPECT_EQ(json["schema_version"], JsonSchemaVersion);
+  EXPECT_EQ(json["up"], true);
+  EXPECT_EQ(json["consistent"], false);
+  EXPECT_EQ(json["heartbeat_age_seconds"], 12.5);
   EXPECT_EQ(json["name"], "Global\\BRAMLINK_IO7");
-  EXPECT_EQ(json["TotalVolumeKB"], 4294967295u);
-  EXPECT_EQ(json["SignalDbm"], -71);
-  EXPECT_EQ(json["NetworkModeName"], "UMTS");
-  EXPECT_EQ(json["NetworkName"], "Caf\xc3\xa9 \x1b[2J\xe2\x82\xac");
-  EXPECT_EQ(json["Message"], "a \"quoted\"\\path\nline");
+  EXPECT_EQ(json["program_version"], 0x0405);
+  EXPECT_EQ(json["program_version_text"], "4.5");
+  EXPECT_EQ(json["total_volume_kb"], 4294967295u);
+  EXPECT_EQ(json["signal_dbm"], -71);
+  EXPECT_EQ(json["network_mode_name"], "UMTS");
+  EXPECT_EQ(json["network_name"], "Caf\xc3\xa9 \x1b[2J\xe2\x82\xac");
+  EXPECT_EQ(json["message"], "a \"quoted\"\\path\nline");
 }
 
 TEST(FormatsTest, EachNameShowsItsOwnField) {
@@ -150,6 +183,28 @@ TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
   EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
+TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThat) {
+  StatRecord record;
+  record.Instance = "7";
+  record.Time = "2026-12-17T16:05:09.250Z";
+  EXPECT_EQ(FormatJson(record),
+            "{\"schema_version\":1,\"time\":\"2026-12-17T16:05:09.250Z\","
+            "\"instance\":\"7\",\"up\":false}\n");
+}
+
+TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
+  const struct {
+    const char* name;
+    const char* key;
+  } cases[] = {{"TotalVolumeKB", "total_volume_kb"},
+               {"SignalDbm", "signal_dbm"},
+               {"CellId", "cell_id"},
+               {"Plmn", "plmn"},
+               {"KBpsValue", "k_bps_value"},
+               {"Counter2Value", "counter2_value"}};
+  for (const auto& c : cases) EXPECT_EQ(JsonKey(c.name), c.key) << c.name;
+}
+
 TEST(FormatsTest, OpenMetricsEscapesEveryLabelFromOutside) {
   // Quote, backslash and line feed in every label whose value comes from the
   // instance, the object or the block; short enough for the 5-byte fields.
@@ -175,7 +230,8 @@ TEST(FormatsTest, NoFormatFollowsTheLocale) {
   const StatRecord record = SampleRecord();
   const std::string text = FormatText(record);
   const std::string json = FormatJson(record);
-  const std::string metrics = FormatOpenMetrics(record);
+  const std::string metrics =
+      FormatMetrics({record}, Exposition::OpenMetrics, true);
   bool switched = false;
   for (const char* name :
        {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252"}) {
@@ -187,7 +243,7 @@ TEST(FormatsTest, NoFormatFollowsTheLocale) {
   if (!switched) KOVREL_SKIP_UNLESS_CI("no German locale installed");
   EXPECT_EQ(FormatText(record), text);
   EXPECT_EQ(FormatJson(record), json);
-  EXPECT_EQ(FormatOpenMetrics(record), metrics);
+  EXPECT_EQ(FormatMetrics({record}, Exposition::OpenMetrics, true), metrics);
   EXPECT_EQ(DecimalText(-1234567), "-1234567");
   std::setlocale(LC_ALL, "C");
 }

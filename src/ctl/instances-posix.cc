@@ -134,4 +134,42 @@ MapperIndex FindAllMappers() {
   return index;
 }
 
+namespace {
+
+/// The processes among `pids` that map the object.
+std::vector<Mapper> FindMappersOf(const std::vector<std::string>& pids,
+                                  const std::string& name) {
+  std::vector<Mapper> mappers;
+  const std::string path = std::string(ShmDirectory) + "/" + name;
+  const std::string deleted = path + " (deleted)";
+  for (const std::string& pid : pids) {
+    // Unreadable for other users' processes: those stay hidden.
+    std::ifstream maps("/proc/" + pid + "/maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      // The path is the last column, after five others and their blanks.
+      if (!EndsWith(line, " " + path) && !EndsWith(line, " " + deleted)) {
+        continue;
+      }
+      Mapper mapper;
+      mapper.Pid = std::atoi(pid.c_str());
+      mapper.Program = ProgramOf(pid);
+      mappers.push_back(std::move(mapper));
+      break;
+    }
+  }
+  return mappers;
+}
+
+}  // namespace
+
+bool MapsObject(int pid, const std::string& name) {
+  for (const Mapper& mapper : FindMappersOf({std::to_string(pid)}, name)) {
+    if (mapper.Pid == pid) return true;
+  }
+  return false;
+}
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
 }  // namespace kovrel

@@ -146,4 +146,8 @@ std::vector<Mapper> FindMappers(const std::string&) { return {}; }
 
 MapperIndex FindAllMappers() { return {}; }
 
+bool MapsObject(int, const std::string&) { return false; }
+
+int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
 }  // namespace kovrel

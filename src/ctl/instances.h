@@ -46,6 +46,11 @@ using MapperIndex = std::map<std::string, std::vector<Mapper>>;
 /// that a list of many objects costs no more than one.
 MapperIndex FindAllMappers();
 
+/// Whether that one process has the object mapped; as FindMappers, for one.
+bool MapsObject(int pid, const std::string& name);
+
+int CurrentProcessId();
+
 }  // namespace kovrel
 
 #endif  // KOVREL_CTL_INSTANCES_H_

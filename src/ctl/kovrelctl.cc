@@ -37,9 +37,13 @@ int main(int argc, char** argv) {
     system.Mapping = &SystemMappingApi();
     system.Waiter = waiter.get();
     system.Instances = FindInstances;
-    system.Mappers = FindMappers;
+    system.Mappers.Known = MappersKnown();
+    system.Mappers.FindAll = FindMappers;
+    system.Mappers.Maps = [](int pid, const std::string& name) {
+      return MapsObject(pid, name);
+    };
+    system.Mappers.OwnPid = CurrentProcessId();
     system.AllMappers = FindAllMappers;
-    system.MappersKnown = MappersKnown();
     system.OpenTerminal = OpenTerminal;
     const char* no_color = std::getenv("NO_COLOR");
     system.Colours =
