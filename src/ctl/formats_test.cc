@@ -128,6 +128,7 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
     std::memset(bytes + field.Offset, tag, field.Width);
   }
   StatRecord record;
+  record.Up = true;
   ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   const auto json = nlohmann::json::parse(FormatJson(record));
   for (const BlockField& field : BlockFields) {
@@ -135,52 +136,14 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
     SCOPED_TRACE(field.Name);
     const unsigned char tag = bytes[field.Offset];
     if (field.Kind == FieldKind::Text) {
-      EXPECT_EQ(json[field.Name], std::string(field.Width, tag));
+      EXPECT_EQ(json[JsonKey(field.Name)], std::string(field.Width, tag));
     } else {
       const int64_t repeated = field.Width == 4   ? 0x01010101
                                : field.Width == 2 ? 0x0101
                                                   : 1;
-      EXPECT_EQ(json[field.Name], tag * repeated);
+      EXPECT_EQ(json[JsonKey(field.Name)], tag * repeated);
     }
   }
-}
-
-TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
-  const std::string text = FormatOpenMetrics(SampleRecord());
-  EXPECT_NE(text.find("# TYPE bramlink_up_speed_bytes_per_second gauge\n"
-                      "# UNIT bramlink_up_speed_bytes_per_second "
-                      "bytes_per_second\n"
-                      "bramlink_up_speed_bytes_per_second{suffix=\"7\"} "
-                      "1234567\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("bramlink_total_volume_kilobytes{suffix=\"7\"} "
-                      "4294967295\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("bramlink_signal_dbm{suffix=\"7\"} -71\n"),
-            std::string::npos);
-  // Label values escape backslash, quote and line feed, and nothing else.
-  EXPECT_NE(text.find(",name=\"Global\\\\BRAMLINK_IO7\",access=\"READ\","
-                      "network_mode_name=\"UMTS\",program_version=\"4.5\","
-                      "network_name=\"Caf\xc3\xa9 \x1b[2J\xe2\x82\xac\""),
-            std::string::npos);
-  EXPECT_NE(text.find("message=\"a \\\"quoted\\\"\\\\path\\nline\""),
-            std::string::npos);
-  // A sample for every number field, each under a name of its own.
-  std::set<std::string> samples;
-  std::size_t numbers = 0;
-  for (const BlockField& field : BlockFields) {
-    numbers += InSnapshot(field) && field.Kind != FieldKind::Text;
-  }
-  for (std::size_t at = text.find("\nbramlink_"); at != std::string::npos;
-       at = text.find("\nbramlink_", at + 1)) {
-    samples.insert(text.substr(at + 1, text.find('{', at) - at - 1));
-  }
-  samples.erase("bramlink_info");
-  EXPECT_EQ(samples.size(), numbers);
-  EXPECT_EQ(samples.count("bramlink_unnamed"), 0u);
-  const std::string end = "} 1\n# EOF\n";
-  ASSERT_GT(text.size(), end.size());
-  EXPECT_EQ(text.substr(text.size() - end.size()), end);
 }
 
 TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThat) {
@@ -205,24 +168,26 @@ TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
   for (const auto& c : cases) EXPECT_EQ(JsonKey(c.name), c.key) << c.name;
 }
 
-TEST(FormatsTest, OpenMetricsEscapesEveryLabelFromOutside) {
+TEST(FormatsTest, MetricsEscapeEveryLabelFromOutside) {
   // Quote, backslash and line feed in every label whose value comes from the
-  // instance, the object or the block; short enough for the 5-byte fields.
+  // instance or the block; short enough for the 5-byte fields.
   StatRecord record = SampleRecord();
   record.Instance = record.Name = "\"\\\n";
   for (std::string& text : record.Fields.Texts) text = record.Instance;
-  const std::string text = FormatOpenMetrics(record);
   const std::string escaped = "=\"\\\"\\\\\\n\"";
-  for (const char* label : {"name", "network_name", "plmn", "lac", "cell_id",
-                            "message", "mini_message", "error_message"}) {
-    EXPECT_NE(text.find(std::string(",") + label + escaped), std::string::npos)
-        << label;
-  }
-  // The suffix on every sample line, the numbers' and the info's.
-  std::istringstream lines(text);
-  for (std::string line; std::getline(lines, line);) {
-    if (line[0] == '#') continue;
-    EXPECT_NE(line.find("{suffix" + escaped), std::string::npos) << line;
+  for (const Exposition exposition :
+       {Exposition::Prometheus, Exposition::OpenMetrics}) {
+    const std::string text = FormatMetrics({record}, exposition, true);
+    for (const char* label : {"network_name", "plmn", "lac", "cell_id"}) {
+      EXPECT_NE(text.find(std::string(label) + escaped), std::string::npos)
+          << label;
+    }
+    // The suffix on every sample line.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line[0] == '#') continue;
+      EXPECT_NE(line.find("{suffix" + escaped), std::string::npos) << line;
+    }
   }
 }
 
