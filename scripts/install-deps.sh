@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Installs what the build and every test need on Debian: the compilers
 # (native, Clang for the fuzzers, MinGW-w64 for Windows), Wine, GoogleTest,
-# Google Benchmark, the tools the tests drive, and the German locale the
-# comma-separator cases use. Does nothing when all is there.
+# Google Benchmark, the header-only libraries of kovrelctl (CLI11,
+# nlohmann/json, Boost), the tools the tests drive (promtool from prometheus,
+# python3-jsonschema; the node exporter for the serve benchmark), and the
+# German locale the comma-separator cases use. Does nothing when all is there.
 set -euo pipefail
 
 packages=(cmake g++ make python3 googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 locales strace
           tmux valgrind util-linux clang-format dpkg-dev libcli11-dev
-          nlohmann-json3-dev python3-prometheus-client groff-base man-db)
+          nlohmann-json3-dev python3-prometheus-client groff-base man-db
+          libboost-dev prometheus prometheus-node-exporter python3-jsonschema)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

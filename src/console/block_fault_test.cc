@@ -8,7 +8,7 @@
 #include "console/command_loop.h"
 #include "console/command_relay.h"
 #include "console/statistics_report.h"
-#include "testing/doubles.h"
+#include "testing/checked.h"
 #include "testing/test_pages.h"
 
 namespace kovrel {
@@ -67,7 +67,7 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
   BlockView view(broken.block());
   StringSink sink;
   ConsoleOutput out(&sink, false);
-  FakeWaiter waiter;
+  CheckedWaiter waiter;
   CommandRelay(":x", view, AccessMode::All, out, waiter);
   CommandRelay(":y", view, AccessMode::All, out,
                waiter);  // the guard works again
@@ -83,11 +83,11 @@ TEST(BlockFaultTest, RelayFailsWhenReplyCannotBeCleared) {
 TEST(BlockFaultTest, TheLoopGoesOnAfterAFaultingReport) {
   BrokenBlock broken(offsetof(InterfaceBlock, SignalDbm));
   broken.Break();
-  FakeMapping mapping;
+  CheckedMapping mapping;
   mapping.AddAll("BRAMLINK_IO").place = broken.block();
-  StringSource input("STAT\nSTAT\nQUIT\n");
+  CheckedSource input("STAT\nSTAT\nQUIT\n");
   StringSink sink;
-  FakeWaiter waiter;
+  CheckedWaiter waiter;
   ConsoleSession session;
   session.Input = &input;
   session.Output = &sink;

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testing/doubles.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
@@ -20,21 +20,20 @@ const char kStartup[] =
     "> kovrel [INSTANCE]\r\n"
     "\r\n";
 
-std::string Report(const std::string& instance, const char* mode) {
-  std::string text = "\r\nInstance   : " + instance +
-                     "\r\nAccess Mode: " + mode +
-                     "\r\n\r\nCommands available:\r\n"
-                     "  QUIT - close application\r\n";
-  if (std::strcmp(mode, "NONE") != 0) {
-    text += "  STAT - print connection statistics\r\n";
-  }
-  return text + "\r\n";
+/// The lines after the start-up texts for a block granted ALL.
+std::string ReportAll(const std::string& instance) {
+  return "\r\nInstance   : " + instance +
+         "\r\nAccess Mode: ALL\r\n\r\n"
+         "Commands available:\r\n"
+         "  QUIT - close application\r\n"
+         "  STAT - print connection statistics\r\n\r\n";
 }
 
 class CommandLoopTest : public testing::Test {
  protected:
   int Run(const std::string& input, const std::string& argument = "") {
-    StringSource source(input);
+    CheckedSource source(input);
+    mapping_.exact_rights = true;  // the console maps as it opened
     session_.Input = &source;
     session_.Output = &sink_;
     session_.Mapping = &mapping_;
@@ -44,19 +43,14 @@ class CommandLoopTest : public testing::Test {
     return RunCommandLoop(session_, &diagnostic_);
   }
 
-  void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>(), mapping_.misuse);
-    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
-  }
-
   FakeMapping::Object& Publish(const std::string& name) {
     return mapping_.AddAll(name);
   }
 
   ConsoleSession session_;
   StringSink sink_;
-  FakeMapping mapping_;
-  FakeWaiter waiter_;
+  CheckedMapping mapping_;
+  CheckedWaiter waiter_;
   std::string diagnostic_;
 };
 
@@ -81,7 +75,7 @@ TEST_F(CommandLoopTest, CommandWordsMatchInAnyCaseButOnlyAsTheWholeLine) {
   FakeMapping::Object& object = Publish("Global\\BRAMLINK_IO7");
   EXPECT_EQ(0, Run("sTaT\nSTAT \n QUIT\nquit\n", " 7\t"));
   const std::string& out = sink_.text;
-  EXPECT_EQ(0u, out.find(std::string(kStartup) + Report("7", "ALL")));
+  EXPECT_EQ(0u, out.find(std::string(kStartup) + ReportAll("7")));
   // One report; the two words with blanks went to the relay.
   EXPECT_EQ(out.find("Laenge der Struktur"), out.rfind("Laenge der Struktur"));
   EXPECT_EQ(std::string(" QUIT\0", 6), std::string(object.block.Command, 6));
@@ -215,7 +209,7 @@ TEST_F(CommandLoopTest, AWriteFailingInsideAReportOrARelayIsFinal) {
 }
 
 TEST_F(CommandLoopTest, AFailedReadEndsTheProgramWithPendingOutputWritten) {
-  StringSource source("STAT\n");
+  CheckedSource source("STAT\n");
   source.fail_at_end = true;
   session_.Input = &source;
   session_.Output = &sink_;
@@ -249,7 +243,7 @@ TEST_F(CommandLoopTest, LongLinesAreJudgedAsIfKeptWhole) {
     sink_.text.clear();
     FakeMapping::Object& object = Publish("BRAMLINK_IO");
     EXPECT_EQ(0, Run(c.line + "\nQUIT\n"));
-    EXPECT_EQ(std::string(kStartup) + Report("", "ALL") + "> \r\n" + c.output +
+    EXPECT_EQ(std::string(kStartup) + ReportAll("") + "> \r\n" + c.output +
                   "> \r\n\r\n",
               sink_.text);
     EXPECT_EQ(c.command, std::string(object.block.Command));

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "testing/doubles.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
@@ -13,10 +13,6 @@ class CommandRelayTest : public testing::Test {
  protected:
   CommandRelayTest() : view_(&block_), out_(&sink_, false) {
     std::memset(&block_, 0xAB, sizeof block_);
-  }
-
-  void TearDown() override {
-    EXPECT_EQ(std::vector<std::string>(), waiter_.misuse);
   }
 
   std::string Relay(const std::string& line, bool unencodable = false) {
@@ -36,7 +32,7 @@ class CommandRelayTest : public testing::Test {
   AccessMode mode_ = AccessMode::All;
   StringSink sink_;
   ConsoleOutput out_;
-  FakeWaiter waiter_;
+  CheckedWaiter waiter_;
 };
 
 TEST_F(CommandRelayTest, PlainLineIsPostedAndTheEmptyReplyPrinted) {

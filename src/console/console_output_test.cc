@@ -31,8 +31,9 @@ TEST(ConsoleOutputTest, FileOrPipeWritesOnlyFullBuffersUntilFlushed) {
   for (std::size_t i = 0; i + 1 < sink.writes.size(); ++i) {
     EXPECT_EQ(128u, sink.writes[i]);
   }
+  const std::size_t writes = sink.writes.size();
   out.Flush();  // nothing pending: no empty write
-  EXPECT_EQ(expected.size(), sink.text.size());
+  EXPECT_EQ(writes, sink.writes.size());
 }
 
 TEST(ConsoleOutputTest, ARejectedWriteIsFinal) {

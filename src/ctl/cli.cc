@@ -33,7 +33,8 @@ constexpr const char* InstanceHelp =
 const std::map<std::string, OutputFormat> FormatNames = {
     {"text", OutputFormat::Text},
     {"json", OutputFormat::Json},
-    {"openmetrics", OutputFormat::OpenMetrics}};
+    {"openmetrics", OutputFormat::OpenMetrics},
+    {"prometheus", OutputFormat::Prometheus}};
 
 /// Breaks each paragraph into lines of at most 78 columns at blanks; CLI11
 /// prints footers as they are.
@@ -58,9 +59,12 @@ std::string Wrapped(const std::string& text) {
   return out;
 }
 
-void AddFormat(CLI::App* sub, OutputFormat* format, bool openmetrics) {
+void AddFormat(CLI::App* sub, OutputFormat* format, bool metrics) {
   std::map<std::string, OutputFormat> names = FormatNames;
-  if (!openmetrics) names.erase("openmetrics");
+  if (!metrics) {
+    names.erase("openmetrics");
+    names.erase("prometheus");
+  }
   std::vector<std::string> words;
   for (const auto& name : names) words.push_back(name.first);
   // By name only: a transformer from the names would take the enum's
@@ -68,10 +72,66 @@ void AddFormat(CLI::App* sub, OutputFormat* format, bool openmetrics) {
   sub->add_option_function<std::string>(
          "--format",
          [format, names](const std::string& name) { *format = names.at(name); },
-         openmetrics ? "Output format: text, json or openmetrics"
-                     : "Output format: text or json")
+         metrics ? "Output format: text, json, openmetrics or prometheus (the "
+                   "text format that textfile collectors read)"
+                 : "Output format: text or json")
       ->check(CLI::IsMember(words))
-      ->option_text(openmetrics ? "text|json|openmetrics" : "text|json");
+      ->option_text(metrics ? "text|json|openmetrics|prometheus" : "text|json");
+}
+
+constexpr const char* CellLabelsHelp =
+    "Metrics: also bramlink_cell_info with the lac and cell_id labels (a "
+    "new series at every cell change)";
+
+}  // namespace
+
+std::optional<unsigned> ParseTenths(const std::string& text) {
+  unsigned long long tenths = 0;
+  std::size_t i = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    tenths = tenths * 10 + static_cast<unsigned>(text[i] - '0');
+    if (tenths > 100000000ull) return std::nullopt;
+  }
+  if (i == 0) return std::nullopt;
+  tenths *= 10;
+  if (i < text.size()) {
+    if (text[i] != '.' || i + 2 != text.size() || text[i + 1] < '0' ||
+        text[i + 1] > '9') {
+      return std::nullopt;
+    }
+    tenths += static_cast<unsigned>(text[i + 1] - '0');
+  }
+  return static_cast<unsigned>(tenths);
+}
+
+namespace {
+
+/// --watch: 0.1 to 86400 seconds in tenths.
+void AddWatch(CLI::App* stat, CtlOptions& options) {
+  CLI::Option* watch =
+      stat->add_option_function<std::string>(
+              "--watch",
+              [&options](const std::string& text) {
+                options.WatchTenths = *ParseTenths(text);
+              },
+              "Print a snapshot every SECONDS (tenths allowed: 0.5) until "
+              "Ctrl+C or --count; with --output, rewrite the file")
+          ->option_text("SECONDS")
+          ->check(CLI::Validator(
+              [](std::string& text) {
+                const std::optional<unsigned> tenths = ParseTenths(text);
+                return tenths && *tenths >= 1 && *tenths <= 864000
+                           ? std::string()
+                           : "SECONDS must be 0.1 to 86400, in tenths at "
+                             "most: " +
+                                 text;
+              },
+              "SECONDS"));
+  stat->add_option("--count", options.Count,
+                   "With --watch: stop after N snapshots")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 4294967295u))
+      ->needs(watch);
 }
 
 /// A usage error as kovrelctl writes it: the arguments it quotes may hold
@@ -99,16 +159,25 @@ void AddListOptions(CLI::App* sub, CtlOptions* options) {
 void AddStatOptions(CLI::App* sub, CtlOptions* options) {
   sub->add_option("-i,--instance", options->Instance, InstanceHelp);
   AddFormat(sub, &options->Format, true);
-  CLI::Option* watch =
-      sub->add_option("--watch", options->WatchSeconds,
-                      "Print a snapshot every SECONDS until Ctrl+C or --count")
-          ->option_text("SECONDS")
-          ->check(CLI::Range(1u, 86400u));
-  sub->add_option("--count", options->Count,
-                  "With --watch: stop after N snapshots")
-      ->option_text("N")
-      ->check(CLI::Range(1u, 4294967295u))
-      ->needs(watch);
+  AddWatch(sub, *options);
+  sub->add_option("--output", options->OutputPath,
+                  "Replace FILE with each snapshot through a temporary file "
+                  "and a rename, for a textfile collector; an absent "
+                  "instance gives bramlink_up 0 (or \"up\": false)")
+      ->option_text("FILE");
+  sub->add_flag("--cell-labels", options->CellLabels, CellLabelsHelp);
+}
+
+void AddServeOptions(CLI::App* sub, CtlOptions* options) {
+  sub->add_option("-i,--instance", options->Instances,
+                  "Serve this instance (repeatable); " +
+                      std::string(InstanceHelp))
+      ->allow_extra_args(false);
+  sub->add_option("--listen", options->Listen,
+                  "Address to listen on, HOST:PORT (an IPv6 host in "
+                  "brackets)")
+      ->option_text(std::string("HOST:PORT (") + DefaultListenAddress + ")");
+  sub->add_flag("--cell-labels", options->CellLabels, CellLabelsHelp);
 }
 
 void AddSendOptions(CLI::App* sub, CtlOptions* options) {
@@ -165,13 +234,16 @@ const SubcommandEntry Subcommands[] = {
      "Print every header and statistics field of the block",
      "Attaches read-only and never writes the block. Fields are read until "
      "two reads in a row agree. --watch follows the instance: another host "
-     "under the name is shown from its next snapshot on, and while none is "
-     "there a snapshot says so ('block: gone'; JSON \"up\": false). text: "
-     "one 'Field: value' line per field in "
+     "under the name is shown from its next snapshot on. text: one "
+     "'Field: value' line per field in "
      "raw units (UpSpeed is bytes per second). json: one object per "
-     "snapshot, keyed by the block's field names plus instance, name, access "
-     "and NetworkModeName. openmetrics: gauges with the unit in their names "
-     "and the texts as labels of bramlink_info, ending with '# EOF'.",
+     "snapshot, snake_case keys from the block's field names plus "
+     "schema_version, time, instance, up and consistent "
+     "(docs/kovrelctl-stat.schema.json). prometheus: the text format that "
+     "textfile collectors read; openmetrics: the same metrics with units, "
+     "ending with '# EOF'. An absent instance gives up false or "
+     "bramlink_up 0 (and exit code 3); with --output and --watch the file "
+     "is rewritten until Ctrl+C, following a replaced host.",
      AddStatOptions},
     {"send", Subcommand::Send,
      "Hand one command line to the manager and print its reply",
@@ -204,6 +276,19 @@ const SubcommandEntry Subcommands[] = {
      "SIGHUP or a closed terminal end it with 128 plus the signal's "
      "number.",
      AddTopOptions},
+    {"serve", Subcommand::Serve,
+     "Serve the metrics over HTTP for Prometheus to scrape",
+     "GET /metrics reads every instance afresh at each scrape and answers in "
+     "the Prometheus text format, or in OpenMetrics when the scraper asks for "
+     "it; GET / links to it. Without -i every instance that list finds is "
+     "served, looked up again at each scrape; each -i names one that is "
+     "served with bramlink_up 0 while it is absent. "
+     "bramlink_heartbeat_age_seconds is the time since the host's "
+     "ProcessCounter was last seen to change; on Linux bramlink_mappers "
+     "counts the other processes that map the block (a newcomer within "
+     "10 s). SIGTERM or Ctrl+C ends it with 0. Default address: "
+     "127.0.0.1:19984.",
+     AddServeOptions},
 };
 
 /// The entry argv[1] names, or null: then every subcommand is built, for
@@ -268,8 +353,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return UsageError("A subcommand is required");
   // Expositions one after another are no exposition: a parser stops at the
   // first "# EOF" or refuses the rest.
+  // (Into --output each exposition replaces the last.)
   if (options.Format == OutputFormat::OpenMetrics &&
-      options.WatchSeconds != 0) {
+      options.WatchTenths != 0 && options.OutputPath.empty()) {
     return UsageError(
         "--format openmetrics cannot be combined with --watch on standard "
         "output: a reader takes one exposition per scrape");

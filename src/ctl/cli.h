@@ -3,7 +3,9 @@
 #ifndef KOVREL_CTL_CLI_H_
 #define KOVREL_CTL_CLI_H_
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "host/command_exchange.h"
 
@@ -21,20 +23,31 @@ enum ExitCode {
   ExitInterrupted = 130  // Ctrl+C
 };
 
-enum class Subcommand { List, Stat, Send, Check, Top };
-enum class OutputFormat { Text, Json, OpenMetrics };
+enum class Subcommand { List, Stat, Send, Check, Top, Serve };
+enum class OutputFormat { Text, Json, OpenMetrics, Prometheus };
+
+/// serve's address when --listen is not given: a port that no exporter in
+/// the Prometheus default-port allocations holds.
+constexpr const char* DefaultListenAddress = "127.0.0.1:19984";
 
 struct CtlOptions {
   Subcommand Command = Subcommand::Stat;
   std::string Instance;  // untrimmed, as given
   OutputFormat Format = OutputFormat::Text;
-  unsigned WatchSeconds = 0;     // 0: one snapshot
+  unsigned WatchTenths = 0;      // tenths of a second; 0: one snapshot
   unsigned Count = 0;            // 0: until interrupted
   unsigned TimeoutSeconds = 30;  // 0: no limit
   ReplyWait Wait = ReplyWait::ByPrefix;
   std::string CommandText;  // "-": one command per line of standard input
   double IntervalSeconds = 1;  // top: between two frames
+  std::string OutputPath;   // stat: replace this file instead of printing
+  bool CellLabels = false;  // metrics: the cell's identity as a series
+  std::vector<std::string> Instances;  // serve: none means every one listed
+  std::string Listen = DefaultListenAddress;  // serve: HOST:PORT
 };
+
+/// "2", "0.5", "1.2" as tenths (20, 5, 12); nothing for any other text.
+std::optional<unsigned> ParseTenths(const std::string& text);
 
 struct ParsedCommandLine {
   bool Run = false;  // false: print Out and Err, exit with ExitCodeValue

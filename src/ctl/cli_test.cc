@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <vector>
 
 namespace kovrel {
@@ -19,7 +20,7 @@ TEST(CliTest, TakesEachSubcommandsOptions) {
   EXPECT_EQ(parsed.Options.Command, Subcommand::Stat);
   EXPECT_EQ(parsed.Options.Instance, " 7 ");  // trimmed where it is used
   EXPECT_EQ(parsed.Options.Format, OutputFormat::Json);
-  EXPECT_EQ(parsed.Options.WatchSeconds, 5u);
+  EXPECT_EQ(parsed.Options.WatchTenths, 50u);
   EXPECT_EQ(parsed.Options.Count, 3u);
 
   parsed =
@@ -51,6 +52,49 @@ TEST(CliTest, TakesEachSubcommandsOptions) {
   ASSERT_TRUE(parsed.Run) << parsed.Err;
   EXPECT_EQ(parsed.Options.Command, Subcommand::Check);
   EXPECT_EQ(parsed.Options.Format, OutputFormat::Text);
+
+  parsed = Parse({"stat", "--format", "prometheus", "--output", "b.prom",
+                  "--watch", "0.5", "--cell-labels"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Format, OutputFormat::Prometheus);
+  EXPECT_EQ(parsed.Options.OutputPath, "b.prom");
+  EXPECT_EQ(parsed.Options.WatchTenths, 5u);
+  EXPECT_TRUE(parsed.Options.CellLabels);
+
+  parsed = Parse({"serve"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Command, Subcommand::Serve);
+  EXPECT_EQ(parsed.Options.Listen, DefaultListenAddress);
+  EXPECT_TRUE(parsed.Options.Instances.empty());
+
+  parsed = Parse({"serve", "-i", "7", "-i", "", "--listen", "[::1]:9"});
+  ASSERT_TRUE(parsed.Run) << parsed.Err;
+  EXPECT_EQ(parsed.Options.Instances, (std::vector<std::string>{"7", ""}));
+  EXPECT_EQ(parsed.Options.Listen, "[::1]:9");
+}
+
+TEST(CliTest, WatchTakesSecondsInTenths) {
+  const struct {
+    const char* text;
+    std::optional<unsigned> tenths;
+  } cases[] = {
+      {"1", 10u},
+      {"0.1", 1u},
+      {"2.5", 25u},
+      {"86400", 864000u},
+      {"0", 0u},
+      {"", std::nullopt},
+      {".5", std::nullopt},
+      {"1.", std::nullopt},
+      {"1.25", std::nullopt},
+      {"1,5", std::nullopt},
+      {"-1", std::nullopt},
+      {"1e3", std::nullopt},
+      {"99999999999", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseTenths(c.text), c.tenths) << c.text;
+  }
 }
 
 TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
@@ -59,6 +103,12 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
       {"frobnicate"},
       {"stat", "--count", "3"},  // --count needs --watch
       {"stat", "--watch", "0"},
+      {"stat", "--watch", "0.0"},
+      {"stat", "--watch", "0.05"},
+      {"stat", "--watch", "86400.1"},
+      {"list", "--format", "prometheus"},
+      {"serve", "--format", "json"},
+      {"serve", "extra"},
       {"stat", "--format", "xml"},
       {"list", "--format", "openmetrics"},  // stat only
       {"check", "-i"},
@@ -96,11 +146,9 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
 }
 
 TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {
-  const std::vector<std::vector<const char*>> cases = {{"--help"},
-                                                       {"list", "--help"},
-                                                       {"stat", "-h"},
-                                                       {"send", "--help"},
-                                                       {"check", "--help"}};
+  const std::vector<std::vector<const char*>> cases = {
+      {"--help"},         {"list", "--help"},  {"stat", "-h"},
+      {"send", "--help"}, {"check", "--help"}, {"serve", "--help"}};
   for (const auto& args : cases) {
     const ParsedCommandLine parsed = Parse(args);
     EXPECT_FALSE(parsed.Run);

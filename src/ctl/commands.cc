@@ -3,6 +3,11 @@
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
 #include "ctl/top.h"
+#include "ctl/instance_follower.h"
+#include "ctl/metrics.h"
+#include "ctl/serve.h"
+#include "ctl/textfile.h"
+#include "ctl/utc_time.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
@@ -24,10 +29,10 @@ void Complain(CtlSystem& system, const std::string& text) {
   system.Error("kovrelctl: " + text);
 }
 
-/// Sleeps `seconds` (at least 1) in poll steps; false when Ctrl+C broke the
-/// pause off.
-bool Pause(ReplyWaiter& waiter, unsigned seconds) {
-  DeadlineWaiter deadline(waiter, 1000ull * seconds);
+/// Sleeps `tenths` of a second (at least 1) in poll steps; false when Ctrl+C
+/// broke the pause off.
+bool Pause(ReplyWaiter& waiter, unsigned tenths) {
+  DeadlineWaiter deadline(waiter, 100ull * tenths);
   WaitUntil(deadline, [] { return Look::NotYet; });
   return deadline.expired();
 }
@@ -65,70 +70,79 @@ int ReportAttachFailure(CtlSystem& system, const Attachment& attachment,
 
 // stat ------------------------------------------------------------------
 
-/// One snapshot of the block followed, or a record saying it is gone.
-/// Returns the exit code: 5 when the block shrank or went away while read.
-int TakeRecord(CtlSystem& system, const FollowedBlock& block,
-               StatRecord* record) {
-  const Attachment& attachment = block.attachment();
-  *record = StatRecord();
-  record->Instance = NameToUtf8(attachment.suffix());
-  const BlockView view = attachment.block();
-  // A shrink that leaves the first page in place raises no fault: the view
-  // reads zeros past the object's end, which must not pass for values.
-  if (block.shrunk() || (attachment.held() && !view.Intact())) {
+/// Why the instance is not up, said on stderr; its exit code.
+int NotUp(CtlSystem& system, const CtlOptions& options,
+          const StatRecord& record) {
+  if (record.Faulted) {
     Complain(system, "the block went away while being read");
     return ExitUnusable;
   }
-  if (!attachment.held()) {
-    record->Up = false;
-    return ExitSuccess;
+  // Tried once more to tell a missing object from one that refused us.
+  std::vector<AttachTry> tries;
+  const Attachment attachment = AttachInterface(
+      *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
+  if (attachment.mode() != AccessMode::None) return ExitNoInstance;
+  return ReportAttachFailure(system, attachment, tries);
+}
+
+std::string StatText(const CtlOptions& options, const StatRecord& record,
+                     unsigned written) {
+  switch (options.Format) {
+    case OutputFormat::Text:
+      if (!record.Up) return "";
+      // Snapshots of a watch are told apart by an empty line.
+      return (written > 0 && options.OutputPath.empty() ? "\n" : "") +
+             FormatText(record);
+    case OutputFormat::Json:
+      return FormatJson(record);
+    case OutputFormat::OpenMetrics:
+      return FormatMetrics({record}, Exposition::OpenMetrics,
+                           options.CellLabels);
+    case OutputFormat::Prometheus:
+      return FormatMetrics({record}, Exposition::Prometheus,
+                           options.CellLabels);
   }
-  record->Name = NameToUtf8(attachment.object_name());
-  record->Access = AccessModeName(attachment.mode());
-  const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
-  switch (ReadSnapshot(read, &record->Fields)) {
-    case SnapshotOutcome::Faulted:
-      Complain(system, "the block went away while being read");
-      return ExitUnusable;
-    case SnapshotOutcome::Moving:
+  return "";
+}
+
+/// One snapshot, or one every --watch. Printed, a watch ends when the
+/// instance is not up; into --output it goes on, so the file says up 0.
+int RunStat(const CtlOptions& options, CtlSystem& system) {
+  const bool watch = options.WatchTenths != 0;
+  const bool to_file = !options.OutputPath.empty();
+  InstanceFollower follower(*system.Mapping, system.Mappers, options.Instance);
+  int last_code = -1;
+  for (unsigned written = 0;;) {
+    StatRecord record = follower.Read(Heartbeat::Clock::now());
+    record.Time = Rfc3339Utc(std::chrono::system_clock::now());
+    // One reading tells nothing of a heartbeat.
+    if (!watch) record.HeartbeatAgeSeconds.reset();
+    int code = ExitSuccess;
+    if (!record.Up) {
+      // A watch into a file says so once, not at every rewrite.
+      code = last_code == ExitSuccess || last_code == -1
+                 ? NotUp(system, options, record)
+                 : last_code;
+    } else if (!record.Consistent) {
       Complain(system,
                "the block kept changing; the fields may come from "
                "different moments");
-      break;
-    case SnapshotOutcome::Steady:
-      break;
-  }
-  return ExitSuccess;
-}
-
-int RunStat(const CtlOptions& options, CtlSystem& system) {
-  // A watch follows the instance: a host that stops or is replaced under
-  // the same name is noticed before each snapshot.
-  FollowedBlock block(*system.Mapping, options.Instance, ViewRights::ReadOnly);
-  if (block.Refresh() == FollowedBlock::Status::Gone) {
-    return ReportAttachFailure(system, block.attachment(), block.tries());
-  }
-  for (unsigned printed = 0;;) {
-    if (printed > 0) block.Refresh();
-    StatRecord record;
-    const int code = TakeRecord(system, block, &record);
-    if (code != ExitSuccess) return code;
-    switch (options.Format) {
-      case OutputFormat::Text:
-        // Snapshots of a watch are told apart by an empty line.
-        Print(system, (printed > 0 ? "\n" : "") + FormatText(record));
-        break;
-      case OutputFormat::Json:
-        Print(system, FormatJson(record));
-        break;
-      case OutputFormat::OpenMetrics:
-        Print(system, FormatOpenMetrics(record));
-        break;
     }
-    ++printed;
-    if (options.WatchSeconds == 0) return ExitSuccess;
-    if (options.Count != 0 && printed >= options.Count) return ExitSuccess;
-    if (!Pause(*system.Waiter, options.WatchSeconds)) return ExitInterrupted;
+    last_code = code;
+    const std::string text = StatText(options, record, written);
+    if (to_file) {
+      std::string error;
+      if (!ReplaceFile(options.OutputPath, text, &error)) {
+        Complain(system, error);
+        if (!watch) return ExitSystemError;
+      }
+    } else {
+      Print(system, text);
+    }
+    ++written;
+    if (!watch || (code != ExitSuccess && !to_file)) return code;
+    if (options.Count != 0 && written >= options.Count) return code;
+    if (!Pause(*system.Waiter, options.WatchTenths)) return ExitInterrupted;
   }
 }
 
@@ -247,12 +261,9 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
 
 // check -----------------------------------------------------------------
 
-/// Who maps the object under the name now: a process that still maps an
-/// object removed since, or another object of a similar name, is not it.
-std::vector<Mapper> MappersOf(CtlSystem& system, const std::string& name) {
-  ObjectId id;
-  if (!system.MappersKnown || !system.Identify(name, &id)) return {};
-  return system.Mappers({id}).front();
+std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
+  return system.Mappers.Known ? system.Mappers.FindAll(name)
+                              : std::vector<Mapper>();
 }
 
 int RunCheck(const CtlOptions& options, CtlSystem& system) {
@@ -264,9 +275,10 @@ int RunCheck(const CtlOptions& options, CtlSystem& system) {
   record.Suffix = attachment.suffix();
   record.Mode = attachment.mode();
   record.ObjectName = attachment.object_name();
-  record.MappersKnown = system.MappersKnown;
+  record.MappersKnown = system.Mappers.Known;
+  record.Time = Rfc3339Utc(std::chrono::system_clock::now());
   if (record.Mode != AccessMode::None) {
-    record.Mappers = MappersOf(system, attachment.object_name());
+    record.Mappers = OtherMappers(system, attachment.object_name());
   }
   Print(system, options.Format == OutputFormat::Json ? FormatCheckJson(record)
                                                      : FormatCheckText(record));
@@ -295,17 +307,17 @@ int RunList(const CtlOptions& options, CtlSystem& system) {
   // One look at the processes for all objects; then each object is probed
   // and printed in turn, so a long list shows as it goes.
   std::vector<std::vector<Mapper>> mappers(objects.size());
-  if (system.MappersKnown) {
+  if (system.Mappers.Known) {
     std::vector<ObjectId> ids;
     for (const InstanceObject& object : objects) ids.push_back(object.Id);
-    mappers = system.Mappers(ids);
+    mappers = system.ObjectMappers(ids);
   }
   const bool json = options.Format == OutputFormat::Json;
   for (std::size_t i = 0; i < objects.size(); ++i) {
     const ListedInstance listed =
         Inspect(system, objects[i], std::move(mappers[i]));
-    Print(system, json ? FormatListJson(listed, system.MappersKnown, i)
-                       : FormatListText(listed, system.MappersKnown, i));
+    Print(system, json ? FormatListJson(listed, system.Mappers.Known, i)
+                       : FormatListText(listed, system.Mappers.Known, i));
   }
   if (json) Print(system, FormatListJsonEnd(objects.size()));
   if (objects.empty()) {
@@ -348,6 +360,8 @@ int RunCtl(const CtlOptions& given, CtlSystem& system) {
       return RunCheck(options, system);
     case Subcommand::Top:
       return RunTop(options, system);
+    case Subcommand::Serve:
+      return RunServe(options, system);
   }
   return ExitUsage;
 }

@@ -10,6 +10,7 @@
 
 #include "ctl/cli.h"
 #include "ctl/instances.h"
+#include "ctl/mapper_tracker.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/byte_stream.h"
@@ -24,10 +25,10 @@ struct CtlSystem {
   MappingApi* Mapping = nullptr;
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
-  std::function<bool(const std::string&, ObjectId*)> Identify;
+  MapperLookup Mappers;
+  /// For list: the mappers of many objects, told by device and inode.
   std::function<std::vector<std::vector<Mapper>>(const std::vector<ObjectId>&)>
-      Mappers;
-  bool MappersKnown = false;
+      ObjectMappers;
   std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
 };

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <numeric>
+#include <thread>
 
 #include "host/attachment.h"
 #include "io/system_error.h"
@@ -31,16 +34,15 @@ class CtlTest : public ::testing::Test {
       *found = instances_;
       return true;
     };
-    // Every object has an id; each is mapped by the host alone.
-    system_.Identify = [](const std::string&, ObjectId* id) {
-      id->Known = true;
-      return true;
+    system_.Mappers.FindAll = [](const std::string&) {
+      return std::vector<Mapper>{{4321, "bramlink-sim"}};
     };
-    system_.Mappers = [](const std::vector<ObjectId>& ids) {
+    system_.ObjectMappers = [](const std::vector<ObjectId>& ids) {
       return std::vector<std::vector<Mapper>>(
           ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
     };
-    system_.MappersKnown = true;
+    system_.Mappers.Maps = [](int, const std::string&) { return true; };
+    system_.Mappers.Known = true;
   }
 
   InterfaceBlock& AddBlock(const std::string& name,
@@ -62,6 +64,7 @@ class CtlTest : public ::testing::Test {
     EXPECT_TRUE(mapping_.Released());
     EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
     EXPECT_EQ(waiter_.misuse, std::vector<std::string>());
+    EXPECT_EQ(input_.misuse, std::vector<std::string>());
     return code;
   }
 
@@ -90,7 +93,7 @@ TEST_F(CtlTest, StatReadsTheBlockAndNeverWritesIt) {
   EXPECT_EQ(json["instance"], "7");
   EXPECT_EQ(json["name"], "BRAMLINK_IO7");
   EXPECT_EQ(json["access"], "READ");
-  EXPECT_EQ(json["ProcessCounter"], 42);
+  EXPECT_EQ(json["process_counter"], 42);
   EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
   EXPECT_EQ(errors_, "");
 }
@@ -109,11 +112,50 @@ TEST_F(CtlTest, WatchPrintsCountSnapshotsWithAPauseBetween) {
   for (std::size_t at = 0, end;
        (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
     online.push_back(nlohmann::json::parse(
-        output_.text.substr(at, end - at))["OnlineSeconds"]);
+        output_.text.substr(at, end - at))["online_seconds"]);
   }
   EXPECT_EQ(online, (std::vector<int>{0, 20, 40}));
   // Each snapshot went out whole, with its line end, before the pause.
   EXPECT_EQ(output_.writes.size(), 3u);
+}
+
+TEST_F(CtlTest, TextSnapshotsOfAWatchAreSetApartByAnEmptyLine) {
+  AddBlock("Global\\BRAMLINK_IO");
+  EXPECT_EQ(Run({"stat", "--watch", "1", "--count", "2"}), ExitSuccess);
+  const std::string& text = output_.text;
+  const std::size_t half = text.size() / 2;  // two equal snapshots, one LF
+  EXPECT_EQ(text.substr(0, 11), "instance: \n");
+  EXPECT_EQ(text.substr(half - 1, 2), "\n\n");
+  EXPECT_EQ(text.substr(0, half), text.substr(half + 1));
+}
+
+TEST_F(CtlTest, AStatOfABlockThatNeverSettlesWarnsAndPrints) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  volatile uint32_t& counter = block.ProcessCounter;
+  std::atomic<bool> stop{false};
+  // Writers on threads of their own: one that shares this thread's processor
+  // changes nothing while stat reads. A run in which no writer ran alongside
+  // sees two reads agree and proves nothing; the next runs go on.
+  std::vector<std::thread> writers;
+  for (int i = 0; i < 4; ++i) {
+    writers.emplace_back([&] {
+      while (!stop) counter = counter + 1;
+    });
+  }
+  const auto give_up =
+      std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int code = -1;
+  while (errors_.empty() && std::chrono::steady_clock::now() < give_up) {
+    output_.text.clear();
+    code = Run({"stat"});
+  }
+  stop = true;
+  for (std::thread& writer : writers) writer.join();
+  EXPECT_EQ(errors_,
+            "kovrelctl: the block kept changing; the fields may come from "
+            "different moments\n");
+  EXPECT_EQ(code, ExitSuccess);
+  EXPECT_EQ(output_.text.substr(0, 11), "instance: \n");
 }
 
 TEST_F(CtlTest, CtrlCEndsAWatchWith130) {
@@ -126,7 +168,7 @@ TEST_F(CtlTest, CtrlCEndsAWatchWith130) {
   EXPECT_EQ(output_.writes.size(), 2u);  // at once and after the first pause
 }
 
-TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhileNoneIsThere) {
+TEST_F(CtlTest, WatchFollowsAReplacedHostAndEndsWhenNoneIsThere) {
   AddBlock("Global\\BRAMLINK_IO7").ProcessCounter = 1;
   // Each pause of 1 s is ten polls; the host changes during each.
   waiter_.on_sleep = [this](int) {
@@ -143,35 +185,20 @@ TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhileNoneIsThere) {
     }
     return true;
   };
+  // Printed, the watch ends at the snapshot that finds nothing.
   EXPECT_EQ(Run({"stat", "-i", "7", "--format", "json", "--watch", "1",
                  "--count", "4"}),
-            ExitSuccess);
+            ExitNoInstance);
   std::vector<nlohmann::json> snapshots;
   for (std::size_t at = 0, end;
        (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
     snapshots.push_back(
         nlohmann::json::parse(output_.text.substr(at, end - at)));
   }
-  ASSERT_EQ(snapshots.size(), 4u);
-  EXPECT_EQ(snapshots[0]["ProcessCounter"], 1);
-  EXPECT_EQ(snapshots[1]["ProcessCounter"], 2);
-  EXPECT_EQ(snapshots[2],
-            nlohmann::json::parse(R"({"instance":"7","up":false})"));
-  EXPECT_EQ(snapshots[3]["ProcessCounter"], 3);
-  EXPECT_EQ(snapshots[3]["name"], "BRAMLINK_IO7");
-  EXPECT_EQ(snapshots[3]["up"], true);
-  EXPECT_EQ(errors_, "");
-
-  // The text format says so in a line of its own.
-  output_.text.clear();
-  waiter_.on_sleep = [this](int) {
-    mapping_.Remove("BRAMLINK_IO7");
-    return true;
-  };
-  EXPECT_EQ(Run({"stat", "-i", "7", "--watch", "1", "--count", "2"}),
-            ExitSuccess);
-  EXPECT_EQ(output_.text.substr(output_.text.rfind("\n\n")),
-            "\n\ninstance: 7\nblock: gone\n");
+  ASSERT_EQ(snapshots.size(), 3u);
+  EXPECT_EQ(snapshots[0]["process_counter"], 1);
+  EXPECT_EQ(snapshots[1]["process_counter"], 2);
+  EXPECT_EQ(snapshots[2]["up"], false);
 }
 
 TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {
@@ -301,7 +328,7 @@ TEST_F(CtlTest, AnInstanceIsReachedByTheNameListShows) {
   output_.text.clear();
   EXPECT_EQ(Run({"stat", "-i", shown.c_str(), "--format", "json"}),
             ExitSuccess);
-  EXPECT_EQ(nlohmann::json::parse(output_.text)["ProcessCounter"], 7);
+  EXPECT_EQ(nlohmann::json::parse(output_.text)["process_counter"], 7);
 }
 
 TEST_F(CtlTest, TheHintQuotesTheSuffixForTheShell) {
@@ -476,18 +503,18 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   EXPECT_EQ(json[0]["instance"], "");
   EXPECT_EQ(json[0]["scope"], "local");
   EXPECT_EQ(json[0]["access"], "NONE");
-  EXPECT_TRUE(json[0]["ProgramVersion"].is_null());
+  EXPECT_TRUE(json[0]["program_version"].is_null());
   EXPECT_EQ(json[1]["instance"], "7");
   EXPECT_EQ(json[1]["scope"], "global");
   EXPECT_EQ(json[1]["access"], "READ");
   EXPECT_EQ(json[1]["size"], 984);
-  EXPECT_EQ(json[1]["ProgramVersion"], 0x040A);
+  EXPECT_EQ(json[1]["program_version"], 0x040A);
   EXPECT_EQ(json[1]["owner"], "root");
   EXPECT_EQ(json[1]["mappers"][0]["pid"], 4321);
   // One look at the processes for all objects; the text printed in turn,
   // one write per instance.
   int looks = 0;
-  system_.Mappers = [&looks](const std::vector<ObjectId>& ids) {
+  system_.ObjectMappers = [&looks](const std::vector<ObjectId>& ids) {
     ++looks;
     return std::vector<std::vector<Mapper>>(
         ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});

@@ -1,5 +1,6 @@
 #include "ctl/formats.h"
 
+#include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
@@ -15,70 +16,6 @@ namespace {
 
 constexpr std::size_t NetworkModeOffset = offsetof(InterfaceBlock, NetworkMode);
 
-/// How OpenMetrics names a number field.
-struct Metric {
-  std::size_t Offset;  // the field's
-  const char* Name;    // unit last
-  const char* Unit;    // or empty
-  const char* Help;
-};
-
-const Metric Metrics[] = {
-    {offsetof(InterfaceBlock, StructLength), "bramlink_struct_length_bytes",
-     "bytes", "Length of the structure as the manager states it."},
-    {offsetof(InterfaceBlock, StructVersion), "bramlink_struct_version", "",
-     "Version of the structure."},
-    {offsetof(InterfaceBlock, ProgramVersion), "bramlink_program_version", "",
-     "Version of the manager, major times 256 plus minor."},
-    {offsetof(InterfaceBlock, ProcessCounter), "bramlink_process_counter", "",
-     "Counter kept by the manager."},
-    {offsetof(InterfaceBlock, TotalVolumeKB), "bramlink_total_volume_kilobytes",
-     "kilobytes", "Summed data volume."},
-    {offsetof(InterfaceBlock, TotalOnlineMinutes),
-     "bramlink_total_online_minutes", "minutes", "Summed time online."},
-    {offsetof(InterfaceBlock, OnlineSeconds), "bramlink_online_seconds",
-     "seconds", "Time online."},
-    {offsetof(InterfaceBlock, OfflineSeconds), "bramlink_offline_seconds",
-     "seconds", "Time offline."},
-    {offsetof(InterfaceBlock, UpSpeed), "bramlink_up_speed_bytes_per_second",
-     "bytes_per_second", "Upload rate."},
-    {offsetof(InterfaceBlock, DownSpeed),
-     "bramlink_down_speed_bytes_per_second", "bytes_per_second",
-     "Download rate."},
-    {offsetof(InterfaceBlock, NetworkMode), "bramlink_network_mode", "",
-     "Radio mode code: 1 GPRS, 2 UMTS."},
-    {offsetof(InterfaceBlock, SignalStrength), "bramlink_signal_strength", "",
-     "Signal level as a raw value."},
-    {offsetof(InterfaceBlock, SignalPercent), "bramlink_signal_percent",
-     "percent", "Signal level in percent."},
-    {offsetof(InterfaceBlock, SignalDbm), "bramlink_signal_dbm", "dbm",
-     "Signal level in dBm."},
-};
-
-const Metric& MetricOf(const BlockField& field) {
-  for (const Metric& metric : Metrics) {
-    if (metric.Offset == field.Offset) return metric;
-  }
-  // Every number field of a snapshot has a metric: FormatsTest checks it.
-  static const Metric none = {0, "bramlink_unnamed", "", ""};
-  return none;
-}
-
-/// The field's name in lower case with an underscore before each inner
-/// capital: "MiniMessage" is "mini_message".
-std::string SnakeCase(const char* name) {
-  std::string out;
-  for (const char* c = name; *c != '\0'; ++c) {
-    if (*c >= 'A' && *c <= 'Z') {
-      if (c != name) out.push_back('_');
-      out.push_back(static_cast<char>(*c - 'A' + 'a'));
-    } else {
-      out.push_back(*c);
-    }
-  }
-  return out;
-}
-
 std::string NetworkModeNameOf(const Snapshot& snapshot) {
   return NetworkModeName(NetworkModeKindOf(
       static_cast<uint8_t>(snapshot.Number(NetworkModeOffset))));
@@ -86,17 +23,6 @@ std::string NetworkModeNameOf(const Snapshot& snapshot) {
 
 std::string DecodedText(const Snapshot& snapshot, const BlockField& field) {
   return AnsiToUtf8(snapshot.Texts[FieldIndex(field)]);
-}
-
-/// A label value: control characters shown as escapes (as in every text
-/// kovrelctl writes), then backslash and quote escaped as the format wants.
-std::string LabelValue(const std::string& utf8) {
-  std::string out;
-  for (char c : EscapeControls(utf8)) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
-  }
-  return out;
 }
 
 using Json = nlohmann::ordered_json;
@@ -155,6 +81,7 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
   const InstanceObject& object = listed.Object;
   const ObjectProbe& probe = listed.Probe;
   Json entry;
+  entry["schema_version"] = JsonSchemaVersion;
   entry["instance"] = NameToUtf8(object.Suffix);
   entry["name"] = NameToUtf8(object.Name);
   entry["scope"] = object.Global ? "global" : "local";
@@ -163,10 +90,13 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
     entry["problem"] = MappingOutcomeText(probe.Problem);
   }
   entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
-  entry[StructVersionName] =
+  entry[JsonKey(StructVersionName)] =
       probe.VersionsKnown ? Json(probe.StructVersion) : Json();
-  entry[ProgramVersionName] =
+  entry[JsonKey(ProgramVersionName)] =
       probe.VersionsKnown ? Json(probe.ProgramVersion) : Json();
+  entry["program_version_text"] =
+      probe.VersionsKnown ? Json(FormatVersionWord(probe.ProgramVersion))
+                          : Json();
   if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
   if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
   return entry;
@@ -200,72 +130,54 @@ std::string FormatText(const StatRecord& record) {
   return out;
 }
 
+std::string JsonKey(const char* field_name) {
+  std::string key;
+  for (const char* c = field_name; *c; ++c) {
+    const bool upper = *c >= 'A' && *c <= 'Z';
+    // A word starts at a capital after a small letter or digit, or at the
+    // last capital of a run that a small letter follows ("KBps").
+    if (upper && c != field_name &&
+        (!(c[-1] >= 'A' && c[-1] <= 'Z') || (c[1] >= 'a' && c[1] <= 'z'))) {
+      key.push_back('_');
+    }
+    key.push_back(upper ? static_cast<char>(*c - 'A' + 'a') : *c);
+  }
+  return key;
+}
+
 std::string FormatJson(const StatRecord& record) {
   Json object;
+  object["schema_version"] = JsonSchemaVersion;
+  object["time"] = record.Time;
   object["instance"] = record.Instance;
   object["up"] = record.Up;
   if (!record.Up) return object.dump() + "\n";
   object["name"] = record.Name;
   object["access"] = record.Access;
+  object["consistent"] = record.Consistent;
+  if (record.HeartbeatAgeSeconds) {
+    // Milliseconds, as the metrics give it.
+    object["heartbeat_age_seconds"] =
+        std::round(*record.HeartbeatAgeSeconds * 1000.0) / 1000.0;
+  }
+  if (record.Mappers) object["mapper_count"] = *record.Mappers;
   for (const BlockField& field : BlockFields) {
     if (!InSnapshot(field)) continue;
+    const std::string key = JsonKey(field.Name);
     if (field.Kind == FieldKind::Text) {
-      object[field.Name] = DecodedText(record.Fields, field);
+      object[key] = DecodedText(record.Fields, field);
       continue;
     }
-    object[field.Name] = record.Fields.Numbers[FieldIndex(field)];
-    if (field.Offset == NetworkModeOffset) {
-      object["NetworkModeName"] = NetworkModeNameOf(record.Fields);
+    const int64_t value = record.Fields.Numbers[FieldIndex(field)];
+    object[key] = value;
+    if (field.Offset == offsetof(InterfaceBlock, ProgramVersion)) {
+      object["program_version_text"] =
+          FormatVersionWord(static_cast<uint16_t>(value));
+    } else if (field.Offset == NetworkModeOffset) {
+      object["network_mode_name"] = NetworkModeNameOf(record.Fields);
     }
   }
   return object.dump() + "\n";
-}
-
-std::string FormatOpenMetrics(const StatRecord& record) {
-  // Every number is a gauge and the texts go into a gauge named *_info, so
-  // that the same text is OpenMetrics and also the older text format that
-  // the node exporter's textfile collector reads (which knows neither the
-  // info type nor counters whose samples carry a _total suffix).
-  const std::string suffix_label =
-      "{suffix=\"" + LabelValue(record.Instance) + "\"";
-  std::string out;
-  if (!record.Up) {
-    return "# HELP bramlink_up Whether a block is there under the name.\n"
-           "# TYPE bramlink_up gauge\nbramlink_up" +
-           suffix_label + "} 0\n# EOF\n";
-  }
-  for (const BlockField& field : BlockFields) {
-    if (!InSnapshot(field) || field.Kind == FieldKind::Text) continue;
-    const Metric& metric = MetricOf(field);
-    out.append("# HELP ").append(metric.Name).append(" ").append(metric.Help);
-    out.append("\n# TYPE ").append(metric.Name).append(" gauge\n");
-    if (metric.Unit[0] != '\0') {
-      out.append("# UNIT ").append(metric.Name).append(" ");
-      out.append(metric.Unit).push_back('\n');
-    }
-    out.append(metric.Name).append(suffix_label).append("} ");
-    out.append(DecimalText(record.Fields.Numbers[FieldIndex(field)]))
-        .push_back('\n');
-  }
-  out.append(
-      "# HELP bramlink_info Texts of the block, as labels; the value is "
-      "always 1.\n# TYPE bramlink_info gauge\nbramlink_info");
-  out.append(suffix_label);
-  out.append(",name=\"").append(LabelValue(record.Name));
-  out.append("\",access=\"").append(record.Access);
-  out.append("\",network_mode_name=\"")
-      .append(NetworkModeNameOf(record.Fields));
-  out.append("\",program_version=\"");
-  out.append(FormatVersionWord(static_cast<uint16_t>(
-      record.Fields.Number(offsetof(InterfaceBlock, ProgramVersion)))));
-  out.push_back('"');
-  for (const BlockField& field : BlockFields) {
-    if (!InSnapshot(field) || field.Kind != FieldKind::Text) continue;
-    out.append(",").append(SnakeCase(field.Name)).append("=\"");
-    out.append(LabelValue(DecodedText(record.Fields, field))).push_back('"');
-  }
-  out.append("} 1\n# EOF\n");
-  return out;
 }
 
 std::string FormatCheckText(const CheckRecord& record) {
@@ -289,6 +201,8 @@ std::string FormatCheckText(const CheckRecord& record) {
 
 std::string FormatCheckJson(const CheckRecord& record) {
   Json object;
+  object["schema_version"] = JsonSchemaVersion;
+  object["time"] = record.Time;
   object["instance"] = NameToUtf8(record.Suffix);
   Json list = Json::array();
   for (const AttachTry& attempt : record.Tries) {

@@ -1,4 +1,4 @@
-// What kovrelctl prints: `stat`'s snapshot in three formats, `check`'s tries
+// What kovrelctl prints: `stat`'s snapshot as text and JSON, `check`'s tries
 // and `list`'s instances as text or JSON, and the escaping that keeps block
 // texts from steering a terminal. Every text here is UTF-8, every line ends
 // with LF, and nothing depends on the locale.
@@ -6,6 +6,7 @@
 #define KOVREL_CTL_FORMATS_H_
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,25 +17,35 @@
 
 namespace kovrel {
 
-/// What `stat` prints: where the block was found and what it held.
+/// The version of the JSON objects' contract (docs/kovrelctl-stat.schema.json):
+/// keys may be added, never renamed or retyped.
+constexpr int JsonSchemaVersion = 1;
+
+/// One look at one instance: where the block was found, what it held and how
+/// alive its host looked.
 struct StatRecord {
-  std::string Instance;  // the trimmed suffix, UTF-8
-  std::string Name;      // the object's full name, UTF-8
-  std::string Access;    // "ALL", "WRITE" or "READ"
+  std::string Instance;    // the trimmed suffix, UTF-8
+  bool Up = false;         // attached and read; the fields count only then
+  bool Faulted = false;    // attached, but the block went away while read
+  std::string Name;        // the object's full name, UTF-8
+  std::string Access;      // "ALL", "WRITE" or "READ"
+  bool Consistent = true;  // two reads in a row agreed
   Snapshot Fields;
-  bool Up = true;  // false: no block under the name now; only Instance set
+  std::optional<double> HeartbeatAgeSeconds;  // known to a watch or serve
+  std::optional<int> Mappers;  // other processes mapping it, where known
+  std::string Time;            // when read: UTC, RFC 3339
 };
 
-/// One `Field: value` line per field, block order, raw units; while the
-/// block is gone, the instance and the line "block: gone".
+/// A block field's name as a JSON key: lower case words joined by "_"
+/// ("TotalVolumeKB" gives "total_volume_kb").
+std::string JsonKey(const char* field_name);
+
+/// One `Field: value` line per field, block order, raw units.
 std::string FormatText(const StatRecord& record);
 
-/// One JSON object on one line, with "up" (false: no fields).
+/// One JSON object on one line; for an instance that is not up only the
+/// keys that say so.
 std::string FormatJson(const StatRecord& record);
-
-/// The text exposition format, ending with `# EOF`; while the block is
-/// gone, bramlink_up 0 alone.
-std::string FormatOpenMetrics(const StatRecord& record);
 
 /// What `check` prints: how the attachment came about. Names are the
 /// system's bytes; the formats decode them.
@@ -45,6 +56,7 @@ struct CheckRecord {
   std::string ObjectName;  // empty under None
   bool MappersKnown = false;
   std::vector<Mapper> Mappers;  // the others that map the object
+  std::string Time;             // when looked: UTC, RFC 3339
 };
 
 std::string FormatCheckText(const CheckRecord& record);

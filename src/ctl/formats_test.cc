@@ -6,9 +6,12 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 #include <set>
+#include <sstream>
 
+#include "ctl/metrics.h"
 #include "io/number_text.h"
 #include "testing/sample_block.h"
+#include "testing/skip.h"
 
 namespace kovrel {
 namespace {
@@ -24,6 +27,7 @@ StatRecord SampleRecord() {
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
   record.Access = "READ";
+  record.Up = true;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   return record;
 }
@@ -57,79 +61,142 @@ TEST(FormatsTest, TextIsOneFieldPerLineInRawUnits) {
             "ErrorMessage: \n");
 }
 
-TEST(FormatsTest, JsonIsOneLineWithTheBlocksFieldNames) {
-  const std::string text = FormatJson(SampleRecord());
+TEST(FormatsTest, JsonIsOneLineOfSnakeCaseKeys) {
+  StatRecord record = SampleRecord();
+  record.Time = "2026-12-17T16:05:09.250Z";
+  record.Consistent = false;
+  record.HeartbeatAgeSeconds = 12.5;
+  const std::string text = FormatJson(record);
   ASSERT_EQ(text.find('\n'), text.size() - 1);
   const auto json = nlohmann::ordered_json::parse(text);
   std::vector<std::string> keys;
   for (const auto& item : json.items()) keys.push_back(item.key());
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"instance",       "up",
-                                      "name",           "access",
-                                      "StructLength",   "StructVersion",
-                                      "ProgramVersion", "ProcessCounter",
-                                      "TotalVolumeKB",  "TotalOnlineMinutes",
-                                      "OnlineSeconds",  "OfflineSeconds",
-                                      "UpSpeed",        "DownSpeed",
-                                      "NetworkMode",    "NetworkModeName",
-                                      "SignalStrength", "SignalPercent",
-                                      "SignalDbm",      "NetworkName",
-                                      "Plmn",           "Lac",
-                                      "CellId",         "Message",
-                                      "MiniMessage",    "ErrorMessage"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"schema_version",
+                                            "time",
+                                            "instance",
+                                            "up",
+                                            "name",
+                                            "access",
+                                            "consistent",
+                                            "heartbeat_age_seconds",
+                                            "struct_length",
+                                            "struct_version",
+                                            "program_version",
+                                            "program_version_text",
+                                            "process_counter",
+                                            "total_volume_kb",
+                                            "total_online_minutes",
+                                            "online_seconds",
+                                            "offline_seconds",
+                                            "up_speed",
+                                            "down_speed",
+                                            "network_mode",
+                                            "network_mode_name",
+                                            "signal_strength",
+                                            "signal_percent",
+                                            "signal_dbm",
+                                            "network_name",
+                                            "plmn",
+                                            "lac",
+                                            "cell_id",
+                                            "message",
+                                            "mini_message",
+                                            "error_message"}));
+  EXPECT_EQ(json["schema_version"], JsonSchemaVersion);
+  EXPECT_EQ(json["up"], true);
+  EXPECT_EQ(json["consistent"], false);
+  EXPECT_EQ(json["heartbeat_age_seconds"], 12.5);
   EXPECT_EQ(json["name"], "Global\\BRAMLINK_IO7");
-  EXPECT_EQ(json["TotalVolumeKB"], 4294967295u);
-  EXPECT_EQ(json["SignalDbm"], -71);
-  EXPECT_EQ(json["NetworkModeName"], "UMTS");
-  EXPECT_EQ(json["NetworkName"], "Caf\xc3\xa9 \x1b[2J\xe2\x82\xac");
-  EXPECT_EQ(json["Message"], "a \"quoted\"\\path\nline");
+  EXPECT_EQ(json["program_version"], 0x0405);
+  EXPECT_EQ(json["program_version_text"], "4.5");
+  EXPECT_EQ(json["total_volume_kb"], 4294967295u);
+  EXPECT_EQ(json["signal_dbm"], -71);
+  EXPECT_EQ(json["network_mode_name"], "UMTS");
+  EXPECT_EQ(json["network_name"], "Caf\xc3\xa9 \x1b[2J\xe2\x82\xac");
+  EXPECT_EQ(json["message"], "a \"quoted\"\\path\nline");
 }
 
-TEST(FormatsTest, OpenMetricsDeclaresEachGaugeBeforeItsSample) {
-  const std::string text = FormatOpenMetrics(SampleRecord());
-  EXPECT_NE(text.find("# TYPE bramlink_up_speed_bytes_per_second gauge\n"
-                      "# UNIT bramlink_up_speed_bytes_per_second "
-                      "bytes_per_second\n"
-                      "bramlink_up_speed_bytes_per_second{suffix=\"7\"} "
-                      "1234567\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("bramlink_total_volume_kilobytes{suffix=\"7\"} "
-                      "4294967295\n"),
-            std::string::npos);
-  EXPECT_NE(text.find("bramlink_signal_dbm{suffix=\"7\"} -71\n"),
-            std::string::npos);
-  // Label values show controls as escapes, as the text format does; then
-  // backslash and quote are escaped for the format.
-  EXPECT_NE(text.find(",name=\"Global\\\\BRAMLINK_IO7\",access=\"READ\","
-                      "network_mode_name=\"UMTS\",program_version=\"4.5\","
-                      "network_name=\"Caf\xc3\xa9 \\\\x1b[2J\xe2\x82\xac\""),
-            std::string::npos);
-  EXPECT_NE(text.find("message=\"a \\\"quoted\\\"\\\\path\\\\nline\""),
-            std::string::npos);
-  EXPECT_EQ(text.find('\x1b'), std::string::npos);
-  // A sample for every number field, each under a name of its own.
-  std::set<std::string> samples;
-  std::size_t numbers = 0;
+TEST(FormatsTest, EachNameShowsItsOwnField) {
+  // Every field bytes of its own at its place, none a NUL: a name that
+  // showed a neighbour's value, or a load of another width, shows here.
+  InterfaceBlock block = {};
+  unsigned char* bytes = reinterpret_cast<unsigned char*>(&block);
   for (const BlockField& field : BlockFields) {
-    numbers += InSnapshot(field) && field.Kind != FieldKind::Text;
+    const unsigned char tag = static_cast<unsigned char>(
+        field.Kind == FieldKind::Text ? 'a' + FieldIndex(field)
+                                      : 1 + FieldIndex(field));
+    std::memset(bytes + field.Offset, tag, field.Width);
   }
-  for (std::size_t at = text.find("\nbramlink_"); at != std::string::npos;
-       at = text.find("\nbramlink_", at + 1)) {
-    samples.insert(text.substr(at + 1, text.find('{', at) - at - 1));
+  StatRecord record;
+  record.Up = true;
+  ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
+  const auto json = nlohmann::json::parse(FormatJson(record));
+  for (const BlockField& field : BlockFields) {
+    if (!InSnapshot(field)) continue;
+    SCOPED_TRACE(field.Name);
+    const unsigned char tag = bytes[field.Offset];
+    if (field.Kind == FieldKind::Text) {
+      EXPECT_EQ(json[JsonKey(field.Name)], std::string(field.Width, tag));
+    } else {
+      const int64_t repeated = field.Width == 4   ? 0x01010101
+                               : field.Width == 2 ? 0x0101
+                                                  : 1;
+      EXPECT_EQ(json[JsonKey(field.Name)], tag * repeated);
+    }
   }
-  samples.erase("bramlink_info");
-  EXPECT_EQ(samples.size(), numbers);
-  EXPECT_EQ(samples.count("bramlink_unnamed"), 0u);
-  const std::string end = "} 1\n# EOF\n";
-  ASSERT_GT(text.size(), end.size());
-  EXPECT_EQ(text.substr(text.size() - end.size()), end);
+}
+
+TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThat) {
+  StatRecord record;
+  record.Instance = "7";
+  record.Time = "2026-12-17T16:05:09.250Z";
+  EXPECT_EQ(FormatJson(record),
+            "{\"schema_version\":1,\"time\":\"2026-12-17T16:05:09.250Z\","
+            "\"instance\":\"7\",\"up\":false}\n");
+}
+
+TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
+  const struct {
+    const char* name;
+    const char* key;
+  } cases[] = {{"TotalVolumeKB", "total_volume_kb"},
+               {"SignalDbm", "signal_dbm"},
+               {"CellId", "cell_id"},
+               {"Plmn", "plmn"},
+               {"KBpsValue", "k_bps_value"},
+               {"Counter2Value", "counter2_value"}};
+  for (const auto& c : cases) EXPECT_EQ(JsonKey(c.name), c.key) << c.name;
+}
+
+TEST(FormatsTest, MetricsEscapeEveryLabelFromOutside) {
+  // Quote, backslash and line feed in every label whose value comes from the
+  // instance or the block; short enough for the 5-byte fields.
+  StatRecord record = SampleRecord();
+  record.Instance = record.Name = "\"\\\n";
+  for (std::string& text : record.Fields.Texts) text = record.Instance;
+  const std::string escaped = "=\"\\\"\\\\\\n\"";
+  for (const Exposition exposition :
+       {Exposition::Prometheus, Exposition::OpenMetrics}) {
+    const std::string text = FormatMetrics({record}, exposition, true);
+    for (const char* label : {"network_name", "plmn", "lac", "cell_id"}) {
+      EXPECT_NE(text.find(std::string(label) + escaped), std::string::npos)
+          << label;
+    }
+    // The suffix on every sample line.
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+      if (line[0] == '#') continue;
+      EXPECT_NE(line.find("{suffix" + escaped), std::string::npos) << line;
+    }
+  }
 }
 
 TEST(FormatsTest, NoFormatFollowsTheLocale) {
   const StatRecord record = SampleRecord();
   const std::string text = FormatText(record);
   const std::string json = FormatJson(record);
-  const std::string metrics = FormatOpenMetrics(record);
+  const std::string metrics =
+      FormatMetrics({record}, Exposition::OpenMetrics, true);
   bool switched = false;
   for (const char* name :
        {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252"}) {
@@ -138,10 +205,10 @@ TEST(FormatsTest, NoFormatFollowsTheLocale) {
       break;
     }
   }
-  if (!switched) GTEST_SKIP() << "no German locale installed";
+  if (!switched) KOVREL_SKIP_UNLESS_CI("no German locale installed");
   EXPECT_EQ(FormatText(record), text);
   EXPECT_EQ(FormatJson(record), json);
-  EXPECT_EQ(FormatOpenMetrics(record), metrics);
+  EXPECT_EQ(FormatMetrics({record}, Exposition::OpenMetrics, true), metrics);
   EXPECT_EQ(DecimalText(-1234567), "-1234567");
   std::setlocale(LC_ALL, "C");
 }

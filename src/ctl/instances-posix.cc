@@ -148,4 +148,21 @@ std::vector<std::vector<Mapper>> FindMappers(
   return mappers;
 }
 
+bool MapsObject(int pid, const std::string& name) {
+  ObjectId object;
+  if (!IdentifyObject(name, &object)) return false;
+  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    ObjectId id;
+    if (ParseMapsLine(line, &id) && id.Major == object.Major &&
+        id.Minor == object.Minor && id.Inode == object.Inode) {
+      return true;
+    }
+  }
+  return false;
+}
+
+int CurrentProcessId() { return static_cast<int>(getpid()); }
+
 }  // namespace kovrel

@@ -149,4 +149,8 @@ std::vector<std::vector<Mapper>> FindMappers(
   return std::vector<std::vector<Mapper>>(objects.size());
 }
 
+bool MapsObject(int, const std::string&) { return false; }
+
+int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
+
 }  // namespace kovrel

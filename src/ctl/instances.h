@@ -68,6 +68,11 @@ std::vector<std::vector<Mapper>> FindMappers(
 /// every other byte as \xHH (the system may have cut a name mid-character).
 std::string ProgramNameText(const std::string& bytes);
 
+/// Whether that one process has the object mapped; as FindMappers, for one.
+bool MapsObject(int pid, const std::string& name);
+
+int CurrentProcessId();
+
 }  // namespace kovrel
 
 #endif  // KOVREL_CTL_INSTANCES_H_

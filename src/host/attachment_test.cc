@@ -4,12 +4,18 @@
 
 #include <utility>
 
-#include "testing/doubles.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
 
 using Log = std::vector<std::string>;
+
+/// The mapping operations as the attach tests hold them: a view mapped with
+/// another right than its open asked for is misuse too.
+struct ExactMapping : CheckedMapping {
+  ExactMapping() { exact_rights = true; }
+};
 
 std::vector<std::string> Names(const std::vector<AttachTry>& tries) {
   std::vector<std::string> names;
@@ -34,7 +40,7 @@ TEST(AttachInterfaceTest, SuffixIsTrimmedOfBlankBytesOnlyAndKept) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.suffix);
-    FakeMapping api;
+    ExactMapping api;
     api.AddAll("Global\\BRAMLINK_IO" + c.trimmed);
     const Attachment attachment = AttachInterface(api, c.suffix);
     EXPECT_EQ(AccessMode::All, attachment.mode());
@@ -53,7 +59,7 @@ TEST(AttachInterfaceTest, TriesSixTimesInOrderWhenNothingExists) {
   };
   // The console's attach makes its tries and nothing else, even where the
   // reason of a failure would take calls of its own.
-  FakeMapping api;
+  ExactMapping api;
   api.reasons_on_request = true;
   {
     const Attachment attachment = AttachInterface(api, " 5 ");
@@ -116,7 +122,7 @@ TEST(AttachInterfaceTest, StrongestGrantedRightWinsAndGlobalBeatsLocal) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    FakeMapping api;
+    ExactMapping api;
     if (!c.global.empty()) api.Add("Global\\BRAMLINK_IO9", c.global);
     if (!c.local.empty()) api.Add("BRAMLINK_IO9", c.local);
     std::vector<AttachTry> tries;
@@ -143,7 +149,7 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
     SCOPED_TRACE(on_request ? "reasons on request" : "reasons at once");
     for (MappingOutcome reason : kReasons) {
       SCOPED_TRACE(MappingOutcomeText(reason));
-      FakeMapping api;
+      ExactMapping api;
       api.reasons_on_request = on_request;
       FakeMapping::Object& global = api.AddAll("Global\\BRAMLINK_IO");
       const bool at_map = reason == MappingOutcome::TooSmall;
@@ -173,7 +179,7 @@ TEST(AttachInterfaceTest, EveryFailedTryTellsItsReasonAndTheNextGoesOn) {
 }
 
 TEST(AttachInterfaceTest, AnUnmappableObjectIsClosedAfterEachTry) {
-  FakeMapping api;
+  ExactMapping api;
   api.AddAll("Global\\BRAMLINK_IO").map_outcome = MappingOutcome::SystemError;
   api.AddAll("BRAMLINK_IO").map_outcome = MappingOutcome::TooSmall;
   EXPECT_EQ(AccessMode::None, AttachInterface(api, "").mode());
@@ -187,7 +193,7 @@ TEST(AttachInterfaceTest, AnUnmappableObjectIsClosedAfterEachTry) {
 }
 
 TEST(AttachInterfaceTest, AReadOnlyViewKeepsTheGrantedMode) {
-  FakeMapping api;
+  CheckedMapping api;
   api.Add("BRAMLINK_IO", {MappingAccess::Write, MappingAccess::Read});
   const Attachment attachment = AttachInterface(api, "", ViewRights::ReadOnly);
   EXPECT_EQ(AccessMode::Write, attachment.mode());
@@ -197,7 +203,7 @@ TEST(AttachInterfaceTest, AReadOnlyViewKeepsTheGrantedMode) {
 }
 
 TEST(AttachmentTest, ReleasesOnceWhenDestroyedMovedOrDetached) {
-  FakeMapping api;
+  ExactMapping api;
   api.AddAll("BRAMLINK_IO");
   const Log release = {"unmap", "close"};
   {

@@ -7,6 +7,7 @@
 
 #include "host/attachment.h"
 #include "testing/doubles.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 namespace {
@@ -59,7 +60,7 @@ class ExchangeTest : public testing::Test {
   ExchangeTest() : view_(&block_) { std::memset(&block_, 0xAB, sizeof block_); }
   InterfaceBlock block_;
   BlockView view_;
-  FakeWaiter waiter_;
+  CheckedWaiter waiter_;
   std::string reply_;
 };
 
@@ -84,7 +85,7 @@ TEST_F(ExchangeTest, TheScheduleSetsEverySleepOfAWait) {
       {{3, 10}, {3, 6, 10, 10, 10, 10, 10, 10, 10, 10}},
   };
   for (const auto& c : cases) {
-    waiter_ = FakeWaiter();
+    waiter_ = CheckedWaiter();
     std::memset(block_.Reply, 0, sizeof block_.Reply);
     waiter_.on_sleep = [&](int sleeps) {
       if (sleeps == 10) block_.Reply[0] = 'x';

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "host/fault_guard.h"
+#include "testing/skip.h"
 #include "testing/test_pages.h"
 
 namespace kovrel {
@@ -92,7 +93,7 @@ TEST_F(FaultGuardDeathTest, TheGuardOutlivesASentSignalThatLeavesItRunning) {
     auto body = [&] { Peek(pages.data()); };
     return FaultGuarded(pages.data(), pages.size(), body) ? 3 : 0;
   });
-  if (status == -1) GTEST_SKIP() << "no PID namespace for this user";
+  if (status == -1) KOVREL_SKIP_UNLESS_CI("no PID namespace for this user");
   EXPECT_EQ(0, status);
 }
 

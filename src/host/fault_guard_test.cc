@@ -101,6 +101,15 @@ TEST_F(FaultGuardDeathTest, FaultsOutsideTheGuardedRangeAreNotCaught) {
         FaultGuarded(guarded.data(), guarded.size(), body);
       },
       "");
+  // The first byte past the range is outside it.
+  TestPages two(2);
+  ASSERT_TRUE(two.ProtectFrom(TestPages::PageSize(), PageAccess::NoAccess));
+  EXPECT_DEATH(
+      {
+        auto body = [&] { Peek(two.data() + TestPages::PageSize()); };
+        FaultGuarded(two.data(), TestPages::PageSize(), body);
+      },
+      "");
   // After a caught fault the guard is gone: the same page faults for real.
   EXPECT_DEATH(
       {

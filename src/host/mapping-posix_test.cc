@@ -1,7 +1,9 @@
 // The system mapping layer on real shared-memory objects, including the
 // things a stranger can plant under a name: a FIFO, a symbolic link.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -11,6 +13,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -120,15 +126,59 @@ TEST(PosixMappingTest, OutOfDescriptorsIsTheSystemsErrorNotTheObjects) {
   EXPECT_EQ(static_cast<unsigned long>(EMFILE), error);
 }
 
+/// Runs `body` in a child process, as the user nobody when we are root (root
+/// is granted every right), and returns its exit code; 255 when the child
+/// could not become nobody.
+int InChildAsNobody(const std::function<int()>& body) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (geteuid() == 0) {
+      const passwd* nobody = getpwnam("nobody");
+      if (nobody == nullptr || setgroups(0, nullptr) != 0 ||
+          setgid(nobody->pw_gid) != 0 || setuid(nobody->pw_uid) != 0) {
+        _exit(255);
+      }
+    }
+    _exit(body());
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    return 255;
+  return WEXITSTATUS(status);
+}
+
 TEST(PosixMappingTest, AReadOnlyObjectRefusesTheWriteRights) {
-  if (geteuid() == 0) GTEST_SKIP() << "root is granted every right";
   ShmName object("readonly");
+  // The outcomes of ALL and READ, packed into the child's exit code.
+  const int outcomes = InChildAsNobody([&object] {
+    const int fd = shm_open(("/" + object.name()).c_str(),
+                            O_CREAT | O_EXCL | O_RDWR, 0400);
+    if (fd < 0 || ftruncate(fd, InterfaceBlockSize) != 0) return 255;
+    close(fd);
+    const MappingOutcome all =
+        OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::All);
+    const MappingOutcome read =
+        OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::Read);
+    return static_cast<int>(all) * 16 + static_cast<int>(read);
+  });
+  ASSERT_NE(255, outcomes) << "the child could not set up the object";
+  EXPECT_STREQ(MappingOutcomeText(MappingOutcome::AccessDenied),
+               MappingOutcomeText(static_cast<MappingOutcome>(outcomes / 16)));
+  EXPECT_STREQ(MappingOutcomeText(MappingOutcome::Granted),
+               MappingOutcomeText(static_cast<MappingOutcome>(outcomes % 16)));
+}
+
+TEST(PosixMappingTest, AnObjectOfAnotherUserIsRefused) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to give an object away";
+  ShmName object("foreign");
   object.Create(InterfaceBlockSize);
-  ASSERT_EQ(0, chmod(object.path().c_str(), 0400));
-  EXPECT_EQ(MappingOutcome::AccessDenied,
-            OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::All));
-  EXPECT_EQ(MappingOutcome::Granted,
-            OpenAndMap(SystemMappingApi(), object.name(), MappingAccess::Read));
+  const passwd* nobody = getpwnam("nobody");
+  ASSERT_NE(nullptr, nobody);
+  ASSERT_EQ(0, chown(object.path().c_str(), nobody->pw_uid, nobody->pw_gid));
+  for (MappingAccess access : {MappingAccess::Read, MappingAccess::All}) {
+    EXPECT_EQ(MappingOutcome::ForeignOwner,
+              OpenAndMap(SystemMappingApi(), object.name(), access));
+  }
 }
 
 TEST(PosixMappingTest, AFifoUnderTheGlobalNameFallsThroughToTheLocalObject) {

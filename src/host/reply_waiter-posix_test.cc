@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <pthread.h>
 #include <signal.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "host/reply_waiter.h"
 
@@ -47,6 +52,27 @@ TEST(ReplyWaitTest, AnInterruptIgnoredAtStartDoesNotBreakAWait) {
     EXPECT_EQ(0, g_outer_interrupts);
     EXPECT_EQ(c.at_start, CurrentInterruptHandler());
   }
+  SetInterruptHandler(saved);
+}
+
+TEST(ReplyWaitTest, AnInterruptDuringTheSleepCutsItShort) {
+  const Handler saved = CurrentInterruptHandler();
+  SetInterruptHandler(CountInterrupt);
+  const std::unique_ptr<ReplyWaiter> waiter = SystemReplyWaiter();
+  waiter->Begin();
+  const pthread_t sleeper = pthread_self();
+  std::thread interrupter([sleeper] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pthread_kill(sleeper, SIGINT);
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(waiter->Sleep(10000));
+  const auto slept = std::chrono::steady_clock::now() - start;
+  interrupter.join();
+  waiter->End();
+  // Not a measure of speed: a sleep that ran on would last all 10 s.
+  EXPECT_LT(slept, std::chrono::seconds(5));
+  EXPECT_EQ(0, g_outer_interrupts);
   SetInterruptHandler(saved);
 }
 

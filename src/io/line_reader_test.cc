@@ -6,7 +6,7 @@
 #include <cstring>
 #include <ostream>
 
-#include "testing/doubles.h"
+#include "testing/checked.h"
 
 namespace kovrel {
 
@@ -25,7 +25,7 @@ using Lines = std::vector<InputLine>;
 
 Lines ReadAll(const std::string& input, std::size_t chunk,
               std::size_t block_size, std::size_t kept_bytes) {
-  StringSource source(input, chunk);
+  CheckedSource source(input, chunk);
   LineReader reader(&source, kept_bytes, block_size);
   Lines lines;
   InputLine line;
@@ -160,7 +160,7 @@ TEST(LineReaderTest, ALineOfAnyLengthCostsTheSameMemory) {
 TEST(LineReaderTest, ReadsInBlocksNotBytes) {
   std::string input;
   for (int i = 0; i < 100000; ++i) input += "\n";
-  StringSource source(input, SIZE_MAX);
+  CheckedSource source(input, SIZE_MAX);
   LineReader reader(&source, 100);
   InputLine line;
   int lines = 0;
@@ -191,7 +191,7 @@ TEST(LineReaderTest, AnUnencodableMarkStaysWithItsOwnLine) {
 }
 
 TEST(LineReaderTest, AReadFailureIsAnError) {
-  StringSource source("a\n", 4096);
+  CheckedSource source("a\n", 4096);
   source.fail_at_end = true;
   LineReader reader(&source, 100);
   InputLine line;

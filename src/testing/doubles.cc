@@ -261,7 +261,11 @@ void FakeWaiter::Begin() {
 bool FakeWaiter::Sleep(unsigned milliseconds) {
   if (!waiting_) misuse.push_back("sleep outside a wait");
   sleeps.push_back(milliseconds);
-  ++sleeps_in_wait_;
+  if (++sleeps_in_wait_ >= sleep_bound) {
+    misuse.push_back("a wait reached " + std::to_string(sleep_bound) +
+                     " sleeps");
+    return false;
+  }
   return on_sleep ? on_sleep(sleeps_in_wait_) : true;
 }
 

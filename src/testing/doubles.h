@@ -175,7 +175,9 @@ class FakeMapping : public MappingApi {
 };
 
 /// Never sleeps; on each Sleep runs `on_sleep` with the number of sleeps of
-/// this wait so far, whose result says whether to go on waiting.
+/// this wait so far, whose result says whether to go on waiting. A wait that
+/// reaches `sleep_bound` sleeps is broken off and noted as misuse: a fault
+/// that keeps a wait going fails its test instead of running for ever.
 class FakeWaiter : public ReplyWaiter {
  public:
   void Begin() override;
@@ -186,10 +188,12 @@ class FakeWaiter : public ReplyWaiter {
   int sleeps_in_wait() const { return sleeps_in_wait_; }
 
   std::function<bool(int sleeps)> on_sleep;
+  int sleep_bound = 10000;       // 1000 s of 100 ms polls
   std::vector<unsigned> sleeps;  // of all waits
   int begins = 0;
   int ends = 0;
-  std::vector<std::string> misuse;  // unpaired Begin/End, a sleep outside
+  std::vector<std::string> misuse;  // unpaired Begin/End, a sleep outside,
+                                    // a wait that reached the bound
 
  private:
   bool waiting_ = false;

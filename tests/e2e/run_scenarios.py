@@ -128,6 +128,8 @@ class Runner:
             if need.startswith('python:') and not table.python_with(need[len('python:'):]):
                 return 'no Python here has the module %s (Debian: python3-%s)' % (
                     need[7:], need[7:].replace('_', '-'))
+            if need.startswith('tool:') and not shutil.which(need[len('tool:'):]):
+                return 'the tool %s is missing (Debian: scripts/install-deps.sh)' % need[5:]
             if need.startswith('locale:') and not self.has_locale(need[len('locale:'):]):
                 return 'locale %s is missing (localedef -i %s -f UTF-8 %s)' % (
                     need[7:], need[7:].split('.')[0], need[7:])

@@ -11,7 +11,7 @@ import struct
 import subprocess
 import sys
 
-PROGRAMS = ['kovrel', 'bramlink-sim']
+PROGRAMS = ['kovrel', 'kovrelctl', 'bramlink-sim']
 
 DYNAMIC_BASE, NX_COMPAT, HIGH_ENTROPY_VA = 0x0040, 0x0100, 0x0020
 PE32_PLUS = 0x20B

@@ -152,11 +152,10 @@ TEST_F(BlockFieldsTest, ReplyIsWrittenWithItsNul) {
   std::memset(block_.Reply, 'x', ReplySize);
   WriteReply(&block_, "OK");
   EXPECT_FALSE(ReplyIsEmpty(&block_));
-  EXPECT_EQ(0, std::memcmp(block_.Reply, "OK\0xx", 5));
+  ExpectOnly(384, std::string("OK\0", 3) + std::string(ReplySize - 3, 'x'));
   // A reply as long as the field has no NUL; a longer one is cut there.
   WriteReply(&block_, std::string(ReplySize + 5, 'y'));
-  ExpectOnly(0, std::string(reinterpret_cast<const char*>(bytes()), 384) +
-                    std::string(ReplySize, 'y'));
+  ExpectOnly(384, std::string(ReplySize, 'y'));
 }
 
 }  // namespace

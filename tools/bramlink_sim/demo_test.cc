@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <map>
 #include <set>
+#include <utility>
 
 #include "block_fields.h"
 
@@ -35,8 +37,15 @@ TEST_F(DemoTest, OnlineStatisticsMoveEachSecond) {
   ASSERT_NE(0, block_.NetworkMode);
   const uint32_t volume = block_.TotalVolumeKB;
   const uint32_t minutes = block_.TotalOnlineMinutes;
+  // What a user reads for each strength the demo wanders through.
+  const std::map<int, std::pair<int, int>> kPercentAndDbm = {
+      {14, {45, -85}}, {15, {48, -83}}, {16, {51, -81}}, {17, {54, -79}},
+      {18, {58, -77}}, {19, {61, -75}}, {20, {64, -73}}, {21, {67, -71}},
+      {22, {70, -69}}, {23, {74, -67}}, {24, {77, -65}},
+  };
   std::set<uint32_t> down_rates;
   bool fractional_kb = false;
+  uint64_t bytes = 0;
   for (uint32_t second = 1; second <= 120; ++second) {
     const uint32_t volume_before = block_.TotalVolumeKB;
     Tick();
@@ -44,17 +53,19 @@ TEST_F(DemoTest, OnlineStatisticsMoveEachSecond) {
     ASSERT_GT(block_.TotalVolumeKB, volume_before);
     ASSERT_GT(block_.DownSpeed, 0u);
     ASSERT_GT(block_.UpSpeed, 0u);
+    bytes += block_.DownSpeed + block_.UpSpeed;
     down_rates.insert(block_.DownSpeed);
     fractional_kb |= block_.DownSpeed % 1024 != 0 || block_.UpSpeed % 1024 != 0;
-    ASSERT_GE(block_.SignalStrength, 14);
-    ASSERT_LE(block_.SignalStrength, 24);
-    ASSERT_EQ(-113 + 2 * block_.SignalStrength, block_.SignalDbm);
+    const auto signal = kPercentAndDbm.find(block_.SignalStrength);
+    ASSERT_NE(kPercentAndDbm.end(), signal) << +block_.SignalStrength;
+    ASSERT_EQ(signal->second.first, block_.SignalPercent);
+    ASSERT_EQ(signal->second.second, block_.SignalDbm);
   }
   EXPECT_EQ(minutes + 2, block_.TotalOnlineMinutes);
   EXPECT_GT(down_rates.size(), 50u);
   EXPECT_TRUE(fractional_kb);
-  // At least the bytes of the slowest rates went into the volume.
-  EXPECT_GE(block_.TotalVolumeKB - volume, 120u * 250000 / 1024);
+  // Every byte of the rates went into the volume, the kBytes' parts too.
+  EXPECT_EQ(bytes / 1024, block_.TotalVolumeKB - volume);
 }
 
 TEST_F(DemoTest, DisconnectAndConnectChangeTheBlock) {
@@ -143,7 +154,11 @@ TEST_F(DemoTest, ReadsALineAsHelpSays) {
     InterfaceBlock block = block_;
     const DemoAnswer answer = DemoCommand(&block, c.line);
     EXPECT_EQ(c.replies, answer.Replies);
-    EXPECT_EQ(0u, answer.Text.find(c.reply_start));
+    if (*c.reply_start == '\0') {
+      EXPECT_EQ("", answer.Text);  // no reply, no text
+    } else {
+      EXPECT_EQ(0u, answer.Text.find(c.reply_start));
+    }
     EXPECT_EQ(c.online_after, block.NetworkMode != 0);
   }
 }

@@ -168,11 +168,11 @@ class SimHost:
         return None if text == 'gone' else bytes.fromhex(text)
 
     def kill(self):
-        """Ends a host that still runs, and removes the object it leaves."""
-        if self.proc.poll() is not None:
-            return
-        self.proc.kill()
-        self.proc.wait()
+        """Ends a host that still runs, and removes the object it leaves
+        (also when it was killed by other means)."""
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
         try:
             os.unlink(os.path.join(POSIX_OBJECTS, self.name))
         except OSError:

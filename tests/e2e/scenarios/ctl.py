@@ -1,9 +1,12 @@
-"""kovrelctl, the companion program for scripts: stat in its three formats,
-send, check and list, against the stand-in host's fixed block."""
+"""kovrelctl, the companion program for scripts: stat in its formats and
+into a textfile, send, check and list, against the stand-in host's fixed
+block; the metrics linted by promtool, the JSON checked against its schema."""
 import functools
+import glob
 import json
 import os
 import re
+import shutil
 import subprocess
 import sys
 
@@ -25,6 +28,19 @@ GLOBAL = 'Global\\BRAMLINK_IO{instance}'
 # A text with bytes above 0x7F (Windows-1252) and control bytes.
 ODD_SET = sets(NetworkName='Caf\\xe9 \\x1b[2J\\x80', Message='a\\nb\\x07')
 ODD_TEXT = {'NetworkName': 'Caf\u00e9 \x1b[2J\u20ac', 'Message': 'a\nb\x07'}
+
+
+SCHEMA = os.path.join(os.path.dirname(__file__), '..', '..', '..', 'docs',
+                      'kovrelctl-stat.schema.json')
+
+
+def json_key(field):
+    """A block field's name as kovrelctl's JSON keys spell it."""
+    return re.sub(r'(?<=[a-z0-9])(?=[A-Z])|(?<=[A-Z])(?=[A-Z][a-z])', '_', field).lower()
+
+
+def snake(values):
+    return {json_key(key): value for key, value in values.items()}
 
 
 @functools.lru_cache(maxsize=None)
@@ -80,7 +96,9 @@ def json_fields(expected, lines=1):
 
 
 def openmetrics(out, ctx):
-    """Parsed by the Prometheus client's own OpenMetrics parser."""
+    """Parsed by the Prometheus client's own OpenMetrics parser: counters in
+    base units, units declared, the radio mode a state set, the info series
+    stable (no message texts, no cell without --cell-labels)."""
     python = python_with('prometheus_client')
     if python is None:
         return ['no Python with prometheus_client']
@@ -94,25 +112,106 @@ def openmetrics(out, ctx):
         return ['the parser refused it: %s' % run.stderr.decode('utf-8', 'replace')[-400:]]
     families = {name: (kind, unit, samples) for name, kind, unit, samples in json.loads(run.stdout)}
     suffix = {'suffix': ctx['instance']}
-    want = {'bramlink_up_speed_bytes_per_second': ('bytes_per_second', 123456),
-            'bramlink_total_volume_kilobytes': ('kilobytes', 1234567),
-            'bramlink_online_seconds': ('seconds', 3725),
-            'bramlink_signal_dbm': ('dbm', -71),
-            'bramlink_struct_version': ('', 1)}
+    want = {'bramlink_up': ('gauge', '', 'bramlink_up', 1),
+            'bramlink_transferred_bytes': ('counter', 'bytes', 'bramlink_transferred_bytes_total',
+                                           1234567000),
+            'bramlink_online_seconds': ('counter', 'seconds', 'bramlink_online_seconds_total',
+                                        4321 * 60),
+            'bramlink_heartbeats': ('counter', '', 'bramlink_heartbeats_total', 42),
+            'bramlink_upload_rate_bytes_per_second': (
+                'gauge', 'bytes_per_second', 'bramlink_upload_rate_bytes_per_second', 123456),
+            'bramlink_signal_ratio': ('gauge', 'ratio', 'bramlink_signal_ratio', 0.68),
+            'bramlink_signal_dbm': ('gauge', 'dbm', 'bramlink_signal_dbm', -71),
+            'bramlink': ('info', '', 'bramlink_info', 1)}
     problems = []
-    for name, (unit, value) in want.items():
-        if families.get(name) != ('gauge', unit, [[name, suffix, value]]):
-            problems.append('%s: %r' % (name, families.get(name)))
-    info = families.get('bramlink_info')
-    labels = dict(suffix, name=GLOBAL.replace('{instance}', ctx['instance']), access='ALL',
-                  network_mode_name='UMTS', program_version='4.5', network_name='Sim Network',
-                  plmn='00101', lac='4F2A', cell_id='B1C3', message='Connected',
-                  mini_message='Online', error_message='No error')
-    if info != ('gauge', '', [['bramlink_info', labels, 1]]):
-        problems.append('bramlink_info: %r' % (info,))
-    if len(families) != 15:
-        problems.append('%d metric families, expected 14 numbers and the info' % len(families))
+    for family, (kind, unit, sample, value) in want.items():
+        got = families.get(family)
+        labels = dict(suffix, program_version='4.5', struct_version='1') \
+            if kind == 'info' else suffix
+        if got != (kind, unit, [[sample, labels, value]]):
+            problems.append('%s: %r' % (family, got))
+    mode = families.get('bramlink_network_mode')
+    states = {s[1]['bramlink_network_mode']: s[2] for s in mode[2]} if mode else None
+    if not mode or mode[0] != 'stateset' or states != {'GPRS': 0, 'UMTS': 1, 'unknown': 0}:
+        problems.append('bramlink_network_mode: %r' % (mode,))
+    network = families.get('bramlink_network')
+    if network != ('info', '', [['bramlink_network_info', dict(
+            suffix, network_name='Sim Network', plmn='00101', network_mode='UMTS'), 1]]):
+        problems.append('bramlink_network: %r' % (network,))
+    for name in families:
+        if name in ('bramlink_cell',) or 'message' in name:
+            problems.append('%s should not be there' % name)
     return problems
+
+
+def promtool(out, ctx):
+    """`promtool check metrics` accepts it without a word."""
+    run = subprocess.run(['promtool', 'check', 'metrics'], input=out, capture_output=True)
+    if run.returncode != 0 or run.stdout or run.stderr:
+        return ['promtool check metrics: exit %d: %s' % (
+            run.returncode, (run.stdout + run.stderr).decode('utf-8', 'replace')[:600])]
+    return []
+
+
+def schema_valid(kind):
+    """Each line of stdout is valid against docs/kovrelctl-stat.schema.json
+    (python3-jsonschema), as a `kind` (stat, list or check)."""
+    def check(out, ctx):
+        python = python_with('jsonschema')
+        if python is None:
+            return ['no Python with jsonschema']
+        validate = ('import json, sys, jsonschema\n'
+                    'schema = json.load(open(sys.argv[1]))\n'
+                    'part = dict(schema, **{"$ref": "#/definitions/" + sys.argv[2]})\n'
+                    'del part["oneOf"]\n'
+                    'checker = jsonschema.FormatChecker()\n'
+                    'lines = sys.stdin.read().splitlines()\n'
+                    'assert lines, "no output"\n'
+                    'for line in lines:\n'
+                    '    jsonschema.validate(json.loads(line), part, format_checker=checker)\n')
+        run = subprocess.run([python, '-c', validate, SCHEMA, kind], input=out,
+                             capture_output=True)
+        if run.returncode != 0:
+            return ['not valid: %s' % run.stderr.decode('utf-8', 'replace')[-600:]]
+        return []
+    return check
+
+
+def both(*checks):
+    def check(out, ctx):
+        return [problem for each in checks for problem in each(out, ctx)]
+    return check
+
+
+def linux_path(path):
+    """A path the programs were given (Wine: Z:\\...) as this side opens it."""
+    return path[2:].replace('\\', '/') if path.startswith('Z:') else path
+
+
+def textfile(name, up):
+    """The --output file: there, whole, linted by promtool, with bramlink_up
+    as expected, and nothing else of this instance beside it."""
+    def check(out, ctx):
+        problems = [] if out == b'' else ['stdout: %r' % out[:200]]
+        folder = linux_path(ctx['workdir'])
+        path = os.path.join(folder, name.replace('{instance}', ctx['instance']))
+        leftovers = [p for p in glob.glob(os.path.join(folder, '.*' + ctx['instance'] + '*'))]
+        if leftovers:
+            problems.append('left behind: %r' % leftovers)
+        if up is None:
+            if os.path.exists(path):
+                problems.append('%s should not exist' % path)
+            return problems
+        try:
+            with open(path, 'rb') as f:
+                data = f.read()
+        except OSError as error:
+            return problems + [str(error)]
+        want = b'bramlink_up{suffix="%s"} %d\n' % (ctx['instance'].encode(), up)
+        if want not in data:
+            problems.append('no %r in %r' % (want, data[:300]))
+        return problems + promtool(data, ctx)
+    return check
 
 
 def moving(out, ctx):
@@ -120,22 +219,12 @@ def moving(out, ctx):
     objects = json_lines(out)
     if len(objects) != 3:
         return ['%d snapshots, expected 3' % len(objects)]
-    counters = [o['ProcessCounter'] for o in objects]
+    counters = [o['process_counter'] for o in objects]
     if not counters[0] < counters[1] < counters[2]:
         return ['ProcessCounter does not move: %r' % counters]
-    if len({o['TotalVolumeKB'] for o in objects}) < 2:
+    if len({o['total_volume_kb'] for o in objects}) < 2:
         return ['TotalVolumeKB does not move']
     return []
-
-
-def old_gone_new(out, ctx):
-    """JSON snapshots of the first host (ProcessCounter 42), then of none,
-    then of the second (7), each at least once and in that order."""
-    kinds = ''
-    for snapshot in json_lines(out):
-        kinds += {42: 'a', 7: 'b'}.get(snapshot.get('ProcessCounter'),
-                                       'g' if snapshot.get('up') is False else '?')
-    return [] if re.fullmatch('a+g+b+', kinds) else ['snapshots %r, expected a+g+b+' % kinds]
 
 
 def matches(pattern):
@@ -199,28 +288,59 @@ def scenarios():
             hosts=[Host()], stdout=stat_text(FIXED)))
     add(ctl('stat', '-i', ' {instance}\t', '--format', 'json',
             name='ctl: stat json, compared field by field',
-            hosts=[Host()], check=json_fields(dict(FIXED, instance='{instance}',
-                                                   name=GLOBAL, access='ALL'))))
+            hosts=[Host()], check=both(
+                json_fields(dict(snake(FIXED), instance='{instance}', name=GLOBAL, access='ALL',
+                                 schema_version=1, up=True, consistent=True,
+                                 program_version_text='4.5')),
+                schema_valid('stat')),
+            requires=('python:jsonschema',)))
     add(ctl('stat', *i, '--format', 'openmetrics', hosts=[Host()], check=openmetrics,
             name='ctl: stat openmetrics, accepted by the Prometheus parser',
             requires=('python:prometheus_client',)))
+    add(ctl('stat', *i, '--format', 'prometheus', '--cell-labels', hosts=[Host()],
+            name='ctl: stat prometheus, linted by promtool without a word',
+            check=both(promtool, lambda out, ctx: [] if (
+                b'bramlink_cell_info{suffix="%s",lac="4F2A",cell_id="B1C3"} 1\n'
+                % ctx['instance'].encode()) in out else ['no cell info']),
+            requires=('tool:promtool',)))
+    add(ctl('stat', *i, '--format', 'json', name='ctl: stat json without an instance: up false, 3',
+            exit_code=3, stderr=rb'kovrelctl: no such instance: "{instance}" \(.*\)\n',
+            check=both(json_fields(dict(instance='{instance}', up=False)),
+                       schema_valid('stat')),
+            requires=('python:jsonschema',)))
     add(ctl('stat', *i, name='ctl: stat text decodes Windows-1252 and escapes controls',
             hosts=[Host(ODD_SET)],
             check=lambda out, ctx: [] if (
                 'NetworkName: Caf\u00e9 \\x1b[2J\u20ac\n'.encode() in out and
                 b'Message: a\\nb\\x07\n' in out) else ['texts not decoded or escaped']))
     add(ctl('stat', *i, '--format', 'json', hosts=[Host(ODD_SET)],
-            name='ctl: stat json keeps the decoded texts whole', check=json_fields(ODD_TEXT)))
+            name='ctl: stat json keeps the decoded texts whole',
+            check=json_fields(snake(ODD_TEXT))))
     add(ctl('stat', *i, '--format', 'json', name='ctl: stat under READ access',
             run_as='nobody', hosts=[Host(**READ_ONLY)],
-            check=json_fields(dict(access='READ', UpSpeed=123456))))
-    add(ctl('stat', *i, '--format', 'json', '--watch', '1', '--count', '3',
-            name='ctl: stat --watch shows the demo host\'s values moving',
-            hosts=[Host(['--demo'])], check=moving))
-    # The shrink comes once the first snapshot is out; a loaded machine may
-    # let more snapshots of the whole block pass before it.
+            check=json_fields(dict(access='READ', up_speed=123456))))
+    add(ctl('stat', *i, '--format', 'json', '--watch', '1.1', '--count', '3',
+            name='ctl: stat --watch in tenths shows the demo host\'s values moving',
+            hosts=[Host(['--demo'])], check=both(moving, schema_valid('stat')),
+            requires=('python:jsonschema',)))
+
+    # --- the textfile ----------------------------------------------------------
+    prom = '{workdir}/{instance}.prom'
+    add(ctl('stat', *i, '--format', 'prometheus', '--output', prom,
+            name='ctl: stat --output writes the textfile whole', hosts=[Host()],
+            check=textfile('{instance}.prom', 1), requires=('tool:promtool',)))
+    add(ctl('stat', *i, '--format', 'prometheus', '--output', prom,
+            name='ctl: stat --output without an instance: up 0 in the file, 3',
+            exit_code=3, stderr=rb'kovrelctl: no such instance: "{instance}" \(.*\)\n',
+            check=textfile('{instance}.prom', 0), requires=('tool:promtool',)))
+    add(ctl('stat', *i, '--format', 'prometheus', '--output', '{workdir}/none/{instance}.prom',
+            name='ctl: stat --output into a missing folder: 1, nothing left behind',
+            hosts=[Host()], exit_code=1, stderr=rb'kovrelctl: cannot write [^\n]+\n',
+            check=textfile('none/{instance}.prom', None)))
+    # The first snapshot is out long before the second is due; the shrink
+    # falls between them.
     snapshots = matches(literal(stat_text(FIXED)) + b'(\n' + literal(stat_text(FIXED)) + b')*')
-    add(ctl('stat', *i, '--watch', '1', name='ctl: stat with the block shrunk under it: 5',
+    add(ctl('stat', *i, '--watch', '3', name='ctl: stat with the block shrunk under it: 5',
             platforms=('posix',), hosts=[Host(gone=True)],
             stdin=[AwaitOutput(b'ErrorMessage: '), Control('shrink 0')], exit_code=5,
             stderr=b'kovrelctl: the block went away while being read\n', check=snapshots))
@@ -232,15 +352,13 @@ def scenarios():
             platforms=('posix',), hosts=[Host(gone=True)],
             stdin=[AwaitOutput(b'ErrorMessage: '), Control('shrink 300')], exit_code=5,
             stderr=b'kovrelctl: the block went away while being read\n', check=snapshots))
-    # A stopped host, then another under the same name: the watch says the
-    # block is gone meanwhile, then shows the new one. (Windows keeps a
-    # section and its name while we hold it: no new host can take the name.)
+    # A stopped host: the printed watch says so ("up": false) and ends with 3.
     add(ctl('stat', *i, '--format', 'json', '--watch', '1',
-            name='ctl: stat --watch follows a host replaced under the name',
-            platforms=('posix',), hosts=[Host(gone=True), Host(sets(ProcessCounter=7), later=True)],
-            stdin=[AwaitOutput(b'"up":true'), Control('unlink'), AwaitOutput(b'"up":false'),
-                   StartHost(1), AwaitOutput(b'"ProcessCounter":7'), Interrupt()],
-            exit_code=-2, check=old_gone_new))
+            name='ctl: stat --watch notices a host whose name was removed',
+            platforms=('posix',), hosts=[Host(gone=True)],
+            stdin=[AwaitOutput(b'"up":true'), Control('unlink')],
+            exit_code=3, stderr=rb'kovrelctl: no such instance: [^\n]*\n',
+            check=lambda out, ctx: [] if b'"up":false' in out else ['no snapshot said up false']))
     add(ctl('stat', *i, '--watch', '60', name='ctl: Ctrl+C ends stat --watch by SIGINT',
             platforms=('posix',), hosts=[Host()], stdin=[AwaitOutput(b'instance: '), Interrupt()],
             exit_code=-2, check=lambda out, ctx: [] if out.count(b'instance: ') == 1
@@ -362,32 +480,35 @@ def scenarios():
             check=matches(b'instance: {instance}\n' + (tries(*['no such object'] * 6)) +
                           b'access: NONE\n')))
     add(ctl('check', *i, '--format', 'json', name='ctl: check json', hosts=[Host(local=True)],
-            check=json_fields(dict(instance='{instance}', access='ALL',
-                                   name='BRAMLINK_IO{instance}'))))
+            check=both(json_fields(dict(instance='{instance}', access='ALL', schema_version=1,
+                                        name='BRAMLINK_IO{instance}')),
+                       schema_valid('check')),
+            requires=('python:jsonschema',)))
 
     # --- list ------------------------------------------------------------------
-    fixed = dict(size=984, StructVersion=1, ProgramVersion=0x0405)
+    fixed = dict(size=984, struct_version=1, program_version=0x0405,
+                 program_version_text='4.5', schema_version=1)
     add(ctl('list', '--format', 'json', name='ctl: list global and local instances',
-            platforms=('posix',),
+            platforms=('posix',), requires=('python:jsonschema',),
             hosts=[Host(suffix='{instance}g'), Host(local=True, suffix='{instance}l')],
-            check=listed(dict(fixed, name='Global\\BRAMLINK_IO{instance}g',
+            check=lambda out, ctx: schema_valid('list')(out, ctx) + listed(dict(fixed, name='Global\\BRAMLINK_IO{instance}g',
                               instance='{instance}g', scope='global', access='ALL',
                               mappers=['bramlink-sim']),
                          dict(fixed, name='BRAMLINK_IO{instance}l', instance='{instance}l',
-                              scope='local', access='ALL', mappers=['bramlink-sim']))))
+                              scope='local', access='ALL', mappers=['bramlink-sim']))(out, ctx)))
     add(ctl('list', '--format', 'json', name='ctl: list global and local instances (Windows)',
             platforms=('win32',),
             hosts=[Host(suffix='{instance}g'), Host(local=True, suffix='{instance}l')],
             check=listed(dict(name='Global\\BRAMLINK_IO{instance}g', instance='{instance}g',
-                              scope='global', access='ALL', StructVersion=1),
+                              scope='global', access='ALL', struct_version=1),
                          dict(name='BRAMLINK_IO{instance}l', instance='{instance}l',
-                              scope='local', access='ALL', StructVersion=1))))
+                              scope='local', access='ALL', struct_version=1))))
     add(ctl('list', '--format', 'json', name='ctl: list an undersized and a foreign object',
             platforms=('posix',),
             hosts=[Host(['--size', '983'], suffix='{instance}s'),
                    Host(['--permissions', '0666'], run_as='nobody', suffix='{instance}o')],
             check=listed(dict(name='Global\\BRAMLINK_IO{instance}s', access='NONE',
-                              problem='smaller than 984 bytes', size=983, StructVersion=None),
+                              problem='smaller than 984 bytes', size=983, struct_version=None),
                          dict(name='Global\\BRAMLINK_IO{instance}o', access='NONE',
                               problem='owned by another user', owner='nobody'))))
     # Windows rounds a page-file section up to whole pages; a file-backed one

@@ -138,6 +138,14 @@ def scenarios():
                  env={'LC_ALL': 'de_DE.UTF-8'}, requires=('locale:de_DE.UTF-8',),
                  stdin=b'STAT\nQUIT\n',
                  stdout=console(b'ALL', handled(*report(up=b'1,5', down=b'123,456')), QUIT)))
+    # Without LC_ALL the separator comes from LC_NUMERIC, and without that
+    # from LANG; an empty variable counts as unset.
+    for alone, others in (('LC_NUMERIC', {'LANG': 'C'}), ('LANG', {'LC_NUMERIC': ''})):
+        add(Scenario('STAT: comma separator from %s alone' % alone, platforms=('posix',),
+                     hosts=[Host(['--empty'] + sets(UpSpeed=1500))],
+                     env=dict(others, LC_ALL='', **{alone: 'de_DE.UTF-8'}),
+                     requires=('locale:de_DE.UTF-8',), stdin=b'STAT\nQUIT\n',
+                     stdout=console(b'ALL', handled(*report(up=b'1,5')), QUIT)))
     add(Scenario('STAT: object shrunk to 0 under the console', platforms=('posix',),
                  hosts=[Host(['--empty'], gone=True)],
                  stdin=[b'mark\n', Await('command mark'), Pause(), Control('shrink 0'),

@@ -131,7 +131,7 @@ class Scenario:
     # Windows: the exact command line, program token included, instead of
     # args (Wine would re-quote argv).
     command_line: Optional[bytes] = None
-    requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance', 'python:MODULE'
+    requires: Tuple[str, ...] = ()   # 'locale:NAME', 'no-default-instance', 'python:MODULE', 'tool:NAME'
     # POSIX: how the console is started and what it finds.
     sigint_ignored: bool = False     # SIGINT ignored, as for a background job
     address_space_mb: Optional[int] = None  # RLIMIT_AS (not under sanitizers)

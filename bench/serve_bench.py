@@ -1,0 +1,175 @@
+#!/usr/bin/env python3
+"""`kovrelctl serve` beside the node exporter serving the same metrics from a
+textfile (only its textfile collector, no exporter metrics of its own): scrape
+latency over 10,000 scrapes from 8 kept-alive connections, resident memory,
+descriptors before and after, and CPU while nobody scrapes. One run, ratios
+within it; nothing is asserted.
+
+    cmake --build --preset native --target bench_serve
+    bench/serve_bench.py --kovrelctl K --sim S --load L [--node-exporter PATH]
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'tools', 'bramlink_sim'))
+from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
+
+OPENMETRICS = 'application/openmetrics-text;version=1.0.0,text/plain;version=0.0.4;q=0.5'
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def status_kb(pid, key):
+    with open('/proc/%d/status' % pid) as f:
+        for line in f:
+            if line.startswith(key + ':'):
+                return int(line.split()[1])
+    return None
+
+
+def descriptors(pid):
+    return len(os.listdir('/proc/%d/fd' % pid))
+
+
+def cpu_ns(pid):
+    with open('/proc/%d/schedstat' % pid) as f:
+        return int(f.read().split()[0])
+
+
+def switches(pid):
+    return status_kb(pid, 'voluntary_ctxt_switches') + status_kb(pid, 'nonvoluntary_ctxt_switches')
+
+
+def wait_port(port, timeout=10):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        try:
+            socket.create_connection(('127.0.0.1', port), timeout=1).close()
+            return
+        except OSError:
+            time.sleep(0.05)
+    raise SystemExit('nothing listens on port %d' % port)
+
+
+def load(o, port, scrapes, accept=''):
+    run = subprocess.run([o.load, '127.0.0.1', str(port), '/metrics', str(o.connections),
+                          str(scrapes)] + ([accept] if accept else []),
+                         capture_output=True, text=True)
+    if not run.stdout:
+        raise SystemExit('scrape_load: %s' % run.stderr)
+    return json.loads(run.stdout)
+
+
+def measure(o, name, pid, port, accept=''):
+    load(o, port, 200, accept)  # warm-up: connections, caches, first allocations
+    before = dict(rss=status_kb(pid, 'VmRSS'), fds=descriptors(pid))
+    figures = load(o, port, o.scrapes, accept)
+    time.sleep(0.5)  # let kept-alive connections close on both ends
+    figures.update(name=name, rss_before_kb=before['rss'], rss_kb=status_kb(pid, 'VmRSS'),
+                   hwm_kb=status_kb(pid, 'VmHWM'), fds_before=before['fds'],
+                   fds_after=descriptors(pid))
+    return figures
+
+
+def idle(pids, seconds):
+    start = {name: (cpu_ns(pid), switches(pid)) for name, pid in pids.items()}
+    time.sleep(seconds)
+    return {name: ((cpu_ns(pid) - start[name][0]) / 1e6, switches(pid) - start[name][1])
+            for name, pid in pids.items()}
+
+
+def main():
+    p = argparse.ArgumentParser(description=__doc__,
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
+    p.add_argument('--kovrelctl', required=True)
+    p.add_argument('--sim', required=True)
+    p.add_argument('--load', required=True, help='bench/scrape_load')
+    p.add_argument('--node-exporter', default=shutil.which('prometheus-node-exporter') or
+                   'prometheus-node-exporter')
+    p.add_argument('--scrapes', type=int, default=10000)
+    p.add_argument('--connections', type=int, default=8)
+    p.add_argument('--idle-seconds', type=float, default=10)
+    o = p.parse_args()
+
+    remove_leftovers('bsv')
+    suffix = run_tag('bsv')
+    folder = tempfile.mkdtemp(prefix='kovrel-serve-bench-')
+    processes = []
+    try:
+        with SimHost(o.sim, 'Global\\BRAMLINK_IO' + suffix) as host:
+            textfile = os.path.join(folder, 'bramlink.prom')
+            subprocess.run([o.kovrelctl, 'stat', '-i', suffix, '--format', 'prometheus',
+                            '--output', textfile], check=True)
+            serve = subprocess.Popen([o.kovrelctl, 'serve', '-i', suffix, '--listen',
+                                      '127.0.0.1:0'], stderr=subprocess.PIPE)
+            processes.append(serve)
+            line = serve.stderr.readline().decode()
+            serve_port = int(re.search(r':(\d+)/metrics', line).group(1))
+            node_port = free_port()
+            node = subprocess.Popen([o.node_exporter, '--web.listen-address=127.0.0.1:%d' % node_port,
+                                     '--collector.disable-defaults', '--collector.textfile',
+                                     '--collector.textfile.directory=' + folder,
+                                     '--web.disable-exporter-metrics'],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            processes.append(node)
+            wait_port(node_port)
+            rows = []
+            # Interleaved, so that the machine's load falls on both alike.
+            for round_ in range(2):
+                rows.append(measure(o, 'kovrelctl serve', serve.pid, serve_port))
+                rows.append(measure(o, 'node exporter (textfile)', node.pid, node_port))
+            rows.append(measure(o, 'kovrelctl serve, OpenMetrics', serve.pid, serve_port,
+                                OPENMETRICS))
+            # Past the 10 s that a connection may stay open, then quiet.
+            time.sleep(11)
+            quiet = idle({'kovrelctl serve': serve.pid, 'node exporter (textfile)': node.pid},
+                         o.idle_seconds)
+            host.stop()
+    finally:
+        for process in processes:
+            process.kill()
+            process.wait()
+        shutil.rmtree(folder, ignore_errors=True)
+        remove_leftovers('bsv')
+
+    print('%d scrapes from %d kept-alive connections per row; one instance' % (
+        o.scrapes, o.connections))
+    print('| server | p50 | p99 | max | errors | body | RSS before → after | peak RSS | '
+          'descriptors before → after |')
+    print('|---|---|---|---|---|---|---|---|---|')
+    for r in rows:
+        print('| %s | %.0f µs | %.0f µs | %.1f ms | %d | %d B | %d → %d kB | %d kB | %d → %d |' % (
+            r['name'], r['p50_us'], r['p99_us'], r['max_us'] / 1000, r['errors'], r['bytes'],
+            r['rss_before_kb'], r['rss_kb'], r['hwm_kb'], r['fds_before'], r['fds_after']))
+    print()
+    serves = [r for r in rows if r['name'] == 'kovrelctl serve']
+    nodes = [r for r in rows if r['name'].startswith('node')]
+    for number, (serve_row, node_row) in enumerate(zip(serves, nodes), 1):
+        print('round %d: p99 serve / node exporter %.2f (goal: at most 0.5); serve p99 under '
+              '1 ms: %s' % (number, serve_row['p99_us'] / node_row['p99_us'],
+                            'met' if serve_row['p99_us'] < 1000 else 'not met'))
+    serve_rss = max(r['hwm_kb'] for r in rows if r['name'].startswith('kovrelctl'))
+    node_rss = max(r['hwm_kb'] for r in rows if r['name'].startswith('node'))
+    print('peak RSS, serve / node exporter: %.2f (goal: at most 0.33)' % (serve_rss / node_rss))
+    grown = [r['name'] for r in rows if r['fds_after'] != r['fds_before'] or r['errors']]
+    print('errors or descriptor growth: %s' % (', '.join(grown) or 'none'))
+    for name, (ms, woken) in quiet.items():
+        print('idle %g s, %s: %.3f ms on the CPU, %d context switches' % (
+            o.idle_seconds, name, ms, woken))
+
+
+if __name__ == '__main__':
+    main()

@@ -1,0 +1,193 @@
+#include "ctl/metrics.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace kovrel {
+namespace {
+
+StatRecord UpRecord(const std::string& suffix) {
+  InterfaceBlock block = {};
+  block.StructVersion = 1;
+  block.ProgramVersion = 0x040A;
+  block.ProcessCounter = 42;
+  block.TotalVolumeKB = 4294967295u;
+  block.TotalOnlineMinutes = 4321;
+  block.SignalPercent = 7;
+  block.SignalDbm = -71;
+  block.NetworkMode = 1;
+  std::strcpy(block.NetworkName, "Caf\xe9 \"x\"\\y\nz");
+  std::strcpy(block.Plmn, "00101");
+  std::strcpy(block.Lac, "4F2A");
+  std::strcpy(block.CellId, "B1C3");
+  std::strcpy(block.Message, "Connected");
+  StatRecord record;
+  record.Instance = suffix;
+  record.Up = true;
+  record.HeartbeatAgeSeconds = 3.25;
+  record.Mappers = 1;
+  EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
+  return record;
+}
+
+bool Has(const std::string& text, const std::string& part) {
+  return text.find(part) != std::string::npos;
+}
+
+TEST(MetricsTest, ScalesToBaseUnitsExactly) {
+  const struct {
+    int64_t raw;
+    MetricScale scale;
+    const char* text;
+  } cases[] = {
+      {4294967295, MetricScale::Thousand, "4294967295000"},
+      {4321, MetricScale::Sixty, "259260"},
+      {68, MetricScale::Hundredth, "0.68"},
+      {7, MetricScale::Hundredth, "0.07"},
+      {70, MetricScale::Hundredth, "0.7"},
+      {100, MetricScale::Hundredth, "1"},
+      {255, MetricScale::Hundredth, "2.55"},
+      {-71, MetricScale::Same, "-71"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ScaledValueText(c.raw, c.scale), c.text) << c.raw;
+  }
+}
+
+TEST(MetricsTest, AnAbsentInstanceIsUpZeroAndNothingElse) {
+  StatRecord absent;
+  absent.Instance = "7";
+  EXPECT_EQ(FormatMetrics({absent}, Exposition::Prometheus, true),
+            "# HELP bramlink_up 1 when the instance's block is attached and "
+            "readable, else 0.\n# TYPE bramlink_up gauge\n"
+            "bramlink_up{suffix=\"7\"} 0\n");
+  EXPECT_EQ(FormatMetrics({absent}, Exposition::OpenMetrics, true),
+            "# TYPE bramlink_up gauge\n# HELP bramlink_up 1 when the "
+            "instance's block is attached and readable, else 0.\n"
+            "bramlink_up{suffix=\"7\"} 0\n# EOF\n");
+}
+
+TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
+  const std::string text =
+      FormatMetrics({UpRecord("7")}, Exposition::Prometheus, false);
+  for (const char* part : {
+           "# TYPE bramlink_transferred_bytes_total counter\n"
+           "bramlink_transferred_bytes_total{suffix=\"7\"} 4294967295000\n",
+           "# TYPE bramlink_online_seconds_total counter\n"
+           "bramlink_online_seconds_total{suffix=\"7\"} 259260\n",
+           "bramlink_heartbeats_total{suffix=\"7\"} 42\n",
+           "# TYPE bramlink_signal_ratio gauge\n"
+           "bramlink_signal_ratio{suffix=\"7\"} 0.07\n",
+           "bramlink_heartbeat_age_seconds{suffix=\"7\"} 3.250\n",
+           "bramlink_mappers{suffix=\"7\"} 1\n",
+           "# TYPE bramlink_network_mode gauge\n",
+           "bramlink_network_mode{suffix=\"7\",bramlink_network_mode=\"GPRS\"} "
+           "1\nbramlink_network_mode{suffix=\"7\",bramlink_network_mode="
+           "\"UMTS\"} 0\n",
+           "# TYPE bramlink_info gauge\nbramlink_info{suffix=\"7\","
+           "program_version=\"4.10\",struct_version=\"1\"} 1\n",
+           // Label values escape backslash, quote and line feed only.
+           "bramlink_network_info{suffix=\"7\",network_name=\"Caf\xc3\xa9 "
+           "\\\"x\\\"\\\\y\\nz\",plmn=\"00101\",network_mode=\"GPRS\"} 1\n",
+       }) {
+    EXPECT_TRUE(Has(text, part)) << part;
+  }
+  // Units, state sets, info and the end marker are OpenMetrics' own.
+  for (const char* part :
+       {"# UNIT", "stateset", " info\n", "# EOF", "cell_id", "Connected"}) {
+    EXPECT_FALSE(Has(text, part)) << part;
+  }
+}
+
+TEST(MetricsTest, OpenMetricsNamesFamiliesWithTheirUnits) {
+  const std::string text =
+      FormatMetrics({UpRecord("7")}, Exposition::OpenMetrics, true);
+  for (const char* part : {
+           "# TYPE bramlink_transferred_bytes counter\n"
+           "# UNIT bramlink_transferred_bytes bytes\n",
+           "bramlink_transferred_bytes_total{suffix=\"7\"} 4294967295000\n",
+           "# TYPE bramlink_signal_dbm gauge\n# UNIT bramlink_signal_dbm dbm\n",
+           "# TYPE bramlink_network_mode stateset\n",
+           "# TYPE bramlink info\n",
+           "bramlink_info{suffix=\"7\",program_version=\"4.10\","
+           "struct_version=\"1\"} 1\n",
+           "# TYPE bramlink_network info\n",
+           "# TYPE bramlink_cell info\n",
+           "bramlink_cell_info{suffix=\"7\",lac=\"4F2A\",cell_id=\"B1C3\"} 1\n",
+       }) {
+    EXPECT_TRUE(Has(text, part)) << part;
+  }
+  EXPECT_EQ(text.substr(text.size() - 6), "# EOF\n");
+}
+
+TEST(MetricsTest, EachFamilyComesOnceWithEveryInstancesSamples) {
+  StatRecord absent;
+  absent.Instance = "b";
+  for (Exposition exposition :
+       {Exposition::Prometheus, Exposition::OpenMetrics}) {
+    const std::string text =
+        FormatMetrics({UpRecord("a"), absent, UpRecord("c")}, exposition, true);
+    std::size_t heads = 0;
+    std::string last_family;
+    std::vector<std::string> seen;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+      end = text.find('\n', at);
+      const std::string line = text.substr(at, end - at);
+      if (line.rfind("# TYPE ", 0) != 0) continue;
+      ++heads;
+      const std::string family = line.substr(7, line.find(' ', 7) - 7);
+      EXPECT_EQ(std::count(seen.begin(), seen.end(), family), 0) << family;
+      seen.push_back(family);
+    }
+    EXPECT_EQ(heads, seen.size());
+    EXPECT_TRUE(Has(text,
+                    "bramlink_up{suffix=\"a\"} 1\n"
+                    "bramlink_up{suffix=\"b\"} 0\n"
+                    "bramlink_up{suffix=\"c\"} 1\n"));
+    EXPECT_TRUE(Has(text,
+                    "{suffix=\"a\"} 42\nbramlink_heartbeats_total{"
+                    "suffix=\"c\"} 42\n"));
+  }
+}
+
+TEST(MetricsTest, UnknownLivenessIsLeftOutNotGuessed) {
+  StatRecord record = UpRecord("7");
+  record.HeartbeatAgeSeconds.reset();
+  record.Mappers.reset();
+  const std::string text =
+      FormatMetrics({record}, Exposition::Prometheus, false);
+  EXPECT_FALSE(Has(text, "heartbeat_age"));
+  EXPECT_FALSE(Has(text, "bramlink_mappers"));
+}
+
+TEST(MetricsTest, OpenMetricsOnlyWhenTheScraperAsksForIt) {
+  const struct {
+    const char* accept;
+    Exposition exposition;
+  } cases[] = {
+      {"", Exposition::Prometheus},
+      {"*/*", Exposition::Prometheus},
+      {"text/plain;version=0.0.4", Exposition::Prometheus},
+      // What Prometheus 2.x sends.
+      {"application/openmetrics-text;version=1.0.0,application/"
+       "openmetrics-text;version=0.0.1;q=0.75,text/plain;version=0.0.4;q=0.5,"
+       "*/*;q=0.1",
+       Exposition::OpenMetrics},
+      {"Application/OpenMetrics-Text; q=0.3", Exposition::OpenMetrics},
+      {"application/openmetrics-text;q=0", Exposition::Prometheus},
+      {"application/openmetrics-text; q=0.0, text/plain",
+       Exposition::Prometheus},
+      {"application/openmetrics-textual", Exposition::Prometheus},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ExpositionForAccept(c.accept), c.exposition) << c.accept;
+  }
+  EXPECT_TRUE(Has(ExpositionContentType(Exposition::OpenMetrics),
+                  "application/openmetrics-text; version=1.0.0"));
+  EXPECT_TRUE(Has(ExpositionContentType(Exposition::Prometheus),
+                  "text/plain; version=0.0.4"));
+}
+
+}  // namespace
+}  // namespace kovrel
