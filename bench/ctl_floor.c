@@ -40,8 +40,8 @@ static unsigned char* map_block(const char* suffix, int writable) {
   return view == MAP_FAILED ? NULL : view;
 }
 
-static void text_field(const char* key, const unsigned char* b,
-                       size_t at, size_t width) {
+static void text_field(const char* key, const unsigned char* b, size_t at,
+                       size_t width) {
   printf(",\"%s\":\"%.*s\"", key, (int)width, (const char*)b + at);
 }
 
@@ -49,20 +49,20 @@ static int stat_block(const char* suffix) {
   const unsigned char* b = map_block(suffix, 0);
   if (!b) return 3;
   uint8_t mode = b[148];
-  printf("{\"instance\":\"%s\",\"name\":\"Global\\\\BRAMLINK_IO%s\","
-         "\"access\":\"ALL\",\"StructLength\":%u,\"StructVersion\":%u,"
-         "\"ProgramVersion\":%u,\"ProcessCounter\":%u,\"TotalVolumeKB\":%u,"
-         "\"TotalOnlineMinutes\":%u,\"OnlineSeconds\":%u,"
-         "\"OfflineSeconds\":%u,\"UpSpeed\":%u,\"DownSpeed\":%u,"
-         "\"NetworkMode\":%u,\"NetworkModeName\":\"%s\","
-         "\"SignalStrength\":%u,\"SignalPercent\":%u,\"SignalDbm\":%d",
-         suffix, suffix, u32(b, 0), u16(b, 4), u16(b, 6), u32(b, 120),
-         u32(b, 124), u32(b, 128), u32(b, 132), u32(b, 136), u32(b, 140),
-         u32(b, 144), mode,
-         mode == 1   ? "GPRS"
-         : mode == 2 ? "UMTS"
-                     : "unknown",
-         b[149], b[150], (int16_t)u16(b, 152));
+  printf(
+      "{\"instance\":\"%s\",\"name\":\"Global\\\\BRAMLINK_IO%s\","
+      "\"access\":\"ALL\",\"StructLength\":%u,\"StructVersion\":%u,"
+      "\"ProgramVersion\":%u,\"ProcessCounter\":%u,\"TotalVolumeKB\":%u,"
+      "\"TotalOnlineMinutes\":%u,\"OnlineSeconds\":%u,"
+      "\"OfflineSeconds\":%u,\"UpSpeed\":%u,\"DownSpeed\":%u,"
+      "\"NetworkMode\":%u,\"NetworkModeName\":\"%s\","
+      "\"SignalStrength\":%u,\"SignalPercent\":%u,\"SignalDbm\":%d",
+      suffix, suffix, u32(b, 0), u16(b, 4), u16(b, 6), u32(b, 120), u32(b, 124),
+      u32(b, 128), u32(b, 132), u32(b, 136), u32(b, 140), u32(b, 144), mode,
+      mode == 1   ? "GPRS"
+      : mode == 2 ? "UMTS"
+                  : "unknown",
+      b[149], b[150], (int16_t)u16(b, 152));
   text_field("NetworkName", b, 154, 32);
   text_field("Plmn", b, 186, 7);
   text_field("Lac", b, 193, 5);
@@ -162,12 +162,13 @@ static int list_instances(void) {
       snprintf(owner, sizeof owner, "%s", user ? user->pw_name : "?");
       owner_uid = info.st_uid;
     }
-    printf("%s{\"instance\":\"%s\",\"name\":\"%s%s\",\"scope\":\"%s\","
-           "\"access\":\"ALL\",\"size\":%lld,\"StructVersion\":%u,"
-           "\"ProgramVersion\":%u,\"owner\":\"%s\",\"mappers\":[]}",
-           i > 0 ? "," : "", suffix, global ? "Global\\\\BRAMLINK_IO" : "",
-           global ? suffix : name, global ? "global" : "local",
-           (long long)info.st_size, u16(b, 4), u16(b, 6), owner);
+    printf(
+        "%s{\"instance\":\"%s\",\"name\":\"%s%s\",\"scope\":\"%s\","
+        "\"access\":\"ALL\",\"size\":%lld,\"StructVersion\":%u,"
+        "\"ProgramVersion\":%u,\"owner\":\"%s\",\"mappers\":[]}",
+        i > 0 ? "," : "", suffix, global ? "Global\\\\BRAMLINK_IO" : "",
+        global ? suffix : name, global ? "global" : "local",
+        (long long)info.st_size, u16(b, 4), u16(b, 6), owner);
     munmap((void*)b, BlockSize);
     free(entries[i]);
   }

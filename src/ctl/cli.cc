@@ -169,9 +169,9 @@ void AddStatOptions(CLI::App* sub, CtlOptions* options) {
 }
 
 void AddServeOptions(CLI::App* sub, CtlOptions* options) {
-  sub->add_option("-i,--instance", options->Instances,
-                  "Serve this instance (repeatable); " +
-                      std::string(InstanceHelp))
+  sub->add_option(
+         "-i,--instance", options->Instances,
+         "Serve this instance (repeatable); " + std::string(InstanceHelp))
       ->allow_extra_args(false);
   sub->add_option("--listen", options->Listen,
                   "Address to listen on, HOST:PORT (an IPv6 host in "
@@ -354,8 +354,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   // Expositions one after another are no exposition: a parser stops at the
   // first "# EOF" or refuses the rest.
   // (Into --output each exposition replaces the last.)
-  if (options.Format == OutputFormat::OpenMetrics &&
-      options.WatchTenths != 0 && options.OutputPath.empty()) {
+  if (options.Format == OutputFormat::OpenMetrics && options.WatchTenths != 0 &&
+      options.OutputPath.empty()) {
     return UsageError(
         "--format openmetrics cannot be combined with --watch on standard "
         "output: a reader takes one exposition per scrape");

@@ -38,10 +38,10 @@ struct CtlOptions {
   unsigned Count = 0;            // 0: until interrupted
   unsigned TimeoutSeconds = 30;  // 0: no limit
   ReplyWait Wait = ReplyWait::ByPrefix;
-  std::string CommandText;  // "-": one command per line of standard input
+  std::string CommandText;     // "-": one command per line of standard input
   double IntervalSeconds = 1;  // top: between two frames
-  std::string OutputPath;   // stat: replace this file instead of printing
-  bool CellLabels = false;  // metrics: the cell's identity as a series
+  std::string OutputPath;      // stat: replace this file instead of printing
+  bool CellLabels = false;     // metrics: the cell's identity as a series
   std::vector<std::string> Instances;  // serve: none means every one listed
   std::string Listen = DefaultListenAddress;  // serve: HOST:PORT
 };

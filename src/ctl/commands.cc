@@ -2,11 +2,11 @@
 
 #include "ctl/block_access.h"
 #include "ctl/formats.h"
-#include "ctl/top.h"
 #include "ctl/instance_follower.h"
 #include "ctl/metrics.h"
 #include "ctl/serve.h"
 #include "ctl/textfile.h"
+#include "ctl/top.h"
 #include "ctl/utc_time.h"
 #include "host/attachment.h"
 #include "host/block_view.h"

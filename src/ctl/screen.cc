@@ -23,8 +23,7 @@ void Screen::Set(int row, int column, char32_t character, CellStyle style) {
   cell.Style = style;
 }
 
-int Screen::Put(int row, int column, const std::string& utf8,
-                CellStyle style) {
+int Screen::Put(int row, int column, const std::string& utf8, CellStyle style) {
   std::size_t at = 0;
   while (at < utf8.size() && column < columns_) {
     Set(row, column++, NextCodePoint(utf8, &at), style);
@@ -54,13 +53,15 @@ char32_t NextCodePoint(const std::string& utf8, std::size_t* at) {
     return static_cast<unsigned char>(utf8[i]);
   };
   const unsigned char lead = byte(*at);
-  int length = lead < 0x80 ? 1 : lead >= 0xC2 && lead < 0xE0 ? 2
-                             : lead >= 0xE0 && lead < 0xF0   ? 3
-                             : lead >= 0xF0 && lead < 0xF5   ? 4
-                                                             : 0;
+  int length = lead < 0x80                   ? 1
+               : lead >= 0xC2 && lead < 0xE0 ? 2
+               : lead >= 0xE0 && lead < 0xF0 ? 3
+               : lead >= 0xF0 && lead < 0xF5 ? 4
+                                             : 0;
   if (length == 1) return utf8[(*at)++] & 0x7F;
-  char32_t value = length == 2 ? lead & 0x1F : length == 3 ? lead & 0x0F
-                                                           : lead & 0x07;
+  char32_t value = length == 2   ? lead & 0x1F
+                   : length == 3 ? lead & 0x0F
+                                 : lead & 0x07;
   bool good = length != 0 && *at + length <= utf8.size();
   for (int i = 1; good && i < length; ++i) {
     good = (byte(*at + i) & 0xC0) == 0x80;

@@ -15,13 +15,15 @@ TEST(ScreenTest, NothingPutCanMoveTheCursor) {
     const char* shown;
   } const cases[] = {
       {"plain", "plain"},
-      {"\x1b[2Jx", "?[2Jx"},         // ESC
-      {"a\rb\nc\td", "a?b?c?d"},     // C0
-      {"\x7f", "?"},                 // DEL
-      {"\xc2\x9b" "31m", "?31m"},    // C1 CSI as UTF-8
-      {"\xff\xc3", "??"},            // malformed bytes
-      {"\xe0\x80\xaf", "???"},       // overlong
-      {"\xed\xa0\x80", "???"},       // surrogate
+      {"\x1b[2Jx", "?[2Jx"},      // ESC
+      {"a\rb\nc\td", "a?b?c?d"},  // C0
+      {"\x7f", "?"},              // DEL
+      {"\xc2\x9b"
+       "31m",
+       "?31m"},                 // C1 CSI as UTF-8
+      {"\xff\xc3", "??"},       // malformed bytes
+      {"\xe0\x80\xaf", "???"},  // overlong
+      {"\xed\xa0\x80", "???"},  // surrogate
       {"M\xc3\xbcnchen \xe2\x96\x88", "M\xc3\xbcnchen \xe2\x96\x88"},
   };
   for (const auto& c : cases) {
@@ -179,11 +181,13 @@ TEST(ScreenUpdateTest, SendsOnlyWhatChanged) {
 
 TEST(ScreenUpdateTest, AGraphThatMovesOnIsShiftedNotRedrawn) {
   Screen before(20, 1);
-  before.Put(0, 0, "ab\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588"
-                   "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588");
+  before.Put(0, 0,
+             "ab\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588"
+             "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588");
   Screen after(20, 1);
-  after.Put(0, 0, "ab\u2582\u2583\u2584\u2585\u2586\u2587\u2588"
-                  "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588X");
+  after.Put(0, 0,
+            "ab\u2582\u2583\u2584\u2585\u2586\u2587\u2588"
+            "\u2581\u2582\u2583\u2584\u2585\u2586\u2587\u2588X");
   EXPECT_EQ(ScreenUpdate(&before, after, true),
             "\x1b[0m\x1b[1;3H\x1b[P\x1b[1;18HX\x1b[0m");
 }

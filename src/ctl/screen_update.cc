@@ -20,8 +20,8 @@ class Writer {
 
   void Cell(int row, int column, const kovrel::Cell& cell) {
     if (row != row_ || column != column_) {
-      out_ += "\x1b[" + DecimalText(row + 1) + ";" + DecimalText(column + 1) +
-              "H";
+      out_ +=
+          "\x1b[" + DecimalText(row + 1) + ";" + DecimalText(column + 1) + "H";
     }
     Style(cell.Style);
     AppendUtf8(cell.Char, &out_);
@@ -77,7 +77,8 @@ using Row = std::vector<Cell>;
 
 int Differences(const Row& shown, const Screen& after, int row) {
   int count = 0;
-  for (int c = 0; c < after.columns(); ++c) count += shown[c] != after.At(row, c);
+  for (int c = 0; c < after.columns(); ++c)
+    count += shown[c] != after.At(row, c);
   return count;
 }
 
@@ -98,7 +99,8 @@ void SendRow(const Row& shown, const Screen& after, int row, bool whole,
     for (;;) {
       while (end < columns && changed(end)) ++end;
       int next = end;
-      while (next < columns && next - end <= MaxBridgedCells && !changed(next)) {
+      while (next < columns && next - end <= MaxBridgedCells &&
+             !changed(next)) {
         ++next;
       }
       if (next >= columns || next - end > MaxBridgedCells) break;

@@ -47,14 +47,19 @@ TopReading ReadingOf(const Snapshot& s) {
   using B = InterfaceBlock;
   const auto number = [&s](std::size_t offset) { return s.Number(offset); };
   TopReading r;
-  r.ProcessCounter = static_cast<std::uint32_t>(number(offsetof(B, ProcessCounter)));
-  r.TotalVolumeKB = static_cast<std::uint32_t>(number(offsetof(B, TotalVolumeKB)));
-  r.OnlineSeconds = static_cast<std::uint32_t>(number(offsetof(B, OnlineSeconds)));
-  r.OfflineSeconds = static_cast<std::uint32_t>(number(offsetof(B, OfflineSeconds)));
+  r.ProcessCounter =
+      static_cast<std::uint32_t>(number(offsetof(B, ProcessCounter)));
+  r.TotalVolumeKB =
+      static_cast<std::uint32_t>(number(offsetof(B, TotalVolumeKB)));
+  r.OnlineSeconds =
+      static_cast<std::uint32_t>(number(offsetof(B, OnlineSeconds)));
+  r.OfflineSeconds =
+      static_cast<std::uint32_t>(number(offsetof(B, OfflineSeconds)));
   r.UpSpeed = static_cast<std::uint32_t>(number(offsetof(B, UpSpeed)));
   r.DownSpeed = static_cast<std::uint32_t>(number(offsetof(B, DownSpeed)));
   r.NetworkMode = static_cast<std::uint8_t>(number(offsetof(B, NetworkMode)));
-  r.SignalPercent = static_cast<std::uint8_t>(number(offsetof(B, SignalPercent)));
+  r.SignalPercent =
+      static_cast<std::uint8_t>(number(offsetof(B, SignalPercent)));
   r.SignalDbm = static_cast<std::int16_t>(number(offsetof(B, SignalDbm)));
   r.NetworkName = BlockText(s, offsetof(B, NetworkName));
   r.Plmn = BlockText(s, offsetof(B, Plmn));
@@ -284,8 +289,7 @@ class TopView {
     BlockView view(attachment.view());
     TerminalWaiter waiter(terminal_);
     std::string reply;
-    const ExchangeOutcome outcome =
-        ExchangeCommand(view, line, waiter, &reply);
+    const ExchangeOutcome outcome = ExchangeCommand(view, line, waiter, &reply);
     ui_.Notice.clear();
     if (waiter.ended()) {
       ended_ = waiter.ended();
@@ -333,8 +337,8 @@ class TopView {
     }
     if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      model_.Note(clock, (i == 0 ? "reply: " : "       ") +
-                             EscapeControls(lines[i]));
+      model_.Note(clock,
+                  (i == 0 ? "reply: " : "       ") + EscapeControls(lines[i]));
     }
   }
 

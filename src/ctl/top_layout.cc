@@ -26,9 +26,7 @@ void PutRight(Screen* screen, int row, const std::string& text,
   screen->Put(row, screen->columns() - 1 - CellCount(text), text, style);
 }
 
-std::string Percent(std::uint8_t value) {
-  return DecimalText(value) + " %";
-}
+std::string Percent(std::uint8_t value) { return DecimalText(value) + " %"; }
 
 void DrawHeader(const TopModel& model, const TopUi& ui, Screen* screen) {
   screen->Fill(0, 0, screen->columns(), U' ', Title);
@@ -61,7 +59,8 @@ void DrawHeader(const TopModel& model, const TopUi& ui, Screen* screen) {
 
   if (last) {
     const int bar = std::min(20, screen->columns() - LabelWidth - 24);
-    const std::uint8_t percent = std::min<std::uint8_t>(last->SignalPercent, 100);
+    const std::uint8_t percent =
+        std::min<std::uint8_t>(last->SignalPercent, 100);
     const int filled = (percent * bar + 50) / 100;
     const CellStyle tone = percent >= 60 ? Good : percent >= 30 ? Warn : Bad;
     screen->Fill(3, LabelWidth, filled, U'\u2588', tone);
@@ -77,15 +76,14 @@ void DrawHeader(const TopModel& model, const TopUi& ui, Screen* screen) {
   }
 
   if (!model.HostPresent()) {
-    screen->Put(4, LabelWidth,
-                "gone; waiting for a host under the name", Bad);
+    screen->Put(4, LabelWidth, "gone; waiting for a host under the name", Bad);
   } else if (model.StalledSeconds()) {
-    screen->Put(4, LabelWidth,
-                "counter " + DecimalText(last->ProcessCounter) +
-                    " stopped " + HumanDuration(static_cast<std::uint64_t>(
-                                      *model.StalledSeconds())) +
-                    " ago",
-                Bad);
+    screen->Put(
+        4, LabelWidth,
+        "counter " + DecimalText(last->ProcessCounter) + " stopped " +
+            HumanDuration(static_cast<std::uint64_t>(*model.StalledSeconds())) +
+            " ago",
+        Bad);
   } else {
     screen->Put(4, LabelWidth,
                 "counter " + DecimalText(last->ProcessCounter) + ", counting",
@@ -103,8 +101,8 @@ int DrawRate(const char* name, const RateHistory& history,
   int column = screen->Put(row, 1, name, Label);
   column = screen->Put(row, column + 1, now ? HumanRate(*now) : "-", Label);
   column = screen->Put(row, column + 3, "peak " + HumanRate(peak));
-  const auto span = static_cast<std::uint64_t>(
-      std::lround(std::min<std::size_t>(width, history.size()) * frame_seconds));
+  const auto span = static_cast<std::uint64_t>(std::lround(
+      std::min<std::size_t>(width, history.size()) * frame_seconds));
   PutRight(screen, row,
            "graph: " + HumanDuration(span) + ", top " + HumanRate(top), Plain);
   DrawGraph(history, top, row + 1, 1, width, graph_rows, Graph, screen);
@@ -171,18 +169,17 @@ void DrawTop(const TopModel& model, const TopUi& ui, Screen* screen) {
   const std::optional<TopReading>& last = model.Last();
   const bool present = model.HostPresent();
   int row = 6;
-  row = DrawRate("Down", model.Down(),
-                 present ? std::optional<std::uint32_t>(last->DownSpeed)
-                         : std::nullopt,
-                 model.peaks().Down, row, graph_rows, model.FrameSeconds(),
-                 screen);
-  row = DrawRate("Up", model.Up(),
-                 present ? std::optional<std::uint32_t>(last->UpSpeed)
-                         : std::nullopt,
-                 model.peaks().Up, row, graph_rows, model.FrameSeconds(),
-                 screen);
-  screen->Put(row++, 1,
-              "Moved while watching: " + HumanVolumeKB(model.WatchedVolumeKB()));
+  row = DrawRate(
+      "Down", model.Down(),
+      present ? std::optional<std::uint32_t>(last->DownSpeed) : std::nullopt,
+      model.peaks().Down, row, graph_rows, model.FrameSeconds(), screen);
+  row = DrawRate(
+      "Up", model.Up(),
+      present ? std::optional<std::uint32_t>(last->UpSpeed) : std::nullopt,
+      model.peaks().Up, row, graph_rows, model.FrameSeconds(), screen);
+  screen->Put(
+      row++, 1,
+      "Moved while watching: " + HumanVolumeKB(model.WatchedVolumeKB()));
 
   screen->Fill(row, 0, columns, U'\u2500');
   screen->Put(row++, 2, " Events ", Label);
@@ -210,8 +207,8 @@ void DrawTop(const TopModel& model, const TopUi& ui, Screen* screen) {
         NextCodePoint(event->Text, &at);
         part += event->Text.substr(start, at - start);
       }
-      parts.push_back({parts.empty() ? event->ClockText : "", part, indent,
-                       event->Alarm});
+      parts.push_back(
+          {parts.empty() ? event->ClockText : "", part, indent, event->Alarm});
     } while (at < event->Text.size());
     lines.insert(lines.begin(), parts.begin(), parts.end());
   }

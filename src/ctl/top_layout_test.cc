@@ -61,10 +61,10 @@ TEST(TopLayoutTest, An80x24ScreenShowsEverything) {
   Screen screen(80, 24);
   DrawTop(model, ui, &screen);
   const std::vector<std::string> rows = Rows(screen);
-  EXPECT_EQ(rows[0],
-            " kovrelctl top: instance \"7\" (ALL)" + std::string(37, ' ') +
-                "12:00:05");
-  EXPECT_EQ(rows[1], " Network  Demo Mobile  UMTS  PLMN 26201  LAC 1A2B  cell 3C4D");
+  EXPECT_EQ(rows[0], " kovrelctl top: instance \"7\" (ALL)" +
+                         std::string(37, ' ') + "12:00:05");
+  EXPECT_EQ(rows[1],
+            " Network  Demo Mobile  UMTS  PLMN 26201  LAC 1A2B  cell 3C4D");
   EXPECT_NE(rows[2].find("online 1h 02m"), std::string::npos);
   EXPECT_NE(rows[3].find("61 %  -75 dBm   min 61 %  max 61 %"),
             std::string::npos);

@@ -106,7 +106,8 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
 
-  peaks_.SignalMin = std::min(peaks_.SignalMin.value_or(255), now.SignalPercent);
+  peaks_.SignalMin =
+      std::min(peaks_.SignalMin.value_or(255), now.SignalPercent);
   peaks_.SignalMax = std::max(peaks_.SignalMax.value_or(0), now.SignalPercent);
   peaks_.Up = std::max(peaks_.Up, now.UpSpeed);
   peaks_.Down = std::max(peaks_.Down, now.DownSpeed);

@@ -37,12 +37,12 @@ struct TopFrame {
   Heartbeat::Clock::time_point Now;
   std::string ClockText;  // wall-clock time for the log, "HH:MM:SS"
   HostLink Link = HostLink::Gone;
-  TopReading Reading;     // when not Gone
+  TopReading Reading;  // when not Gone
 };
 
 struct TopEvent {
   std::string ClockText;
-  std::string Text;  // UTF-8, may hold anything: the screen cleans it
+  std::string Text;    // UTF-8, may hold anything: the screen cleans it
   bool Alarm = false;  // the host or the connection went away
 };
 

@@ -124,9 +124,9 @@ TEST_F(TopModelTest, ACounterThatStandsStillIsToldOnceUntilItMoves) {
   r.ProcessCounter++;
   Frame(r);
   EXPECT_FALSE(model_.StalledSeconds());
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"host found",
-                                               "host stopped counting",
-                                               "host counting again"}));
+  EXPECT_EQ(Texts(),
+            (std::vector<std::string>{"host found", "host stopped counting",
+                                      "host counting again"}));
 }
 
 TEST_F(TopModelTest, AStallNeedsThreeFramesAtLongIntervals) {

@@ -62,7 +62,8 @@ std::string HumanDuration(std::uint64_t seconds) {
     return DecimalText(static_cast<int64_t>(value));
   };
   if (seconds < 60) return whole(seconds) + "s";
-  if (seconds < 3600) return whole(seconds / 60) + "m " + two(seconds % 60) + "s";
+  if (seconds < 3600)
+    return whole(seconds / 60) + "m " + two(seconds % 60) + "s";
   if (seconds < 86400) {
     return whole(seconds / 3600) + "h " + two(seconds / 60 % 60) + "m";
   }

@@ -10,10 +10,18 @@ TEST(TopUnitsTest, RatesHaveThreeSignificantDigits) {
     std::uint64_t value;
     const char* text;
   } const cases[] = {
-      {0, "0 B/s"},           {999, "999 B/s"},        {1000, "1.00 kB/s"},
-      {1234, "1.23 kB/s"},    {9994, "9.99 kB/s"},     {9995, "10.0 kB/s"},
-      {48213, "48.2 kB/s"},   {99949, "99.9 kB/s"},    {99950, "100 kB/s"},
-      {312577, "313 kB/s"},   {999499, "999 kB/s"},    {999500, "1.00 MB/s"},
+      {0, "0 B/s"},
+      {999, "999 B/s"},
+      {1000, "1.00 kB/s"},
+      {1234, "1.23 kB/s"},
+      {9994, "9.99 kB/s"},
+      {9995, "10.0 kB/s"},
+      {48213, "48.2 kB/s"},
+      {99949, "99.9 kB/s"},
+      {99950, "100 kB/s"},
+      {312577, "313 kB/s"},
+      {999499, "999 kB/s"},
+      {999500, "1.00 MB/s"},
       {4294967295u, "4.29 GB/s"},
   };
   for (const auto& c : cases) {
@@ -35,9 +43,9 @@ TEST(TopUnitsTest, DurationsShowTheTwoLargestUnits) {
     std::uint64_t seconds;
     const char* text;
   } const cases[] = {
-      {0, "0s"},          {59, "59s"},        {60, "1m 00s"},
-      {725, "12m 05s"},   {3599, "59m 59s"},  {3725, "1h 02m"},
-      {86399, "23h 59m"}, {86400, "1d 00h"},  {273600, "3d 04h"},
+      {0, "0s"},          {59, "59s"},       {60, "1m 00s"},
+      {725, "12m 05s"},   {3599, "59m 59s"}, {3725, "1h 02m"},
+      {86399, "23h 59m"}, {86400, "1d 00h"}, {273600, "3d 04h"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);

@@ -101,10 +101,9 @@ Attachment AttachObject(MappingApi& api, const std::string& name,
               ? outcome
               : api.Diagnose(name, right.access, view_access,
                              InterfaceBlockSize, outcome);
-      tries->push_back({name, right.mode, shown,
-                        shown == MappingOutcome::SystemError
-                            ? api.LastSystemError()
-                            : 0ul});
+      tries->push_back(
+          {name, right.mode, shown,
+           shown == MappingOutcome::SystemError ? api.LastSystemError() : 0ul});
     }
     if (outcome == MappingOutcome::Granted) {
       attachment.api_ = &api;

@@ -54,8 +54,7 @@ WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
       waiter,
       [&view] {
         bool begun = false;
-        if (!view.Intact() || !view.ReplyHasBegun(&begun))
-          return Look::Faulted;
+        if (!view.Intact() || !view.ReplyHasBegun(&begun)) return Look::Faulted;
         if (!begun) return Look::NotYet;
         std::atomic_thread_fence(std::memory_order_acquire);
         return Look::Done;
@@ -81,10 +80,13 @@ class ExchangeTurn {
     if (object_ == nullptr) return true;
     LockOutcome outcome = object_->TryLockExchange();
     if (outcome == LockOutcome::Busy) {
-      WaitUntil(waiter, [&] {
-        outcome = object_->TryLockExchange();
-        return outcome == LockOutcome::Busy ? Look::NotYet : Look::Done;
-      }, schedule);
+      WaitUntil(
+          waiter,
+          [&] {
+            outcome = object_->TryLockExchange();
+            return outcome == LockOutcome::Busy ? Look::NotYet : Look::Done;
+          },
+          schedule);
     }
     taken_ = outcome == LockOutcome::Taken;
     return outcome != LockOutcome::Busy;

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "host/attachment.h"
-#include "testing/doubles.h"
 #include "testing/checked.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {

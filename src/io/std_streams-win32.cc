@@ -113,7 +113,7 @@ bool StandardOutputIsConsole() {
 }
 
 bool StandardErrorIsConsole() {
-  return IsConsole(GetStdHandle(STD_ERROR_HANDLE));
+  return TakesConsoleCalls(GetStdHandle(STD_ERROR_HANDLE));
 }
 
 void WriteDiagnostic(const std::string& text) {

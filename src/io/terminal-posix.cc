@@ -43,8 +43,7 @@ class PosixTerminal : public Terminal {
     for (int i = 0; i < HandledCount; ++i) {
       sigaction(HandledSignals[i], nullptr, &previous_[i]);
       // A signal the process was started to ignore stays ignored.
-      if (previous_[i].sa_handler == SIG_IGN &&
-          HandledSignals[i] != SIGWINCH) {
+      if (previous_[i].sa_handler == SIG_IGN && HandledSignals[i] != SIGWINCH) {
         continue;
       }
       sigaction(HandledSignals[i], &action, nullptr);
@@ -79,7 +78,8 @@ class PosixTerminal : public Terminal {
       const ssize_t written =
           write(STDOUT_FILENO, bytes.data() + done, bytes.size() - done);
       if (written < 0 && errno == EINTR) continue;
-      if (written <= 0) throw StreamError("Write error", SystemErrorText(errno));
+      if (written <= 0)
+        throw StreamError("Write error", SystemErrorText(errno));
       done += static_cast<std::size_t>(written);
     }
   }

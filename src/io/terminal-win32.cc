@@ -25,10 +25,10 @@ volatile LONG g_end = 0;
 HANDLE g_end_event = nullptr;  // manual-reset
 
 BOOL WINAPI OnControl(DWORD control_type) {
-  InterlockedExchange(&g_end, control_type == CTRL_C_EVENT ||
-                                      control_type == CTRL_BREAK_EVENT
-                                  ? InterruptNumber
-                                  : HangUpNumber);
+  InterlockedExchange(
+      &g_end, control_type == CTRL_C_EVENT || control_type == CTRL_BREAK_EVENT
+                  ? InterruptNumber
+                  : HangUpNumber);
   SetEvent(g_end_event);
   // The process ends when this returns from a close, logoff or shutdown:
   // give the view's thread the time to give the console back and exit.
@@ -90,12 +90,14 @@ class Win32Terminal : public Terminal {
     TerminalEvent event;
     for (;;) {
       const ULONGLONG now = GetTickCount64();
-      const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
+      const DWORD left =
+          now < deadline ? static_cast<DWORD>(deadline - now) : 0;
       HANDLE handles[2] = {g_end_event, input_};
       const DWORD woke = WaitForMultipleObjects(2, handles, FALSE, left);
       if (woke == WAIT_OBJECT_0) {
         event.What = TerminalEvent::Ended;
-        event.Signal = static_cast<int>(InterlockedCompareExchange(&g_end, 0, 0));
+        event.Signal =
+            static_cast<int>(InterlockedCompareExchange(&g_end, 0, 0));
         return event;
       }
       if (woke != WAIT_OBJECT_0 + 1) return event;  // Timeout
@@ -177,8 +179,9 @@ std::unique_ptr<Terminal> OpenTerminal(std::string* error) {
   }
   if (!SetConsoleMode(output, output_mode | ENABLE_PROCESSED_OUTPUT |
                                   ENABLE_VIRTUAL_TERMINAL_PROCESSING)) {
-    *error = "this console does not take terminal sequences "
-             "(Windows 10 or later is needed)";
+    *error =
+        "this console does not take terminal sequences "
+        "(Windows 10 or later is needed)";
     return nullptr;
   }
   const DWORD raw = (input_mode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |

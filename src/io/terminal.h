@@ -28,10 +28,10 @@ struct KeyPress {
 
 struct TerminalEvent {
   enum Kind {
-    Timeout,  // the time passed without anything else
+    Timeout,      // the time passed without anything else
     KeysPressed,  // Keys holds one or more presses
-    Resized,  // ask Size() again
-    Ended,    // a signal to end (Signal), or the terminal closed (Signal 0)
+    Resized,      // ask Size() again
+    Ended,        // a signal to end (Signal), or the terminal closed (Signal 0)
   };
   Kind What = Timeout;
   std::vector<KeyPress> Keys;

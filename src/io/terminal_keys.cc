@@ -33,8 +33,7 @@ std::vector<KeyPress> DecodeKeys(std::string* pending) {
       }
       // Parameters and intermediates up to the final byte (0x40-0x7E).
       at += 2;
-      while (at < bytes.size() &&
-             !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) {
+      while (at < bytes.size() && !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) {
         ++at;
       }
       if (at < bytes.size()) ++at;

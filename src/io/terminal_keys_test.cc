@@ -22,13 +22,16 @@ TEST(DecodeKeysTest, BytesOfOneReadBecomeKeys) {
       {"\n\x7f\x08", {Enter, Back, Back}, ""},
       {"\x03", {CtrlC}, ""},
       {"\x1b", {Esc}, ""},
-      {"\x1b" "q", {Esc, Char("q")}, ""},
+      {"\x1b"
+       "q",
+       {Esc, Char("q")},
+       ""},
       {"\x1b[A\x1b[1;5Dq", {Char("q")}, ""},  // arrows are dropped
       {"\x1bOPx", {Char("x")}, ""},           // F1
       {"\x1b[15", {}, ""},                    // a cut sequence is dropped
       {"\xc3\xbc", {Char("\xc3\xbc")}, ""},
       {"a\xe2\x96", {Char("a")}, "\xe2\x96"},  // the rest comes next read
-      {"\x80\x01z", {Char("z")}, ""},         // stray bytes mean nothing
+      {"\x80\x01z", {Char("z")}, ""},          // stray bytes mean nothing
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.bytes);
