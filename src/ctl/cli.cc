@@ -242,8 +242,10 @@ const SubcommandEntry Subcommands[] = {
      "(docs/kovrelctl-stat.schema.json). prometheus: the text format that "
      "textfile collectors read; openmetrics: the same metrics with units, "
      "ending with '# EOF'. An absent instance gives up false or "
-     "bramlink_up 0 (and exit code 3); with --output and --watch the file "
-     "is rewritten until Ctrl+C, following a replaced host.",
+     "bramlink_up 0 (and exit code 3). A watch that has seen the instance "
+     "goes on while it is gone ('block: gone', up false) and follows a new "
+     "host under the name; with --output the file is rewritten from the "
+     "start. A block that shrank ends a watch with exit code 5.",
      AddStatOptions},
     {"send", Subcommand::Send,
      "Hand one command line to the manager and print its reply",

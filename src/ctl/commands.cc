@@ -89,7 +89,11 @@ std::string StatText(const CtlOptions& options, const StatRecord& record,
                      unsigned written) {
   switch (options.Format) {
     case OutputFormat::Text:
-      if (!record.Up) return "";
+      // A single look at an absent instance prints nothing, nor does a
+      // fault; a watch says the block is gone.
+      if (!record.Up && (options.WatchTenths == 0 || record.Faulted)) {
+        return "";
+      }
       // Snapshots of a watch are told apart by an empty line.
       return (written > 0 && options.OutputPath.empty() ? "\n" : "") +
              FormatText(record);
@@ -105,13 +109,16 @@ std::string StatText(const CtlOptions& options, const StatRecord& record,
   return "";
 }
 
-/// One snapshot, or one every --watch. Printed, a watch ends when the
-/// instance is not up; into --output it goes on, so the file says up 0.
+/// One snapshot, or one every --watch. A watch that has seen the instance
+/// goes on while it is gone, saying so, and follows a new host under the
+/// name; into --output it goes on from the start, so the file says up 0. A
+/// block fault (a shrink) ends any watch.
 int RunStat(const CtlOptions& options, CtlSystem& system) {
   const bool watch = options.WatchTenths != 0;
   const bool to_file = !options.OutputPath.empty();
   InstanceFollower follower(*system.Mapping, system.Mappers, options.Instance);
   int last_code = -1;
+  bool seen_up = false;
   for (unsigned written = 0;;) {
     StatRecord record = follower.Read(Heartbeat::Clock::now());
     record.Time = Rfc3339Utc(std::chrono::system_clock::now());
@@ -140,7 +147,10 @@ int RunStat(const CtlOptions& options, CtlSystem& system) {
       Print(system, text);
     }
     ++written;
-    if (!watch || (code != ExitSuccess && !to_file)) return code;
+    if (record.Up) seen_up = true;
+    const bool goes_on =
+        to_file || code == ExitSuccess || (seen_up && !record.Faulted);
+    if (!watch || !goes_on) return code;
     if (options.Count != 0 && written >= options.Count) return code;
     if (!Pause(*system.Waiter, options.WatchTenths)) return ExitInterrupted;
   }

@@ -168,7 +168,7 @@ TEST_F(CtlTest, CtrlCEndsAWatchWith130) {
   EXPECT_EQ(output_.writes.size(), 2u);  // at once and after the first pause
 }
 
-TEST_F(CtlTest, WatchFollowsAReplacedHostAndEndsWhenNoneIsThere) {
+TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhenNoneIsThere) {
   AddBlock("Global\\BRAMLINK_IO7").ProcessCounter = 1;
   // Each pause of 1 s is ten polls; the host changes during each.
   waiter_.on_sleep = [this](int) {
@@ -185,20 +185,34 @@ TEST_F(CtlTest, WatchFollowsAReplacedHostAndEndsWhenNoneIsThere) {
     }
     return true;
   };
-  // Printed, the watch ends at the snapshot that finds nothing.
+  // The snapshot that finds nothing says so; the watch goes on.
   EXPECT_EQ(Run({"stat", "-i", "7", "--format", "json", "--watch", "1",
                  "--count", "4"}),
-            ExitNoInstance);
+            ExitSuccess);
   std::vector<nlohmann::json> snapshots;
   for (std::size_t at = 0, end;
        (end = output_.text.find('\n', at)) != std::string::npos; at = end + 1) {
     snapshots.push_back(
         nlohmann::json::parse(output_.text.substr(at, end - at)));
   }
-  ASSERT_EQ(snapshots.size(), 3u);
+  ASSERT_EQ(snapshots.size(), 4u);
   EXPECT_EQ(snapshots[0]["process_counter"], 1);
   EXPECT_EQ(snapshots[1]["process_counter"], 2);
   EXPECT_EQ(snapshots[2]["up"], false);
+  EXPECT_FALSE(snapshots[2].contains("process_counter"));
+  EXPECT_EQ(snapshots[3]["process_counter"], 3);
+}
+
+TEST_F(CtlTest, ATextWatchSaysTheBlockIsGone) {
+  AddBlock("Global\\BRAMLINK_IO7");
+  waiter_.on_sleep = [this](int) {
+    if (waiter_.sleeps.size() == 5) mapping_.Remove("Global\\BRAMLINK_IO7");
+    return true;
+  };
+  Run({"stat", "-i", "7", "--watch", "1", "--count", "2"});
+  EXPECT_NE(output_.text.find("\n\ninstance: 7\nblock: gone\n"),
+            std::string::npos)
+      << output_.text;
 }
 
 TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {

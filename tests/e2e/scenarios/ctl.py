@@ -352,12 +352,14 @@ def scenarios():
             platforms=('posix',), hosts=[Host(gone=True)],
             stdin=[AwaitOutput(b'ErrorMessage: '), Control('shrink 300')], exit_code=5,
             stderr=b'kovrelctl: the block went away while being read\n', check=snapshots))
-    # A stopped host: the printed watch says so ("up": false) and ends with 3.
+    # A stopped host: the printed watch says so ("up": false) and goes on,
+    # waiting for a host under the name, until Ctrl+C.
     add(ctl('stat', *i, '--format', 'json', '--watch', '1',
-            name='ctl: stat --watch notices a host whose name was removed',
+            name='ctl: stat --watch says a host whose name was removed is gone',
             platforms=('posix',), hosts=[Host(gone=True)],
-            stdin=[AwaitOutput(b'"up":true'), Control('unlink')],
-            exit_code=3, stderr=rb'kovrelctl: no such instance: [^\n]*\n',
+            stdin=[AwaitOutput(b'"up":true'), Control('unlink'), AwaitOutput(b'"up":false'),
+                   Interrupt()],
+            exit_code=-2, stderr=rb'kovrelctl: no such instance: [^\n]*\n',
             check=lambda out, ctx: [] if b'"up":false' in out else ['no snapshot said up false']))
     add(ctl('stat', *i, '--watch', '60', name='ctl: Ctrl+C ends stat --watch by SIGINT',
             platforms=('posix',), hosts=[Host()], stdin=[AwaitOutput(b'instance: '), Interrupt()],
