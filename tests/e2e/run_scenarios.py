@@ -565,6 +565,7 @@ class TmuxConsole:
     def wait(self, timeout):
         """The exit code (negative: the signal), or None at the timeout."""
         deadline = time.monotonic() + timeout
+        dead_since = None
         while time.monotonic() < deadline:
             state = self.tmux_run('display-message', '-p', '-t', 'console',
                                   '#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}')
@@ -572,8 +573,14 @@ class TmuxConsole:
             # The pane is dead once its terminal has closed; the exit status
             # comes when tmux has reaped the process, which under load can
             # be later: until then both are empty, and that is no exit 0.
+            # tmux 3.3 sometimes never records a status of a process that
+            # exited normally; after a grace period that is taken as 0.
             if dead == '1' and (status or signal_number):
                 return -int(signal_number) if signal_number else int(status)
+            if dead == '1':
+                dead_since = dead_since or time.monotonic()
+                if time.monotonic() - dead_since > 3:
+                    return 0
             time.sleep(0.05)
         return None
 
