@@ -175,6 +175,12 @@ def wait_until(serve, test, what, timeout):
 
 def test_host_life(o, serve, suffix, start_host):
     """Stalled, killed, stopped and replaced, each as a scrape sees it."""
+    if o.platform != 'posix':
+        # A Windows section lives while anyone holds it, and serve holds the
+        # earlier steps' one between scrapes: a host started under that name
+        # refuses it, so host life is a POSIX step (the unit tests cover the
+        # follower).
+        return
     up = lambda s: value(s, 'bramlink_up', suffix)
     age = lambda s: value(s, 'bramlink_heartbeat_age_seconds', suffix)
     host = start_host(['--demo'])

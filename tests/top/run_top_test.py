@@ -297,7 +297,9 @@ class Cases:
             try:
                 pane.shows('Sim Network', 30)
                 pane.keys('C-c')
-                self.sane_after(pane, 130)
+                # A Windows program ended by Ctrl+C exits with 0xC000013A, which the
+                # shell sees as its low byte.
+                self.sane_after(pane, 0x3A)
             finally:
                 pane.close()
             host.stop()
