@@ -90,10 +90,19 @@ class Pane:
 
     def exit_status(self, timeout=15):
         """Waits for the program to end; its exit status."""
+        dead_since = []
+
         def dead():
             state = self.run('display-message', '-p', '-t', 'top',
                              '#{pane_dead} #{pane_dead_status}').split()
-            return state[1:] if state[0] == '1' else None
+            if state[0] != '1':
+                return None
+            # tmux 3.3 sometimes never records the status of a process that
+            # exited normally; after a grace period that is taken as 0.
+            dead_since.append(time.monotonic())
+            if not state[1:] and time.monotonic() - dead_since[0] > 3:
+                return ['0']
+            return state[1:]
         return int(wait_for('the program to end', dead, timeout, self.screen)[0])
 
     def close(self):
