@@ -579,7 +579,7 @@ class TmuxConsole:
                 return -int(signal_number) if signal_number else int(status)
             if dead == '1':
                 dead_since = dead_since or time.monotonic()
-                if time.monotonic() - dead_since > 3:
+                if time.monotonic() - dead_since > 8:
                     return 0
             time.sleep(0.05)
         return None

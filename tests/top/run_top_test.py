@@ -100,7 +100,7 @@ class Pane:
             # tmux 3.3 sometimes never records the status of a process that
             # exited normally; after a grace period that is taken as 0.
             dead_since.append(time.monotonic())
-            if not state[1:] and time.monotonic() - dead_since[0] > 3:
+            if not state[1:] and time.monotonic() - dead_since[0] > 8:
                 return ['0']
             return state[1:]
         return int(wait_for('the program to end', dead, timeout, self.screen)[0])
