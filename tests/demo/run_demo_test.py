@@ -18,22 +18,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from terminal_pane import Failure, Pane, wait_for  # noqa: E402
+
 SHM = '/dev/shm'
-
-
-class Failure(Exception):
-    pass
-
-
-def wait_for(what, predicate, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure('timed out waiting for ' + what)
-        time.sleep(0.1)
 
 
 def leftovers(tmpdir, instance):
@@ -44,37 +32,30 @@ def leftovers(tmpdir, instance):
 
 
 class Terminal:
-    """One shell in a tmux server of its own."""
+    """One interactive shell on a terminal of its own."""
 
     def __init__(self, root, work, name):
         self.tmpdir = os.path.join(work, name)
         os.mkdir(self.tmpdir)
-        self.tmux = ['tmux', '-S', os.path.join(work, name + '.socket'), '-f', '/dev/null']
         env = dict(os.environ, TMPDIR=self.tmpdir, PS1='$ ', LC_ALL='C')
-        subprocess.run(self.tmux + ['new-session', '-d', '-s', 'demo', '-x', '160', '-y', '60',
-                                    '-c', root, '--', 'bash', '--norc', '--noprofile', '-i'],
-                       env=env, check=True)
+        # The shell reports the demo's status on the screen.
+        self.pane = Pane(['bash', '--norc', '--noprofile', '-i'], 160, 60, env=env, cwd=root,
+                         status=False)
         self.instance = None
-        self.last_screen = ''
 
     def screen(self):
-        """The whole pane; after the terminal has closed, its last state."""
-        done = subprocess.run(self.tmux + ['capture-pane', '-p', '-J', '-S', '-', '-t', 'demo'],
-                              capture_output=True, text=True)
-        if done.returncode == 0:
-            self.last_screen = done.stdout.rstrip('\n')
-        return self.last_screen
+        """The whole transcript; after the terminal has closed, its last state."""
+        return self.pane.screen(history=True).rstrip('\n')
 
     def last_line(self):
         lines = self.screen().splitlines()
         return lines[-1].rstrip() if lines else ''
 
     def keys(self, *keys):
-        subprocess.run(self.tmux + ['send-keys', '-t', 'demo'] + list(keys), check=True)
+        self.pane.keys(*keys)
 
     def line(self, text):
-        self.keys('-l', text)
-        self.keys('Enter')
+        self.pane.type(text + '\n')
 
     def at_shell_prompt(self):
         # After Ctrl+C the shell's prompt follows the console's on its line.
@@ -121,7 +102,7 @@ class Terminal:
         self.expect_clean()
 
     def close(self):
-        subprocess.run(self.tmux + ['kill-server'], capture_output=True)
+        self.pane.close()
 
     def expect_clean(self, timeout=10):
         try:

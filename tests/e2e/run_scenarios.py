@@ -28,14 +28,15 @@ import signal
 import subprocess
 import sys
 import tempfile
-import termios
 import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [HERE, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim')]
+sys.path[:0] = [HERE, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'),
+                os.path.join(HERE, '..', 'support')]
 import scenarios as table  # noqa: E402
 from sim_host import BLOCK_SIZE, Failure, SimHost, collect, remove_leftovers, run_tag  # noqa: E402
+from terminal_pane import Pane  # noqa: E402
 
 SETPRIV = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']
 RUN_TAG = run_tag('e2e')
@@ -335,32 +336,28 @@ class Runner:
         puts it on the terminal too. Under Wine the terminal is a Windows
         console, and Ctrl+C is a key typed on it."""
         work = tempfile.mkdtemp(prefix='kovrel-tty-')
-        tmux = ['tmux', '-S', os.path.join(work, 'socket'), '-f', os.path.join(work, 'conf')]
         out_path, err_path = os.path.join(work, 'out'), os.path.join(work, 'err')
-        with open(os.path.join(work, 'conf'), 'w') as conf:
-            conf.write('set -g remain-on-exit on\n')  # keep the exit status
-            conf.write('set -g history-limit 10000\n')  # the whole screen's text
-        command = self.console_command(s, ctx)
-        shell = 'exec "$@"'
-        for number, mode, path in ((1, s.stdout_mode, out_path), (2, s.stderr_mode, err_path)):
-            if mode == 'closed':
-                shell += ' %d>&-' % number
-            elif mode != 'console':
-                shell += ' %d>%s' % (number, shlex.quote(path))
-        console = TmuxConsole(tmux, env)
+        outputs = {}
+        for name, mode, path in (('stdout', s.stdout_mode, out_path),
+                                 ('stderr', s.stderr_mode, err_path)):
+            outputs[name] = {'closed': 'closed', 'console': '-'}.get(mode, path)
+        console = Pane(self.console_command(s, ctx), env=env, **outputs)
         try:
-            console.start(['sh', '-c', shell, 'sh'] + command, self.o.timeout,
-                          raw_keys=self.o.platform == 'win32')
+            if self.o.platform == 'win32':
+                console.await_raw_keys(self.o.timeout)
             steps = s.stdin if isinstance(s.stdin, list) else [s.stdin]
-            for step in steps:
-                self.step(step, console, hosts, ctx, stage)
+            try:
+                for step in steps:
+                    self.step(step, console, hosts, ctx, stage)
+            except Failure as failure:
+                raise Failure('%s\n--- screen:\n%s' % (failure, console.screen().rstrip()))
             code = console.wait(self.o.timeout)
             if code is None:
                 raise Failure('the console did not end within %g s; output so far: %r'
                               % (self.o.timeout, read_or_empty(out_path)[-300:]
-                                 or console.screen()[-300:]))
+                                 or console.screen(history=True)[-300:]))
             return (code, read_or_empty(out_path), read_or_empty(err_path),
-                    console.screen())
+                    console.screen(history=True))
         finally:
             console.close()
             shutil.rmtree(work, ignore_errors=True)
@@ -399,7 +396,7 @@ class Runner:
         elif isinstance(step, table.Keys):
             proc.type(substitute(step.text, ctx))
         elif isinstance(step, table.Interrupt):
-            proc.send_signal(signal.SIGINT)  # a TmuxConsole types Ctrl+C
+            proc.send_signal(signal.SIGINT)  # a Pane types Ctrl+C
         elif isinstance(step, table.Kill):
             proc.send_signal(getattr(signal, step.signal))
         elif isinstance(step, table.StartHost):
@@ -497,95 +494,6 @@ class Stage:
         self.scenario, self.ctx, self.env, self.hosts = scenario, ctx, env, hosts
         self.companions = []  # (Popen, Companion step)
         self.out = None
-
-
-class TmuxConsole:
-    """A program in a private tmux server, driven like a Popen: bytes written
-    to its stdin are typed as keys, SIGINT is typed as Ctrl+C."""
-
-    def __init__(self, tmux, env):
-        self.tmux, self.env = tmux, env
-        self.stdin = self
-
-    def tmux_run(self, *args):
-        return subprocess.run(self.tmux + list(args), env=self.env, check=True,
-                              capture_output=True).stdout.decode('latin-1').strip()
-
-    def start(self, command, timeout, raw_keys=True):
-        self.tmux_run('new-session', '-d', '-s', 'console', '-x', '160', '-y', '50', '--',
-                      *command)
-        # Keys typed while the terminal is still in line mode are lost when
-        # Wine's console takes it over and switches it to raw keys. A POSIX
-        # program reads the terminal in line mode, which keeps what is typed
-        # early.
-        if not raw_keys:
-            return
-        tty = self.tmux_run('display-message', '-p', '-t', 'console', '#{pane_tty}')
-        deadline = time.monotonic() + timeout
-        while self.line_mode(tty):
-            if time.monotonic() > deadline:
-                raise Failure('the console did not take over its terminal within %g s'
-                              % timeout)
-            time.sleep(0.05)
-
-    @staticmethod
-    def line_mode(tty):
-        try:
-            descriptor = os.open(tty, os.O_RDONLY | os.O_NOCTTY)
-        except FileNotFoundError:
-            return False  # the program has ended already
-        try:
-            return bool(termios.tcgetattr(descriptor)[3] & termios.ICANON)
-        finally:
-            os.close(descriptor)
-
-    def write(self, data):
-        self.type(data.decode('latin-1'))
-
-    def type(self, text):
-        for number, piece in enumerate(text.split('\n')):
-            if number:
-                self.tmux_run('send-keys', '-t', 'console', 'Enter')
-            if piece:
-                self.tmux_run('send-keys', '-t', 'console', '-l', piece)
-
-    def screen(self):
-        """The terminal's text, scrolled-off lines included."""
-        return subprocess.run(self.tmux + ['capture-pane', '-p', '-J', '-S', '-', '-t', 'console'],
-                              env=self.env, check=True, capture_output=True
-                              ).stdout.decode('utf-8', 'replace')
-
-    def flush(self):
-        pass
-
-    def send_signal(self, number):
-        assert number == signal.SIGINT
-        self.tmux_run('send-keys', '-t', 'console', 'C-c')
-
-    def wait(self, timeout):
-        """The exit code (negative: the signal), or None at the timeout."""
-        deadline = time.monotonic() + timeout
-        dead_since = None
-        while time.monotonic() < deadline:
-            state = self.tmux_run('display-message', '-p', '-t', 'console',
-                                  '#{pane_dead}:#{pane_dead_status}:#{pane_dead_signal}')
-            dead, status, signal_number = (state.split(':') + ['', ''])[:3]
-            # The pane is dead once its terminal has closed; the exit status
-            # comes when tmux has reaped the process, which under load can
-            # be later: until then both are empty, and that is no exit 0.
-            # tmux 3.3 sometimes never records a status of a process that
-            # exited normally; after a grace period that is taken as 0.
-            if dead == '1' and (status or signal_number):
-                return -int(signal_number) if signal_number else int(status)
-            if dead == '1':
-                dead_since = dead_since or time.monotonic()
-                if time.monotonic() - dead_since > 8:
-                    return 0
-            time.sleep(0.05)
-        return None
-
-    def close(self):
-        subprocess.run(self.tmux + ['kill-server'], env=self.env, capture_output=True)
 
 
 def read_or_empty(path):

@@ -11,22 +11,16 @@ import re
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'e2e'))
-from run_scenarios import Failure, TmuxConsole  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'support'))
+from terminal_pane import Failure, Pane, wait_for  # noqa: E402
 
 
 def wait_for_screen(console, pattern, timeout=20.0):
-    deadline = time.monotonic() + timeout
-    while True:
-        screen = console.screen()
-        if re.search(pattern, screen):
-            return screen
-        if time.monotonic() > deadline:
-            raise Failure('the screen never showed %r; it shows:\n%s' % (pattern, screen.rstrip()))
-        time.sleep(0.05)
+    """The whole transcript once it matches `pattern`."""
+    return wait_for('%r on the screen' % pattern,
+                    lambda: re.search(pattern, console.screen(history=True)) and console.last,
+                    timeout, console.screen)
 
 
 def main():
@@ -41,14 +35,11 @@ def main():
     launcher = args.launcher.split()
     suffix = 'simtty%d' % os.getpid()
     name = 'Global\\BRAMLINK_IO' + suffix
-    work = tempfile.mkdtemp(prefix='kovrel-simtty-')
-    tmux = ['tmux', '-S', os.path.join(work, 'socket'), '-f', os.path.join(work, 'conf')]
-    with open(os.path.join(work, 'conf'), 'w') as conf:
-        conf.write('set -g remain-on-exit on\nset -g history-limit 10000\n')
-    console = TmuxConsole(tmux, dict(os.environ, LC_ALL='C.UTF-8'))
+    console = Pane(launcher + [args.host, '--demo', '--name', name],
+                   env=dict(os.environ, LC_ALL='C.UTF-8'))
     try:
-        console.start(launcher + [args.host, '--demo', '--name', name], 30,
-                      raw_keys=bool(launcher))
+        if launcher:
+            console.await_raw_keys(30)
         wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
         session = subprocess.run(launcher + [args.kovrel, suffix],
                                  input=b':status\n:Caf\xe9\nQUIT\n', capture_output=True,
@@ -77,7 +68,6 @@ def main():
         return 1
     finally:
         console.close()
-        shutil.rmtree(work, ignore_errors=True)
     print('ok   bramlink-sim on a terminal')
     return 0
 

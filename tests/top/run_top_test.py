@@ -23,12 +23,12 @@ import shlex
 import shutil
 import subprocess
 import sys
-import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'))
+sys.path[:0] = [os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'),
+                os.path.join(HERE, '..', 'support')]
 from sim_host import Failure, SimHost, remove_leftovers, run_tag  # noqa: E402
+from terminal_pane import Pane, wait_for  # noqa: E402
 
 RUN_TAG = run_tag('top')
 
@@ -39,80 +39,9 @@ class Skip(Exception):
 MODES = 'echo modes: $(stty -a | tr " ;" "\\n\\n" | grep -x -e "-*icanon" -e "-*echo")'
 
 
-def wait_for(what, predicate, timeout, screen=None):
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise Failure('timed out (%g s) waiting for %s%s' % (
-                timeout, what, '\n--- screen:\n' + screen() if screen else ''))
-        time.sleep(0.1)
-
-
-class Pane:
-    """One program in a tmux server of its own; the pane stays after the
-    program ends, so its exit status can be read."""
-
-    def __init__(self, work, name, columns, rows, command, env):
-        self.tmux = ['tmux', '-S', os.path.join(work, name + '.socket'), '-f',
-                     os.path.join(work, 'conf')]
-        self.env = env
-        self.run('new-session', '-d', '-s', 'top', '-x', str(columns), '-y', str(rows),
-                 '--', *command)
-        self.pid = int(self.run('display-message', '-p', '-t', 'top', '#{pane_pid}'))
-        self.last = ''
-
-    def run(self, *args):
-        return subprocess.run(self.tmux + list(args), env=self.env, check=True,
-                              capture_output=True).stdout.decode('utf-8', 'replace').strip()
-
-    def screen(self):
-        done = subprocess.run(self.tmux + ['capture-pane', '-p', '-t', 'top'],
-                              capture_output=True, env=self.env)
-        if done.returncode == 0:
-            self.last = done.stdout.decode('utf-8', 'replace').rstrip('\n')
-        return self.last
-
-    def rows(self):
-        return self.screen().split('\n')
-
-    def shows(self, text, timeout=15):
-        return wait_for('"%s" on the screen' % text, lambda: text in self.screen(), timeout,
-                        self.screen)
-
-    def keys(self, *keys):
-        self.run('send-keys', '-t', 'top', *keys)
-
-    def type(self, text):
-        self.keys('-l', text)
-
-    def exit_status(self, timeout=15):
-        """Waits for the program to end; its exit status."""
-        dead_since = []
-
-        def dead():
-            state = self.run('display-message', '-p', '-t', 'top',
-                             '#{pane_dead} #{pane_dead_status}').split()
-            if state[0] != '1':
-                return None
-            # tmux 3.3 sometimes never records the status of a process that
-            # exited normally; after a grace period that is taken as 0.
-            dead_since.append(time.monotonic())
-            if not state[1:] and time.monotonic() - dead_since[0] > 8:
-                return ['0']
-            return state[1:]
-        return int(wait_for('the program to end', dead, timeout, self.screen)[0])
-
-    def close(self):
-        subprocess.run(self.tmux + ['kill-server'], capture_output=True, env=self.env)
-
-
 class Cases:
-    def __init__(self, options, work):
+    def __init__(self, options):
         self.o = options
-        self.work = work
         self.launcher = shlex.split(options.launcher) if options.launcher else []
         self.count = 0
         self.env = dict(os.environ, LC_ALL='C.UTF-8', TERM='xterm-256color')
@@ -136,8 +65,7 @@ class Cases:
         # reaches the shell too, which must live on to tell the status.
         line = top if script is None else 'trap : INT; %s; echo "status=$?"; %s; sleep 60' % (
             top, script)
-        return Pane(self.work, 'case%d' % self.count, columns, rows,
-                    ['sh', '-c', line], self.env)
+        return Pane(['sh', '-c', line], columns, rows, env=self.env)
 
     def sane_after(self, pane, status):
         """The view ended with `status`, gave the screen back and left the
@@ -172,7 +100,7 @@ class Cases:
                 pane.type('?')
                 pane.shows('show or hide these keys')
                 # A resize: the view follows, the keys' box with it.
-                pane.run('resize-window', '-t', 'top', '-x', '100', '-y', '30')
+                pane.run('resize-window', '-t', 'pane', '-x', '100', '-y', '30')
                 wait_for('the view at 100x30', lambda: pane.rows()[29:30] == [
                     ' q quit  : command  r reset peaks  ? keys'] and
                     len(pane.rows()[0]) == 99, 10, pane.screen)
@@ -203,7 +131,7 @@ class Cases:
                 # The clock ends one cell before the edge.
                 if len(rows) != 60 or len(rows[0]) != 199:
                     raise Failure('the view is %dx%d' % (len(rows[0]), len(rows)))
-                colours = pane.run('capture-pane', '-p', '-e', '-t', 'top')
+                colours = pane.run('capture-pane', '-p', '-e', '-t', 'pane')
                 if '\x1b[32m' not in colours and ';32m' not in colours:
                     raise Failure('no colours on a colour terminal')
                 # The fixed host never counts: after five seconds it is said.
@@ -224,7 +152,7 @@ class Cases:
                 del self.env['NO_COLOR']
             try:
                 pane.shows('Sim Network')
-                shown = pane.run('capture-pane', '-p', '-e', '-t', 'top')
+                shown = pane.run('capture-pane', '-p', '-e', '-t', 'pane')
                 if re.search(r'\x1b\[[0-9;]*3[0-7]m', shown):
                     raise Failure('colours despite NO_COLOR: %r' % shown[:300])
                 if '\x1b[7m' not in shown and ';7m' not in shown:
@@ -314,10 +242,17 @@ class Cases:
             host.stop()
 
     def view_pid(self, pane):
-        """The program that draws: the shell's child (under Wine, the
-        launcher's, which passes a SIGTERM on to Wine's process)."""
-        with open('/proc/%d/task/%d/children' % (pane.pid, pane.pid)) as children:
-            return int(children.read().split()[0])
+        """The program that draws (under Wine the launcher, which passes a
+        SIGTERM on to Wine's process)."""
+        program = os.path.basename(self.o.kovrelctl).encode()
+        for pid in pane.descendants():
+            try:
+                with open('/proc/%d/cmdline' % pid, 'rb') as f:
+                    if any(os.path.basename(a) == program for a in f.read().split(b'\0')):
+                        return pid
+            except FileNotFoundError:
+                pass
+        raise Failure('no %s under the pane' % program.decode())
 
     def not_a_terminal(self):
         suffix, _ = self.names()
@@ -356,10 +291,7 @@ def main():
         print('the live view test needs tmux (package tmux)', file=sys.stderr)
         return 1
     remove_leftovers('top')
-    work = tempfile.mkdtemp(prefix='kovrel-top-test-')
-    with open(os.path.join(work, 'conf'), 'w') as conf:
-        conf.write('set -g remain-on-exit on\n')
-    cases = Cases(options, work)
+    cases = Cases(options)
     failures = 0
     try:
         here = 'wine' if options.launcher else 'native'
@@ -375,7 +307,6 @@ def main():
                 failures += 1
                 print('FAIL %s: %s' % (title, error))
     finally:
-        shutil.rmtree(work, ignore_errors=True)
         remove_leftovers('top')
     return 1 if failures else 0
 
