@@ -257,8 +257,9 @@ int RunSend(const CtlOptions& options, CtlSystem& system) {
   LineReader reader(system.Input, CommandSize);
   InputLine line;
   while (reader.ReadLine(&line)) {
-    // A blank line is skipped, but not a NUL disguised as one.
-    if (line.Blank && line.Head.find('\0') == std::string::npos) continue;
+    // A blank line is skipped, but not a NUL disguised as one, wherever
+    // in the line it stands.
+    if (line.Blank && !line.HoldsNul) continue;
     if (!AcceptCommand(system, line.Head, line.Unencodable)) return ExitUsage;
     code = Writable(system, block);
     if (code == ExitSuccess) {

@@ -466,6 +466,15 @@ TEST_F(CtlTest, AnInputLineWithANulStopsTheRunBeforeItIsSent) {
   }
 }
 
+TEST_F(CtlTest, ABlankInputLineWithANulBeyondWhatIsKeptIsRefused) {
+  InterfaceBlock& block = AddBlock("Global\\BRAMLINK_IO");
+  const InterfaceBlock before = block;
+  input_ = StringSource(std::string(150, ' ') + '\0' + "\n:never\n");
+  EXPECT_EQ(Run({"send", "-"}), ExitUsage);
+  EXPECT_EQ(std::memcmp(&before, &block, sizeof block), 0);
+  EXPECT_NE(errors_.find("Nothing was sent."), std::string::npos) << errors_;
+}
+
 TEST_F(CtlTest, SendNeedsWriteAccess) {
   InterfaceBlock& block = AddBlock("BRAMLINK_IO", {MappingAccess::Read});
   const InterfaceBlock before = block;

@@ -29,6 +29,7 @@ void LineReader::Take(InputLine* line, const char* begin,
   line->Length += size;
   // Once a line holds one byte that is not blank, nothing after it matters.
   if (line->Blank) line->Blank = std::all_of(begin, end, IsBlankByte);
+  if (!line->HoldsNul) line->HoldsNul = std::find(begin, end, '\0') != end;
 }
 
 bool LineReader::ReadLine(InputLine* line) {
@@ -36,6 +37,7 @@ bool LineReader::ReadLine(InputLine* line) {
   line->Length = 0;
   line->Blank = true;
   line->Unencodable = false;
+  line->HoldsNul = false;
   bool consumed_any = false;
   bool discarding = false;  // after Ctrl+Z, up to the line end
   for (;;) {

@@ -27,6 +27,8 @@ struct InputLine {
   /// True when the source could not give a character of the line as a byte
   /// (a console reads characters): the bytes are not what the user typed.
   bool Unencodable = false;
+  /// True when the text holds a NUL byte, kept or not.
+  bool HoldsNul = false;
 };
 
 class LineReader {

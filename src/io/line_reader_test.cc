@@ -11,12 +11,13 @@
 namespace kovrel {
 
 static bool operator==(const InputLine& a, const InputLine& b) {
-  return a.Head == b.Head && a.Length == b.Length && a.Blank == b.Blank;
+  return a.Head == b.Head && a.Length == b.Length && a.Blank == b.Blank &&
+         a.HoldsNul == b.HoldsNul;
 }
 
 static void PrintTo(const InputLine& line, std::ostream* os) {
   *os << testing::PrintToString(line.Head) << "/" << line.Length
-      << (line.Blank ? "/blank" : "");
+      << (line.Blank ? "/blank" : "") << (line.HoldsNul ? "/NUL" : "");
 }
 
 namespace {
@@ -51,7 +52,8 @@ void ExpectLinesForEverySplit(const std::string& input, std::size_t kept_bytes,
 }
 
 InputLine Whole(const std::string& text, bool blank) {
-  return InputLine{text, text.size(), blank};
+  return InputLine{text, text.size(), blank, false,
+                   text.find('\0') != std::string::npos};
 }
 
 TEST(LineReaderTest, LineRulesHoldForEverySplitOfTheInput) {
@@ -105,8 +107,9 @@ TEST(LineReaderTest, KeepsTheHeadAndCountsTheRest) {
       {"    \x1a"
        "x\n",
        {"    ", 4, true}},
-      // A NUL past the head leaves the head as it was.
-      {std::string("abcdef\0\n", 8), {"abcd", 7, false}},
+      // A NUL past the head leaves the head as it was, but is known.
+      {std::string("abcdef\0\n", 8), {"abcd", 7, false, false, true}},
+      {std::string("      \0\n", 8), {"    ", 7, true, false, true}},
   };
   for (const auto& c : kCases) {
     ExpectLinesForEverySplit(c.input + "next\n", 4,
