@@ -36,7 +36,7 @@ sys.path[:0] = [HERE, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'),
                 os.path.join(HERE, '..', 'support')]
 import scenarios as table  # noqa: E402
 from sim_host import BLOCK_SIZE, Failure, SimHost, collect, remove_leftovers, run_tag  # noqa: E402
-from terminal_pane import Pane  # noqa: E402
+from terminal_pane import Pane, wait_for  # noqa: E402
 
 SETPRIV = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']
 RUN_TAG = run_tag('e2e')
@@ -404,6 +404,10 @@ class Runner:
                                                stage.env)
         elif isinstance(step, table.AwaitOutput):
             self.await_output(stage, substitute(step.text, ctx), step.count)
+        elif isinstance(step, table.AwaitScreen):
+            text = substitute(step.text, ctx)
+            wait_for('%r on the terminal' % text,
+                     lambda: text in proc.screen(history=True), self.o.timeout)
         elif isinstance(step, table.Companion):
             command = self.launcher + [self.o.kovrelctl] + [substitute(a, ctx) for a in step.args]
             stage.companions.append((subprocess.Popen(

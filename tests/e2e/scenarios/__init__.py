@@ -17,7 +17,7 @@ expected bytes:
 from . import (command_lines, ctl, demo, environment, line_input, relay, report, startup,
                streams, windows_console)
 from .shapes import (COMMAND_OFFSET, COMMAND_SIZE, REPLY_OFFSET, REPLY_SIZE,  # noqa: F401
-                     Await, AwaitOutput, CloseOutput, Companion, Control, Host, Interrupt,
+                     Await, AwaitOutput, AwaitScreen, CloseOutput, Companion, Control, Host, Interrupt,
                      Keys, Kill, Pause, Scenario, StartHost, Step)
 from .ctl import python_with  # noqa: F401
 from .texts import QUIT, console, handled

@@ -84,6 +84,13 @@ class AwaitOutput:
 
 
 @dataclass
+class AwaitScreen:
+    """Staged input: wait until the terminal shows `text` (a console typed
+    on only)."""
+    text: str
+
+
+@dataclass
 class Companion:
     """Staged input: start kovrelctl with these arguments beside the program
     under test; at the end its stdout and exit code must be these."""
@@ -95,7 +102,7 @@ class Companion:
 
 
 Step = Union[bytes, Await, Control, Pause, Interrupt, Keys, Kill, CloseOutput, StartHost,
-             AwaitOutput, Companion]
+             AwaitOutput, AwaitScreen, Companion]
 
 
 @dataclass

@@ -6,8 +6,8 @@ Windows Ctrl+C at the prompt has the system's effect. Pipes and files keep
 the same texts as bytes (the last rows, and the report topic)."""
 import re
 
-from .shapes import Await, Host, Interrupt, Keys, Pause, Scenario
-from .texts import (PROMPT, QUIT, command_field, console, handled, relayed,
+from .shapes import Await, AwaitScreen, Companion, Host, Interrupt, Keys, Pause, Scenario
+from .texts import (CANCELLED, PROMPT, QUIT, command_field, console, handled, relayed,
                     reply_field, sets)
 
 UNENCODABLE = (b'The execution has been denied.',
@@ -73,6 +73,15 @@ def scenarios():
                         Keys('QUIT\n')],
                  stdout=console(b'ALL', relayed(b'late'), QUIT), stderr_mode='console',
                  screen=':x\n%s\n(?![\s\S]*Waiting)' % re.escape(WAITING)))
+    # Waiting for its turn while kovrelctl waits for a reply, the console
+    # says so, and Ctrl+C breaks that wait off too: its command never
+    # reaches the block.
+    holder = Companion(['send', '-i', '{instance}', '--timeout', '5', ':x'], exit_code=6)
+    add(Scenario('console: Ctrl+C ends a wait for the turn; the console goes on', **TERMINAL,
+                 hosts=[Host(['--empty', '--no-reply'], command=command_field(b':x'))],
+                 stdin=[holder, Await('command :x'), Keys(':y\n'), AwaitScreen(WAITING),
+                        Interrupt(), Keys('QUIT\n')],
+                 stdout=console(b'ALL', handled(*CANCELLED), QUIT), stderr_mode='console'))
     add(Scenario('console: no wait note into a file', **TERMINAL,
                  hosts=[Host(['--empty', '--reply', 'late', '--reply-delay-ms', '500'])],
                  stdin=[Keys(':x\n'), Await('command :x'), Await('replied'), Keys('QUIT\n')],
