@@ -167,3 +167,9 @@ class Pane:
     def close(self):
         subprocess.run(self.tmux + ['kill-server'], env=self.env, capture_output=True)
         shutil.rmtree(self.work, ignore_errors=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()

@@ -56,16 +56,17 @@ class Cases:
         return SimHost(self.o.host, name, list(options), prefix=self.launcher,
                        timeout=self.o.timeout)
 
-    def pane(self, columns, rows, suffix, script):
+    def pane(self, columns, rows, suffix, script, **env):
         """The view in a pane; `script` is a shell line run after it (to
-        report the terminal's modes), or None to have only the view."""
+        report the terminal's modes), or None to have only the view; `env`
+        adds to the environment."""
         top = ' '.join(shlex.quote(a) for a in
                        self.launcher + [self.o.kovrelctl, 'top', '-i', suffix])
         # Wine's console leaves the terminal's own Ctrl+C on: the signal
         # reaches the shell too, which must live on to tell the status.
         line = top if script is None else 'trap : INT; %s; echo "status=$?"; %s; sleep 60' % (
             top, script)
-        return Pane(['sh', '-c', line], columns, rows, env=self.env)
+        return Pane(['sh', '-c', line], columns, rows, env=dict(self.env, **env))
 
     def sane_after(self, pane, status):
         """The view ended with `status`, gave the screen back and left the
@@ -81,8 +82,7 @@ class Cases:
     def demo_80x24(self):
         suffix, name = self.names()
         with self.host(name, ['--demo']) as host:
-            pane = self.pane(80, 24, suffix, MODES)
-            try:
+            with self.pane(80, 24, suffix, MODES) as pane:
                 pane.shows('Demo Mobile')
                 pane.shows('counting')
                 rows = pane.rows()
@@ -107,15 +107,12 @@ class Cases:
                 pane.shows('show or hide these keys')
                 pane.type('?q')
                 self.sane_after(pane, 0)
-            finally:
-                pane.close()
             host.stop()
 
     def fixed_200x60(self):
         suffix, name = self.names()
         with self.host(name) as host:
-            pane = self.pane(200, 60, suffix, MODES)
-            try:
+            with self.pane(200, 60, suffix, MODES) as pane:
                 pane.shows('Sim Network')
                 rows = pane.rows()
                 want = {1: ' Network  Sim Network  UMTS  PLMN 00101  LAC 4F2A  cell B1C3',
@@ -138,19 +135,12 @@ class Cases:
                 pane.shows('host stopped counting', 15)
                 pane.keys('C-c')
                 self.sane_after(pane, 130)
-            finally:
-                pane.close()
             host.stop()
 
     def no_color(self):
         suffix, name = self.names()
         with self.host(name) as host:
-            self.env['NO_COLOR'] = '1'
-            try:
-                pane = self.pane(80, 24, suffix, None)
-            finally:
-                del self.env['NO_COLOR']
-            try:
+            with self.pane(80, 24, suffix, None, NO_COLOR='1') as pane:
                 pane.shows('Sim Network')
                 shown = pane.run('capture-pane', '-p', '-e', '-t', 'pane')
                 if re.search(r'\x1b\[[0-9;]*3[0-7]m', shown):
@@ -158,8 +148,6 @@ class Cases:
                 if '\x1b[7m' not in shown and ';7m' not in shown:
                     raise Failure('no reverse video without colours')
                 pane.type('q')
-            finally:
-                pane.close()
             host.stop()
 
     def host_restarted(self):
@@ -188,14 +176,11 @@ class Cases:
     def sigterm(self):
         suffix, name = self.names()
         with self.host(name, ['--demo']) as host:
-            pane = self.pane(80, 24, suffix, MODES)
-            try:
+            with self.pane(80, 24, suffix, MODES) as pane:
                 pane.shows('counting')
                 view = self.view_pid(pane)
                 os.kill(view, 15)
                 self.sane_after(pane, 143)
-            finally:
-                pane.close()
             host.stop()
 
     def closed_terminal(self):
@@ -212,8 +197,7 @@ class Cases:
     def wine_view(self):
         suffix, name = self.names()
         with self.host(name, ['--demo']) as host:
-            pane = self.pane(80, 24, suffix, MODES)
-            try:
+            with self.pane(80, 24, suffix, MODES) as pane:
                 flat = lambda: re.sub(r'\s', '', pane.screen())
                 for text in ('kovrelctl top', 'Demo Mobile', 'counting', 'q quit'):
                     wait_for('"%s" on the screen' % text,
@@ -223,22 +207,17 @@ class Cases:
                 host.expect('command :status')
                 pane.type('q')
                 self.sane_after(pane, 0)
-            finally:
-                pane.close()
             host.stop()
 
     def wine_ctrl_c(self):
         suffix, name = self.names()
         with self.host(name) as host:
-            pane = self.pane(80, 24, suffix, MODES)
-            try:
+            with self.pane(80, 24, suffix, MODES) as pane:
                 pane.shows('Sim Network', 30)
                 pane.keys('C-c')
                 # A Windows program ended by Ctrl+C exits with 0xC000013A, which the
                 # shell sees as its low byte.
                 self.sane_after(pane, 0x3A)
-            finally:
-                pane.close()
             host.stop()
 
     def view_pid(self, pane):
