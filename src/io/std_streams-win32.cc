@@ -13,6 +13,31 @@
 namespace kovrel {
 namespace {
 
+// Ctrl+C at the prompt, and a closed console window, are left to the
+// system's default handler, which ends the process from a thread of its own.
+// Under Wine that ending can make a console call on the main thread fail
+// first ("Invalid handle"); reported, the failure would race the system's
+// end with an exit of ours. So a failed console call looks whether a control
+// event went on to the default handler, a moment before or after, and if
+// one did leaves the end to it.
+HANDLE g_control_passed_on = nullptr;  // manual-reset; null if not made
+
+BOOL WINAPI NoteControlPassedOn(DWORD) {
+  // Registered first, so called last: every handler of ours declined it.
+  if (g_control_passed_on != nullptr) SetEvent(g_control_passed_on);
+  return FALSE;
+}
+
+void AwaitEndByControl() {
+  if (g_control_passed_on == nullptr) return;
+  constexpr DWORD EventLagMs = 500;
+  constexpr DWORD EndGraceMs = 10000;
+  if (WaitForSingleObject(g_control_passed_on, EventLagMs) == WAIT_OBJECT_0) {
+    // Still here after the grace: the failure is reported after all.
+    Sleep(EndGraceMs);
+  }
+}
+
 bool TakesConsoleCalls(HANDLE handle) {
   // Not GetFileType: NUL and a serial port are character devices too, and
   // only a console takes the console calls.
@@ -26,6 +51,7 @@ std::unique_ptr<ByteSink> ConsoleSink(HANDLE console, unsigned code_page) {
                          unsigned long* done) {
     DWORD count = 0;
     const bool ok = WriteConsoleW(console, text, size, &count, nullptr) != 0;
+    if (!ok) AwaitEndByControl();
     *done = count;
     return ok;
   };
@@ -77,6 +103,8 @@ void PrepareStandardStreams() {
   // must end, not wait for a click nobody may be there to give.
   SetErrorMode(SetErrorMode(0) | SEM_FAILCRITICALERRORS |
                SEM_NOGPFAULTERRORBOX);
+  g_control_passed_on = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  SetConsoleCtrlHandler(NoteControlPassedOn, TRUE);
 }
 
 std::unique_ptr<ByteSource> StandardInput() {
@@ -86,6 +114,7 @@ std::unique_ptr<ByteSource> StandardInput() {
   auto read = [input](wchar_t* buffer, unsigned long size, unsigned long* got) {
     DWORD count = 0;
     const bool ok = ReadConsoleW(input, buffer, size, &count, nullptr) != 0;
+    if (!ok) AwaitEndByControl();
     *got = count;
     return ok;
   };
