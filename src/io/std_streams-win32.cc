@@ -32,10 +32,13 @@ void AwaitEndByControl() {
   if (g_control_passed_on == nullptr) return;
   constexpr DWORD EventLagMs = 500;
   constexpr DWORD EndGraceMs = 10000;
+  // The caller reports the failed call's error, if it comes to that.
+  const DWORD failure = GetLastError();
   if (WaitForSingleObject(g_control_passed_on, EventLagMs) == WAIT_OBJECT_0) {
     // Still here after the grace: the failure is reported after all.
     Sleep(EndGraceMs);
   }
+  SetLastError(failure);
 }
 
 bool TakesConsoleCalls(HANDLE handle) {
