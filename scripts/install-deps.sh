@@ -14,10 +14,8 @@
 #                                preset and its .deb): the compiler, CMake and
 #                                kovrelctl's header-only libraries
 set -euo pipefail
-
-usage() {
-  sed -n '2,/^set -euo/p' "$0" | sed '$d; s/^# \{0,1\}//'
-}
+# shellcheck source=usage.sh
+source "$(dirname "$0")/usage.sh" "$@"
 
 # The programs: kovrelctl's headers (CLI11, nlohmann/json, Boost), and
 # dpkg-dev for the .deb's library dependencies (dpkg-shlibdeps).
@@ -28,7 +26,6 @@ tests=(python3 googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
        prometheus-node-exporter python3-jsonschema systemd)
 
 case "${1:-}" in
-  -h | --help) usage; exit 0 ;;
   --programs) packages=("${programs[@]}") need_locale=false ;;
   '') packages=("${programs[@]}" "${tests[@]}") need_locale=auto ;;
   *) usage >&2; exit 2 ;;
