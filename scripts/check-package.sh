@@ -44,7 +44,7 @@ expect_linked_pages() {  # listing, folder of the README in it
   missing="$(/usr/bin/python3 - "$root" "$2" "$1" <<'EOF'
 import os, re, sys
 root, folder, listing = sys.argv[1], sys.argv[2], set(sys.argv[3].splitlines())
-pending, seen = ['README.md'], set()
+pending, seen, missing = ['README.md'], set(), set()
 while pending:
     page = pending.pop()
     if page in seen:
@@ -58,9 +58,10 @@ while pending:
                 continue
             target = os.path.normpath(os.path.join(os.path.dirname(page), link))
             if folder.rstrip('/') + '/' + target not in listing:
-                print('%s links %s' % (page, target))
+                missing.add('%s links %s' % (page, target))
             elif target.endswith('.md'):
                 pending.append(target)
+print('\n'.join(sorted(missing)))
 EOF
 )"
   [[ -z $missing ]] || fail "the package lacks linked pages:"$'\n'"$missing"
