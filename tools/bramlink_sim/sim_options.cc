@@ -111,6 +111,13 @@ const OptionSpec kOptions[] = {
        o->Mapping.PermissionsGiven = true;
        return true;
      }},
+    {"--flock", nullptr,
+     "POSIX: hold flock on the object, as a host that\nguards its single "
+     "instance with it",
+     [](const std::string&, SimOptions* o, std::string*) {
+       o->Mapping.Flock = true;
+       return true;
+     }},
     {"--sddl", "TEXT", "Windows: security descriptor of the mapping",
      [](const std::string& v, SimOptions* o, std::string*) {
        o->Mapping.Sddl = v;
