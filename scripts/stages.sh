@@ -6,8 +6,9 @@
 # when any stage failed; Ctrl+C prints them for the stages so far, the
 # interrupted one last, and ends the run with 130.
 if [[ ${BASH_SOURCE[0]} == "$0" ]]; then
-  sed -n '1,/^[^#]/p' "$0" | sed '/^[^#]/d; s/^# \{0,1\}//'
-  exit 0
+  # Run rather than sourced: its usage, and nothing else.
+  # shellcheck source=usage.sh
+  source "$(dirname "$0")/usage.sh" --help
 fi
 
 summary=()

@@ -1,10 +1,10 @@
 # Sourced first by each script with the script's arguments:
 # `source "$(dirname "$0")/usage.sh" "$@"`. With -h or --help it prints the
-# script's usage (its first comment, after the #! line) and ends the script
+# script's usage (its first comment, after any #! line) and ends the script
 # before it has done anything.
 
 usage() {
-  sed -n '2,/^[^#]/p' "$0" | sed '/^[^#]/d; s/^# \{0,1\}//'
+  sed -e '1{/^#!/d}' -e '/^[^#]/,$d' -e '/^$/,$d' "$0" | sed 's/^# \{0,1\}//'
 }
 
 # For a script that takes no arguments: any argument is a usage error.
