@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/formats.h"
+#include "ctl/stat_record.h"
 
 namespace kovrel {
 
@@ -45,13 +45,6 @@ std::string ScaledValueText(int64_t raw, MetricScale scale);
 /// identity goes into `bramlink_cell_info` only when `cell_labels` is set.
 std::string FormatMetrics(const std::vector<StatRecord>& records,
                           Exposition exposition, bool cell_labels);
-
-/// The Content-Type of each exposition.
-const char* ExpositionContentType(Exposition exposition);
-
-/// OpenMetrics when an Accept header lists it with a weight above zero,
-/// the text format otherwise (no header, */*, text/plain).
-Exposition ExpositionForAccept(const std::string& accept);
 
 }  // namespace kovrel
 
