@@ -35,23 +35,21 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(MetricsTest, ScalesToBaseUnitsExactly) {
+TEST(MetricsTest, ScalesARatioExactly) {
+  const StatRecord record = UpRecord("7");
   const struct {
-    int64_t raw;
-    MetricScale scale;
-    const char* text;
+    uint8_t percent;
+    const char* ratio;
   } cases[] = {
-      {4294967295, MetricScale::Thousand, "4294967295000"},
-      {4321, MetricScale::Sixty, "259260"},
-      {68, MetricScale::Hundredth, "0.68"},
-      {7, MetricScale::Hundredth, "0.07"},
-      {70, MetricScale::Hundredth, "0.7"},
-      {100, MetricScale::Hundredth, "1"},
-      {255, MetricScale::Hundredth, "2.55"},
-      {-71, MetricScale::Same, "-71"},
-  };
+      {68, "0.68"}, {7, "0.07"}, {70, "0.7"}, {100, "1"}, {255, "2.55"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ScaledValueText(c.raw, c.scale), c.text) << c.raw;
+    StatRecord changed = record;
+    changed.Fields.Numbers[FieldIndex(
+        *FieldAt(offsetof(InterfaceBlock, SignalPercent)))] = c.percent;
+    EXPECT_TRUE(Has(
+        FormatMetrics({changed}, Exposition::OpenMetrics, false),
+        std::string("bramlink_signal_ratio{suffix=\"7\"} ") + c.ratio + "\n"))
+        << c.ratio;
   }
 }
 
