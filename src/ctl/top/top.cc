@@ -1,32 +1,28 @@
 #include "ctl/top/top.h"
 
 #include <chrono>
-#include <cstddef>
 #include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "ctl/exit_code.h"
-#include "ctl/snapshot.h"
 #include "ctl/top/screen_update.h"
+#include "ctl/top/top_command.h"
+#include "ctl/top/top_keys.h"
 #include "ctl/top/top_layout.h"
 #include "ctl/top/top_model.h"
-#include "host/block_view.h"
+#include "ctl/top/top_reading.h"
 #include "host/command_exchange.h"
 #include "host/followed_block.h"
 #include "io/blank_bytes.h"
 #include "io/code_page.h"
-#include "io/control_escapes.h"
 #include "io/terminal.h"
 
 namespace kovrel {
 namespace {
 
 using Clock = Heartbeat::Clock;
-
-/// How long a typed command waits for its reply, as `send` does by default.
-constexpr auto ReplyTimeout = std::chrono::seconds(30);
 
 std::string ClockText() {
   const std::time_t now = std::time(nullptr);
@@ -37,79 +33,6 @@ std::string ClockText() {
   }
   return text;
 }
-
-std::string BlockText(const Snapshot& snapshot, std::size_t offset) {
-  return EscapeControls(AnsiToUtf8(snapshot.Text(offset)));
-}
-
-TopReading ReadingOf(const Snapshot& s) {
-  using B = InterfaceBlock;
-  const auto number = [&s](std::size_t offset) { return s.Number(offset); };
-  TopReading r;
-  r.ProcessCounter =
-      static_cast<std::uint32_t>(number(offsetof(B, ProcessCounter)));
-  r.TotalVolumeKB =
-      static_cast<std::uint32_t>(number(offsetof(B, TotalVolumeKB)));
-  r.OnlineSeconds =
-      static_cast<std::uint32_t>(number(offsetof(B, OnlineSeconds)));
-  r.OfflineSeconds =
-      static_cast<std::uint32_t>(number(offsetof(B, OfflineSeconds)));
-  r.UpSpeed = static_cast<std::uint32_t>(number(offsetof(B, UpSpeed)));
-  r.DownSpeed = static_cast<std::uint32_t>(number(offsetof(B, DownSpeed)));
-  r.NetworkMode = static_cast<std::uint8_t>(number(offsetof(B, NetworkMode)));
-  r.SignalPercent =
-      static_cast<std::uint8_t>(number(offsetof(B, SignalPercent)));
-  r.SignalDbm = static_cast<std::int16_t>(number(offsetof(B, SignalDbm)));
-  r.NetworkName = BlockText(s, offsetof(B, NetworkName));
-  r.Plmn = BlockText(s, offsetof(B, Plmn));
-  r.Lac = BlockText(s, offsetof(B, Lac));
-  r.CellId = BlockText(s, offsetof(B, CellId));
-  r.Message = BlockText(s, offsetof(B, Message));
-  return r;
-}
-
-/// The reply wait of a typed command: sleeps on the terminal, so Esc or
-/// Ctrl+C stop waiting, and gives up after ReplyTimeout.
-class TerminalWaiter : public ReplyWaiter {
- public:
-  explicit TerminalWaiter(Terminal& terminal)
-      : terminal_(terminal), deadline_(Clock::now() + ReplyTimeout) {}
-  void Begin() override {}
-  bool Sleep(unsigned milliseconds) override {
-    if (Clock::now() >= deadline_) {
-      expired_ = true;
-      return false;
-    }
-    const TerminalEvent event = terminal_.Wait(milliseconds);
-    if (event.What == TerminalEvent::Resized) resized_ = true;
-    if (event.What == TerminalEvent::Ended) {
-      ended_ = event;
-      return false;
-    }
-    for (const KeyPress& key : event.Keys) {
-      if (key.Kind == KeyKind::Escape || key.Kind == KeyKind::Interrupt) {
-        return false;
-      }
-      typed_.push_back(key);
-    }
-    return true;
-  }
-  void End() override {}
-
-  bool expired() const { return expired_; }
-  bool resized() const { return resized_; }
-  const std::optional<TerminalEvent>& ended() const { return ended_; }
-  /// Other keys pressed during the wait, for the view to take afterwards.
-  const std::vector<KeyPress>& typed() const { return typed_; }
-
- private:
-  Terminal& terminal_;
-  Clock::time_point deadline_;
-  bool expired_ = false;
-  bool resized_ = false;
-  std::optional<TerminalEvent> ended_;
-  std::vector<KeyPress> typed_;
-};
 
 /// The alternate screen for as long as the view runs, left on every way out.
 class FullScreen {
@@ -180,24 +103,8 @@ class TopView {
 
  private:
   void Sample(Clock::time_point now) {
-    TopFrame frame;
-    frame.Now = now;
+    TopFrame frame = ReadFrame(block_, now, &ui_.Access);
     frame.ClockText = ui_.ClockText = ClockText();
-    const FollowedBlock::Status status = block_.Refresh();
-    Snapshot snapshot;
-    const auto read = [this](Snapshot* s) {
-      return ReadFields(BlockView(block_.attachment().view()), s);
-    };
-    if (status == FollowedBlock::Status::Gone ||
-        ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
-      frame.Link = HostLink::Gone;
-      ui_.Access.clear();
-    } else {
-      frame.Link = status == FollowedBlock::Status::Reattached ? HostLink::New
-                                                               : HostLink::Same;
-      frame.Reading = ReadingOf(snapshot);
-      ui_.Access = AccessModeName(block_.attachment().mode());
-    }
     model_.Observe(frame);
     // Not every console tells of a resize; each frame looks.
     const TerminalSize size = terminal_.Size();
@@ -222,46 +129,21 @@ class TopView {
 
   /// Handles one key; an exit code when it ends the view.
   std::optional<int> Key(const KeyPress& key) {
-    if (key.Kind == KeyKind::Interrupt) return ExitInterrupted;
-    if (ui_.Typed) return Typing(key);
-    ui_.Notice.clear();
-    if (key.Kind == KeyKind::Escape) ui_.Help = false;
-    if (key.Kind != KeyKind::Character) return std::nullopt;
-    if (key.Text == "q") return ExitSuccess;
-    if (key.Text == "?") ui_.Help = !ui_.Help;
-    if (key.Text == "r") model_.ResetPeaks();
-    if (key.Text == std::string(1, ReplyWaitPrefix)) {
-      ui_.Typed = key.Text;
-      ui_.Help = false;
-    }
-    return std::nullopt;
-  }
-
-  std::optional<int> Typing(const KeyPress& key) {
-    std::string& line = *ui_.Typed;
-    switch (key.Kind) {
-      case KeyKind::Character:
-        // Command carries bytes of the host's code page: printable ASCII
-        // is the same in all of them, and every command word is ASCII.
-        if (key.Text.size() == 1 && key.Text[0] >= 0x20 && key.Text[0] < 0x7F &&
-            line.size() < CommandSize - 1) {
-          line += key.Text;
-        }
+    switch (ApplyKey(key, &ui_)) {
+      case KeyAction::None:
         break;
-      case KeyKind::Backspace:
-        line.pop_back();
-        if (line.empty()) ui_.Typed.reset();
+      case KeyAction::Quit:
+        return ExitSuccess;
+      case KeyAction::Interrupt:
+        return ExitInterrupted;
+      case KeyAction::ResetPeaks:
+        model_.ResetPeaks();
         break;
-      case KeyKind::Escape:
-        ui_.Typed.reset();
-        break;
-      case KeyKind::Enter:
+      case KeyAction::SendTyped:
         for (const KeyPress& later : Send()) {
           if (std::optional<int> code = Key(later)) return code;
         }
         if (ended_) return EndCode(*ended_);
-        break;
-      case KeyKind::Interrupt:
         break;
     }
     return std::nullopt;
@@ -285,60 +167,15 @@ class TopView {
     model_.Note(ClockText(), "sent " + line);
     ui_.Notice = "Waiting for the reply; Esc stops waiting.";
     Draw();
-    BlockView view(attachment.view());
-    TerminalWaiter waiter(terminal_);
-    std::string reply;
-    const ExchangeOutcome outcome = ExchangeCommand(view, line, waiter, &reply);
+    TypedExchange exchange =
+        ExchangeTyped(attachment, line, terminal_, model_, ClockText);
     ui_.Notice.clear();
-    if (waiter.ended()) {
-      ended_ = waiter.ended();
+    if (exchange.Ended) {
+      ended_ = exchange.Ended;
       return {};
     }
-    const std::string clock = ClockText();
-    switch (outcome) {
-      case ExchangeOutcome::Replied:
-        NoteReply(clock, reply);
-        break;
-      case ExchangeOutcome::Cancelled:
-        model_.Note(clock,
-                    waiter.expired() ? "no reply within 30 s"
-                                     : "stopped waiting for the reply",
-                    waiter.expired());
-        break;
-      case ExchangeOutcome::TurnCancelled:
-        model_.Note(clock,
-                    waiter.expired()
-                        ? "another program's exchange held the host for 30 s"
-                        : "stopped waiting for the turn",
-                    waiter.expired());
-        break;
-      case ExchangeOutcome::FaultedPosting:
-      case ExchangeOutcome::FaultedWaiting:
-      case ExchangeOutcome::FaultedReading:
-        model_.Note(clock, "host gone during the exchange", true);
-        break;
-    }
-    if (waiter.resized()) Resize();
-    return waiter.typed();
-  }
-
-  /// A reply of several lines (CR LF between them) takes a log line each.
-  void NoteReply(const std::string& clock, const std::string& reply) {
-    const std::string text = AnsiToUtf8(reply);
-    std::vector<std::string> lines(1);
-    for (std::size_t i = 0; i < text.size(); ++i) {
-      if (text[i] != '\r' && text[i] != '\n') {
-        lines.back() += text[i];
-        continue;
-      }
-      if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
-      lines.emplace_back();
-    }
-    if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-      model_.Note(clock,
-                  (i == 0 ? "reply: " : "       ") + EscapeControls(lines[i]));
-    }
+    if (exchange.Resized) Resize();
+    return std::move(exchange.Typed);
   }
 
   CtlSystem& system_;
