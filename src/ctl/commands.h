@@ -3,14 +3,14 @@
 #ifndef KOVREL_CTL_COMMANDS_H_
 #define KOVREL_CTL_COMMANDS_H_
 
-#include "ctl/options.h"
+#include "ctl/subcommand_options.h"
 #include "ctl/system.h"
 
 namespace kovrel {
 
 /// Runs one subcommand and returns its exit code. A StreamError from the
 /// output passes through: the caller ends the program with it.
-int RunCtl(const CtlOptions& options, CtlSystem& system);
+int RunCtl(const SubcommandOptions& options, CtlSystem& system);
 
 }  // namespace kovrel
 

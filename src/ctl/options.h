@@ -1,35 +1,41 @@
-// What each kovrelctl subcommand was asked to do, as its command line says.
+// What list, stat, send and check were asked to do, as their command lines
+// say; serve's and top's options live with them.
 #ifndef KOVREL_CTL_OPTIONS_H_
 #define KOVREL_CTL_OPTIONS_H_
 
+#include <chrono>
 #include <string>
-#include <vector>
 
-#include "host/command_exchange.h"
+#include "ctl/reply_limit.h"
+#include "host/reply_wait.h"
 
 namespace kovrel {
 
-enum class Subcommand { List, Stat, Send, Check, Top, Serve };
 enum class OutputFormat { Text, Json, OpenMetrics, Prometheus };
 
-/// serve's address when --listen is not given: a port that no exporter in
-/// the Prometheus default-port allocations holds.
-constexpr const char* DefaultListenAddress = "127.0.0.1:19984";
+struct ListOptions {
+  OutputFormat Format = OutputFormat::Text;
+};
 
-struct CtlOptions {
-  Subcommand Command = Subcommand::Stat;
+struct StatOptions {
   std::string Instance;  // untrimmed, as given
   OutputFormat Format = OutputFormat::Text;
-  unsigned WatchTenths = 0;      // tenths of a second; 0: one snapshot
-  unsigned Count = 0;            // 0: until interrupted
-  unsigned TimeoutSeconds = 30;  // 0: no limit
+  std::chrono::milliseconds Watch{0};  // 0: one snapshot
+  unsigned Count = 0;                  // 0: until interrupted
+  std::string OutputPath;              // replace this file instead of printing
+  bool CellLabels = false;  // metrics: the cell's identity as a series
+};
+
+struct SendOptions {
+  std::string Instance;                                   // untrimmed, as given
+  std::chrono::milliseconds Timeout = DefaultReplyLimit;  // 0: no limit
   ReplyWait Wait = ReplyWait::ByPrefix;
-  std::string CommandText;     // "-": one command per line of standard input
-  double IntervalSeconds = 1;  // top: between two frames
-  std::string OutputPath;      // stat: replace this file instead of printing
-  bool CellLabels = false;     // metrics: the cell's identity as a series
-  std::vector<std::string> Instances;  // serve: none means every one listed
-  std::string Listen = DefaultListenAddress;  // serve: HOST:PORT
+  std::string CommandText;  // "-": one command per line of standard input
+};
+
+struct CheckOptions {
+  std::string Instance;  // untrimmed, as given
+  OutputFormat Format = OutputFormat::Text;
 };
 
 }  // namespace kovrel

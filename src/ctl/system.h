@@ -32,6 +32,16 @@ struct CtlSystem {
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
 };
 
+/// Writes to standard output; a failed write throws StreamError.
+inline void Print(CtlSystem& system, const std::string& text) {
+  system.Output->Write(text.data(), text.size());
+}
+
+/// One line on stderr, led by the program's name.
+inline void Complain(CtlSystem& system, const std::string& text) {
+  system.Error("kovrelctl: " + text);
+}
+
 }  // namespace kovrel
 
 #endif  // KOVREL_CTL_SYSTEM_H_

@@ -39,7 +39,7 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
   return answer;
 }
 
-int RunServe(const CtlOptions& options, CtlSystem& system) {
+int RunServe(const ServeOptions& options, CtlSystem& system) {
   Scraper scraper(system, options.Instances);
   const HttpHandler handler = [&](const HttpRequestHead& request) {
     return ExporterAnswer(request, scraper, options.CellLabels);

@@ -2,9 +2,9 @@
 #ifndef KOVREL_CTL_SERVE_SERVE_H_
 #define KOVREL_CTL_SERVE_SERVE_H_
 
-#include "ctl/options.h"
 #include "ctl/serve/http_server.h"
 #include "ctl/serve/scraper.h"
+#include "ctl/serve/serve_options.h"
 #include "ctl/system.h"
 
 namespace kovrel {
@@ -16,7 +16,7 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
 
 /// Serves until SIGINT or SIGTERM (exit 0); 2 for an address that is none,
 /// 1 when it cannot listen.
-int RunServe(const CtlOptions& options, CtlSystem& system);
+int RunServe(const ServeOptions& options, CtlSystem& system);
 
 }  // namespace kovrel
 

@@ -58,13 +58,12 @@ int EndCode(const TerminalEvent& event) {
 
 class TopView {
  public:
-  TopView(const CtlOptions& options, CtlSystem& system, Terminal& terminal)
+  TopView(const TopOptions& options, CtlSystem& system, Terminal& terminal)
       : system_(system),
         terminal_(terminal),
         block_(*system.Mapping, options.Instance, ViewRights::AsGranted),
-        model_(options.IntervalSeconds),
-        interval_(std::chrono::duration_cast<Clock::duration>(
-            std::chrono::duration<double>(options.IntervalSeconds))) {
+        model_(std::chrono::duration<double>(options.Interval).count()),
+        interval_(options.Interval) {
     ui_.Instance = NameToUtf8(TrimBlanks(options.Instance));
     size_ = terminal_.Size();
   }
@@ -191,7 +190,7 @@ class TopView {
 
 }  // namespace
 
-int RunTop(const CtlOptions& options, CtlSystem& system) {
+int RunTop(const TopOptions& options, CtlSystem& system) {
   std::string error;
   std::unique_ptr<Terminal> terminal = system.OpenTerminal(&error);
   if (!terminal) {

@@ -4,8 +4,8 @@
 #ifndef KOVREL_CTL_TOP_TOP_H_
 #define KOVREL_CTL_TOP_TOP_H_
 
-#include "ctl/options.h"
 #include "ctl/system.h"
+#include "ctl/top/top_options.h"
 
 namespace kovrel {
 
@@ -13,7 +13,7 @@ namespace kovrel {
 /// gives the terminal back on each. Exit codes: 0 for q, 130 for Ctrl+C,
 /// 128 + the signal's number, 2 when standard output is not a terminal, 1
 /// for a terminal that failed.
-int RunTop(const CtlOptions& options, CtlSystem& system);
+int RunTop(const TopOptions& options, CtlSystem& system);
 
 }  // namespace kovrel
 

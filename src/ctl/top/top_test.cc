@@ -88,7 +88,7 @@ class TopTest : public ::testing::Test {
   }
 
   int Run() {
-    CtlOptions options;
+    TopOptions options;
     options.Instance = " 7 ";
     const int code = RunTop(options, system_);
     EXPECT_TRUE(mapping_.Released());
