@@ -48,16 +48,16 @@ int RunServe(const ServeOptions& options, CtlSystem& system) {
   switch (ServeHttp(
       options.Listen, HttpLimits(), handler,
       [&system](const std::string& address) {
-        system.Error("kovrelctl: serving http://" + address + "/metrics");
+        Complain(system, "serving http://" + address + "/metrics");
       },
       &error)) {
     case ServeOutcome::Stopped:
       return ExitSuccess;
     case ServeOutcome::BadAddress:
-      system.Error("kovrelctl: " + error);
+      Complain(system, error);
       return ExitUsage;
     case ServeOutcome::CannotListen:
-      system.Error("kovrelctl: " + error);
+      Complain(system, error);
       return ExitSystemError;
   }
   return ExitSystemError;

@@ -194,9 +194,9 @@ int RunTop(const TopOptions& options, CtlSystem& system) {
   std::string error;
   std::unique_ptr<Terminal> terminal = system.OpenTerminal(&error);
   if (!terminal) {
-    system.Error("kovrelctl: top needs a terminal (" + error +
-                 "); for a pipe or a file use 'kovrelctl stat --watch "
-                 "SECONDS'");
+    Complain(system, "top needs a terminal (" + error +
+                         "); for a pipe or a file use 'kovrelctl stat --watch "
+                         "SECONDS'");
     return ExitUsage;
   }
   TopView view(options, system, *terminal);
