@@ -12,9 +12,9 @@ namespace kovrel {
 constexpr const char* DefaultListenAddress = "127.0.0.1:19984";
 
 struct ServeOptions {
-  std::vector<std::string> Instances;  // none means every one listed
+  std::vector<std::string> Instances;         // none means every one listed
   std::string Listen = DefaultListenAddress;  // HOST:PORT
-  bool CellLabels = false;  // the cell's identity as a series
+  bool CellLabels = false;                    // the cell's identity as a series
 };
 
 }  // namespace kovrel
