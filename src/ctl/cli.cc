@@ -9,6 +9,7 @@
 
 #include "io/code_page.h"
 #include "io/control_escapes.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
@@ -86,22 +87,20 @@ constexpr const char* CellLabelsHelp =
 }  // namespace
 
 std::optional<unsigned> ParseTenths(const std::string& text) {
-  unsigned long long tenths = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    tenths = tenths * 10 + static_cast<unsigned>(text[i] - '0');
-    if (tenths > 100000000ull) return std::nullopt;
+  const std::size_t point = text.find('.');
+  const std::optional<uint64_t> whole =
+      ParseDigits(text.substr(0, point), 10, 100000000);
+  if (!whole) return std::nullopt;
+  unsigned tenths = static_cast<unsigned>(*whole * 10);
+  if (point != std::string::npos) {
+    // One digit after the point, no more.
+    const std::optional<uint64_t> tenth =
+        point + 2 == text.size() ? ParseDigits(text.substr(point + 1))
+                                 : std::nullopt;
+    if (!tenth) return std::nullopt;
+    tenths += static_cast<unsigned>(*tenth);
   }
-  if (i == 0) return std::nullopt;
-  tenths *= 10;
-  if (i < text.size()) {
-    if (text[i] != '.' || i + 2 != text.size() || text[i + 1] < '0' ||
-        text[i + 1] > '9') {
-      return std::nullopt;
-    }
-    tenths += static_cast<unsigned>(text[i + 1] - '0');
-  }
-  return static_cast<unsigned>(tenths);
+  return tenths;
 }
 
 namespace {

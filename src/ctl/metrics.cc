@@ -1,10 +1,11 @@
 #include "ctl/metrics.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 
 #include "host/display.h"
+#include "io/ascii_case.h"
+#include "io/blank_bytes.h"
 #include "io/code_page.h"
 #include "io/number_text.h"
 
@@ -125,10 +126,8 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
 /// Seconds with millisecond precision, in the C locale's notation whatever
 /// the process's locale.
 std::string SecondsText(double seconds) {
-  const long long millis = std::llround(seconds * 1000.0);
-  std::string fraction = DecimalText(millis % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return DecimalText(millis / 1000) + "." + fraction;
+  return DecimalFractionText(std::llround(seconds * 1000.0), 3,
+                             TrailingZeros::Keep);
 }
 
 }  // namespace
@@ -172,14 +171,8 @@ std::string ScaledValueText(int64_t raw, MetricScale scale) {
       return DecimalText(raw * 1000);
     case MetricScale::Sixty:
       return DecimalText(raw * 60);
-    case MetricScale::Hundredth: {
-      const int64_t magnitude = raw < 0 ? -raw : raw;
-      std::string cents = DecimalText(magnitude % 100);
-      if (cents == "0") return DecimalText(raw / 100);
-      cents.insert(0, 2 - cents.size(), '0');
-      if (cents.back() == '0') cents.pop_back();
-      return (raw < 0 ? "-" : "") + DecimalText(magnitude / 100) + "." + cents;
-    }
+    case MetricScale::Hundredth:
+      return DecimalFractionText(raw, 2, TrailingZeros::Drop);
   }
   return DecimalText(raw);
 }
@@ -278,32 +271,22 @@ const char* ExpositionContentType(Exposition exposition) {
 }
 
 Exposition ExpositionForAccept(const std::string& accept) {
-  auto lower = [](std::string text) {
-    for (char& c : text) {
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-  };
-  auto trim = [](const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  };
   std::size_t start = 0;
   while (start <= accept.size()) {
     std::size_t end = accept.find(',', start);
     if (end == std::string::npos) end = accept.size();
-    const std::string range = lower(accept.substr(start, end - start));
+    const std::string range = AsciiLowerCase(accept.substr(start, end - start));
     start = end + 1;
     std::size_t semicolon = range.find(';');
-    if (trim(range.substr(0, semicolon)) != "application/openmetrics-text") {
+    if (TrimBlanks(range.substr(0, semicolon)) !=
+        "application/openmetrics-text") {
       continue;
     }
     bool refused = false;
     while (semicolon != std::string::npos) {
       const std::size_t next = range.find(';', semicolon + 1);
       const std::string parameter =
-          trim(range.substr(semicolon + 1, next - semicolon - 1));
+          TrimBlanks(range.substr(semicolon + 1, next - semicolon - 1));
       if (parameter.rfind("q=", 0) == 0) {
         const std::string weight = parameter.substr(2);
         refused = weight.find_first_not_of("0.") == std::string::npos;

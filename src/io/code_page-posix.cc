@@ -2,6 +2,8 @@
 // Windows-1252, and lower case is the C locale's.
 #include "io/code_page.h"
 
+#include "io/utf8.h"
+
 namespace kovrel {
 
 std::string AnsiToUtf8(const std::string& bytes) { return Cp1252ToUtf8(bytes); }

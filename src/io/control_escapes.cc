@@ -2,21 +2,9 @@
 
 #include <cstddef>
 
+#include "io/hex_text.h"
+
 namespace kovrel {
-namespace {
-
-constexpr char HexDigits[] = "0123456789abcdef";
-
-void AppendHexEscape(char prefix, const char* digits_prefix, unsigned value,
-                     std::string* out) {
-  out->push_back('\\');
-  out->push_back(prefix);
-  out->append(digits_prefix);
-  out->push_back(HexDigits[(value >> 4) & 0xF]);
-  out->push_back(HexDigits[value & 0xF]);
-}
-
-}  // namespace
 
 std::string EscapeControls(const std::string& utf8) {
   std::string out;
@@ -30,16 +18,18 @@ std::string EscapeControls(const std::string& utf8) {
     } else if (c == '\t') {
       out.append("\\t");
     } else if (c < 0x20 || c == 0x7F) {
-      AppendHexEscape('x', "", c, &out);
+      AppendHexEscape(c, &out);
     } else if (c == 0xC2 && i + 1 < utf8.size() &&
                static_cast<unsigned char>(utf8[i + 1]) < 0xA0 &&
                static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
       // U+0080-U+009F: C1 controls, CSI among them.
-      AppendHexEscape('u', "00", static_cast<unsigned char>(utf8[++i]), &out);
+      out.append("\\u00");
+      AppendHexByte(static_cast<unsigned char>(utf8[++i]), &out);
     } else {
       out.push_back(static_cast<char>(c));
     }
   }
   return out;
 }
+
 }  // namespace kovrel
