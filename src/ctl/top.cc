@@ -16,6 +16,7 @@
 #include "host/block_view.h"
 #include "host/command_exchange.h"
 #include "host/followed_block.h"
+#include "host/reply_waiter.h"
 #include "io/blank_bytes.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
@@ -74,14 +75,19 @@ TopReading ReadingOf(const Snapshot& s) {
 class TerminalWaiter : public ReplyWaiter {
  public:
   explicit TerminalWaiter(Terminal& terminal)
-      : terminal_(terminal), deadline_(Clock::now() + ReplyTimeout) {}
+      : terminal_(terminal),
+        deadline_(std::chrono::milliseconds(ReplyTimeout).count()) {}
   void Begin() override {}
   bool Sleep(unsigned milliseconds) override {
-    if (Clock::now() >= deadline_) {
-      expired_ = true;
-      return false;
-    }
+    milliseconds = deadline_.Cut(milliseconds);
+    if (deadline_.expired()) return false;
+    // A key or a resize ends the terminal's wait early: only the time that
+    // passed counts against the deadline.
+    const Clock::time_point start = Clock::now();
     const TerminalEvent event = terminal_.Wait(milliseconds);
+    deadline_.Charge(static_cast<unsigned long long>(
+        std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start)
+            .count()));
     if (event.What == TerminalEvent::Resized) resized_ = true;
     if (event.What == TerminalEvent::Ended) {
       ended_ = event;
@@ -97,7 +103,7 @@ class TerminalWaiter : public ReplyWaiter {
   }
   void End() override {}
 
-  bool expired() const { return expired_; }
+  bool expired() const { return deadline_.expired(); }
   bool resized() const { return resized_; }
   const std::optional<TerminalEvent>& ended() const { return ended_; }
   /// Other keys pressed during the wait, for the view to take afterwards.
@@ -105,8 +111,7 @@ class TerminalWaiter : public ReplyWaiter {
 
  private:
   Terminal& terminal_;
-  Clock::time_point deadline_;
-  bool expired_ = false;
+  Deadline deadline_;
   bool resized_ = false;
   std::optional<TerminalEvent> ended_;
   std::vector<KeyPress> typed_;
