@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
+#include "io/control_escapes.h"
 #include "io/utf8.h"
 
 namespace kovrel {
-namespace {
-
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-}  // namespace
 
 Screen::Screen(int columns, int rows)
     : columns_(std::max(columns, 0)),
@@ -19,7 +15,8 @@ Screen::Screen(int columns, int rows)
 void Screen::Set(int row, int column, char32_t character, CellStyle style) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   Cell& cell = cells_[static_cast<std::size_t>(row) * columns_ + column];
-  cell.Char = IsControl(character) || character == 0xFFFD ? U'?' : character;
+  cell.Char =
+      IsControlCharacter(character) || character == 0xFFFD ? U'?' : character;
   cell.Style = style;
 }
 
