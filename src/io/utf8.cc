@@ -49,6 +49,16 @@ int CellCount(const std::string& utf8) {
   return count;
 }
 
+std::size_t Utf8CutTail(const std::string& bytes) {
+  const std::size_t size = bytes.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const unsigned char byte = static_cast<unsigned char>(bytes[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    return Utf8LeadLength(byte) > back ? back : 0;
+  }
+  return 0;
+}
+
 bool IsUtf8(const std::string& bytes) {
   for (std::size_t at = 0; at < bytes.size();) {
     char32_t c;

@@ -27,6 +27,11 @@ char32_t NextCodePoint(const std::string& utf8, std::size_t* at);
 /// characters NextCodePoint finds.
 int CellCount(const std::string& utf8);
 
+/// The bytes at the end of `bytes` that begin a character without
+/// finishing it (0 to 3): what a reader of pieces keeps back until the rest
+/// arrives.
+std::size_t Utf8CutTail(const std::string& bytes);
+
 /// True when the bytes are well-formed UTF-8 throughout.
 bool IsUtf8(const std::string& bytes);
 

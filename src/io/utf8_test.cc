@@ -63,5 +63,27 @@ TEST(Utf8Test, DecodesWellFormedCharactersAndReplacesEveryBadByte) {
   }
 }
 
+TEST(Utf8Test, ACharacterCutAtTheEndIsKeptBackWhole) {
+  const struct {
+    std::string bytes;
+    std::size_t cut;
+  } cases[] = {
+      {"", 0},
+      {"abc", 0},
+      {"a\xc3", 1},
+      {"a\xc3\xa9", 0},
+      {"\xe2\x82", 2},
+      {"\xe2\x82\xac", 0},
+      {"\xf0\x9f\x98", 3},
+      {"\xf0\x9f\x98\x80", 0},
+      {"\x80\x80\x80", 0},  // continuation bytes with no lead: nothing waits
+      {"a\xff", 0},         // a byte that begins nothing
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(Utf8CutTail(c.bytes), c.cut);
+  }
+}
+
 }  // namespace
 }  // namespace kovrel
