@@ -6,6 +6,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -82,7 +83,11 @@ TEST_F(TextfileTest, AReaderSeesTheOldFileOrTheNewOneNeverAPart) {
   std::vector<std::string> seen_cut;
   std::thread reader([&] {
     while (!done && seen_cut.size() < 3) {
-      const std::string text = Read(target);
+      // Windows may refuse the open while the name is being replaced: a
+      // reader then sees no file this once, never a part of one.
+      std::ifstream in(target, std::ios::binary);
+      if (!in) continue;
+      const std::string text{std::istreambuf_iterator<char>(in), {}};
       if (text != versions[0] && text != versions[1]) {
         seen_cut.push_back(std::to_string(text.size()) + " bytes");
       }
