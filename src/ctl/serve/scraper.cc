@@ -18,11 +18,10 @@ Scraper::Scraper(CtlSystem& system, const std::vector<std::string>& suffixes)
   }
 }
 
-void Scraper::FollowListed() {
+bool Scraper::FollowListed(std::string* error) {
   std::vector<InstanceObject> objects;
-  std::string error;
   // When the system will not list them this once, the known ones stay.
-  if (!system_.Instances(&objects, &error)) return;
+  if (!system_.Instances(&objects, error)) return false;
   // A global and a local object under one suffix are one instance: the
   // console attaches the global one.
   std::set<std::string> suffixes;
@@ -37,14 +36,15 @@ void Scraper::FollowListed() {
                                                     system_.Mappers, suffix);
     }
   }
+  return true;
 }
 
-std::vector<StatRecord> Scraper::ReadAll() {
-  if (listed_) FollowListed();
-  std::vector<StatRecord> records;
+bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
+  records->clear();
+  if (listed_ && !FollowListed(error) && followers_.empty()) return false;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
-  for (auto& entry : followers_) records.push_back(entry.second->Read(now));
-  return records;
+  for (auto& entry : followers_) records->push_back(entry.second->Read(now));
+  return true;
 }
 
 }  // namespace kovrel

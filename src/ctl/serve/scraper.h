@@ -20,11 +20,14 @@ class Scraper {
   Scraper(CtlSystem& system, const std::vector<std::string>& suffixes);
 
   /// One reading per instance, ordered by suffix. Instances named on the
-  /// command line are there even when absent; listed ones only while listed.
-  std::vector<StatRecord> ReadAll();
+  /// command line are there even when absent; listed ones only while listed,
+  /// and those known stay while the system will not list them. False, with
+  /// `error` saying why, when it will not and none is known: an empty
+  /// answer would pass for "no instance".
+  bool ReadAll(std::vector<StatRecord>* records, std::string* error);
 
  private:
-  void FollowListed();
+  bool FollowListed(std::string* error);
 
   CtlSystem& system_;
   bool listed_;
