@@ -8,8 +8,12 @@
 # whoever links it may include "<folder>/..." and the files named (paths
 # under src/).
 function(kovrel_layer target folder)
-  set(dir ${PROJECT_BINARY_DIR}/layers/${folder})
-  file(MAKE_DIRECTORY ${dir})
+  # A folder inside another (ctl/record) gets a directory of its own beside
+  # its parent's, not inside it: the parent's users must not reach it.
+  string(REPLACE "/" "_" layer ${folder})
+  set(dir ${PROJECT_BINARY_DIR}/layers/${layer})
+  get_filename_component(parent ${dir}/${folder} DIRECTORY)
+  file(MAKE_DIRECTORY ${parent})
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${dir}/${folder}
        SYMBOLIC)
   foreach(file IN LISTS ARGN)
