@@ -24,6 +24,12 @@ constexpr const char* ExitCodesText =
     "  5    the block is unusable "
     "(smaller than 984 bytes, or gone while being read)\n"
     "  6    timeout waiting for a reply\n"
+    "  7    the recording's database is in use (another recorder, or "
+    "locked)\n"
+    "  8    the recording's database cannot be written (read-only, disk "
+    "full)\n"
+    "  9    the recording's database cannot be used (missing, damaged, or "
+    "from a newer kovrelctl)\n"
     "  130  interrupted by Ctrl+C (ended by the signal, as a shell shows)";
 
 constexpr const char* InstanceHelp =
@@ -307,7 +313,9 @@ const SubcommandEntry* NamedFirst(int argc, const char* const* argv) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
+ParsedCommandLine ParseCommandLine(
+    int argc, const char* const* argv,
+    const std::vector<ExternalSubcommand>& external) {
   ParsedCommandLine result;
   CtlOptions& options = result.Options;
 
@@ -329,13 +337,32 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "\n\n" + ExitCodesText);
 
   const SubcommandEntry* named = NamedFirst(argc, argv);
+  const ExternalSubcommand* named_external = nullptr;
+  for (const ExternalSubcommand& entry : external) {
+    if (argc >= 2 && std::strcmp(argv[1], entry.Name) == 0) {
+      named_external = &entry;
+    }
+  }
   std::vector<std::pair<const SubcommandEntry*, CLI::App*>> built;
   for (const SubcommandEntry& entry : Subcommands) {
-    if (named != nullptr && named != &entry) continue;
+    if ((named != nullptr && named != &entry) || named_external != nullptr) {
+      continue;
+    }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
     sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
     entry.AddOptions(sub, &options);
     built.emplace_back(&entry, sub);
+  }
+  std::vector<std::pair<const ExternalSubcommand*, CLI::App*>> built_external;
+  for (const ExternalSubcommand& entry : external) {
+    if ((named != nullptr || named_external != nullptr) &&
+        named_external != &entry) {
+      continue;
+    }
+    CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
+    sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
+    entry.AddOptions(sub);
+    built_external.emplace_back(&entry, sub);
   }
 
   std::ostringstream out, err;
@@ -350,6 +377,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   }
   for (const auto& [entry, sub] : built) {
     if (sub->parsed()) options.Command = entry->Command;
+  }
+  for (const auto& [entry, sub] : built_external) {
+    if (sub->parsed()) result.External = entry->Name;
   }
   if (app.get_subcommands().empty())
     return UsageError("A subcommand is required");

@@ -3,11 +3,16 @@
 #ifndef KOVREL_CTL_CLI_H_
 #define KOVREL_CTL_CLI_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "host/command_exchange.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kovrel {
 
@@ -20,6 +25,9 @@ enum ExitCode {
   ExitAccessDenied = 4,  // the object exists, not with the access needed
   ExitUnusable = 5,      // smaller than the block, or gone while read
   ExitTimeout = 6,       // no reply in time
+  ExitDatabaseBusy = 7,  // another recorder, or a lock held too long
+  ExitDatabaseWrite = 8,     // the database cannot be written
+  ExitDatabaseUnusable = 9,  // missing, damaged or of a newer schema
   ExitInterrupted = 130  // Ctrl+C
 };
 
@@ -49,15 +57,28 @@ struct CtlOptions {
 /// "2", "0.5", "1.2" as tenths (20, 5, 12); nothing for any other text.
 std::optional<unsigned> ParseTenths(const std::string& text);
 
+/// A subcommand whose library the dispatcher links: it adds its own options
+/// to its parser, which is built only when argv[1] names it (or for the
+/// overview).
+struct ExternalSubcommand {
+  const char* Name;
+  const char* Summary;
+  const char* Details;
+  std::function<void(CLI::App*)> AddOptions;
+};
+
 struct ParsedCommandLine {
   bool Run = false;  // false: print Out and Err, exit with ExitCodeValue
   int ExitCodeValue = ExitSuccess;
   std::string Out;  // help or version text
   std::string Err;  // the usage error
   CtlOptions Options;
+  std::string External;  // the ExternalSubcommand chosen, if any
 };
 
-ParsedCommandLine ParseCommandLine(int argc, const char* const* argv);
+ParsedCommandLine ParseCommandLine(
+    int argc, const char* const* argv,
+    const std::vector<ExternalSubcommand>& external = {});
 
 }  // namespace kovrel
 

@@ -6,6 +6,8 @@
 #include "ctl/cli.h"
 #include "ctl/commands.h"
 #include "ctl/instances.h"
+#include "ctl/record/record_cli.h"
+#include "ctl/record/record_commands.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/code_page.h"
@@ -18,7 +20,9 @@ int main(int argc, char** argv) {
   std::unique_ptr<ByteSource> input = StandardInput();
   std::unique_ptr<ByteSink> output = Utf8StandardOutput();
   try {
-    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
+    RecordOptions record_options;
+    const ParsedCommandLine parsed =
+        ParseCommandLine(argc, argv, RecordSubcommands(&record_options));
     if (!parsed.Run) {
       output->Write(parsed.Out.data(), parsed.Out.size());
       if (!parsed.Err.empty()) {
@@ -54,7 +58,10 @@ int main(int argc, char** argv) {
     const char* no_color = std::getenv("NO_COLOR");
     system.Colours =
         TerminalHasColours() && (no_color == nullptr || *no_color == '\0');
-    const int code = RunCtl(parsed.Options, system);
+    const int code =
+        parsed.External.empty()
+            ? RunCtl(parsed.Options, system)
+            : RunRecordSubcommand(parsed.External, record_options, system);
     // Everything is written out at each line end and the block is let go:
     // nothing is left to clean up.
     if (code == ExitInterrupted) EndAsInterrupted();

@@ -73,8 +73,8 @@ std::vector<std::string> Migrations() {
       " suffix BLOB NOT NULL UNIQUE);"
       "CREATE TABLE samples(instance INTEGER NOT NULL REFERENCES instances,"
       " time INTEGER NOT NULL, state TEXT NOT NULL,"
-      " consistent INTEGER NOT NULL, volume_kb INTEGER NOT NULL,"
-      " online_seconds INTEGER NOT NULL" +
+      " consistent INTEGER NOT NULL, usage_volume_kb INTEGER NOT NULL,"
+      " usage_online_seconds INTEGER NOT NULL" +
           FieldColumnsDefinition() +
           ", PRIMARY KEY(instance, time)) WITHOUT ROWID;"
           "CREATE TABLE hours(instance INTEGER NOT NULL REFERENCES instances,"
@@ -168,9 +168,13 @@ std::unique_ptr<RecordStore> RecordStore::OpenForWriting(
   RefuseNewer(UserVersion(*db));
   // WAL: readers beside the recorder, and a killed recorder loses at most
   // the round it was writing. NORMAL syncs at checkpoints, not each commit.
-  Statement wal(*db, "PRAGMA journal_mode=WAL");
-  wal.Step();
-  if (wal.Text(0) != "wal") {
+  std::string mode;
+  {
+    Statement wal(*db, "PRAGMA journal_mode=WAL");
+    wal.Step();
+    mode = wal.Text(0);
+  }
+  if (mode != "wal") {
     throw DatabaseError(SQLITE_CANTOPEN,
                         "the database cannot use a write-ahead log here");
   }
@@ -249,8 +253,8 @@ void RecordStore::Store(const std::vector<StoredLook>& looks) {
   for (std::size_t i = 0; i < BlockFieldCount; ++i) {
     if (InSnapshot(BlockFields[i])) marks += ", ?";
   }
-  Statement sample(*db_, "INSERT INTO samples(instance, volume_kb,"
-                         " online_seconds, " +
+  Statement sample(*db_, "INSERT INTO samples(instance, usage_volume_kb,"
+                         " usage_online_seconds, " +
                              LookColumns + ") VALUES(?, ?, ?, ?, ?, ?" +
                              marks + ")");
   Statement hour(*db_, AddUsageSql("hours", "start"));

@@ -1,0 +1,25 @@
+// record, events, usage and history run over kovrelctl's system pieces and
+// the recording's database; every database fault becomes a message and an
+// exit code of its own.
+#ifndef KOVREL_CTL_RECORD_RECORD_COMMANDS_H_
+#define KOVREL_CTL_RECORD_RECORD_COMMANDS_H_
+
+#include <string>
+
+#include "ctl/commands.h"
+#include "ctl/record/record_cli.h"
+
+namespace kovrel {
+
+/// Runs the subcommand `name` (one of RecordSubcommands) and returns its
+/// exit code. A StreamError from the output passes through.
+int RunRecordSubcommand(const std::string& name, const RecordOptions& options,
+                        CtlSystem& system);
+
+/// The exit code for a database fault, and its words after "kovrelctl: ".
+int DatabaseFailure(const DatabaseError& error, const std::string& file,
+                    bool writing, std::string* message);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_RECORD_RECORD_COMMANDS_H_
