@@ -14,8 +14,8 @@ std::int64_t CivilDate::DayNumber() const {
   const std::int64_t y = Year - (Month <= 2 ? 1 : 0);
   const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
   const std::int64_t yoe = y - era * 400;
-  const std::int64_t doy = (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 +
-                           Day - 1;
+  const std::int64_t doy =
+      (153 * (Month + (Month > 2 ? -3 : 9)) + 2) / 5 + Day - 1;
   const std::int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
   return era * 146097 + doe - 719468;
 }

@@ -12,8 +12,7 @@ namespace {
 std::string Variable(const wchar_t* name) {
   const wchar_t* value = _wgetenv(name);
   std::string text;
-  if (value == nullptr ||
-      !ToNarrow(value, wcslen(value), CP_UTF8, &text)) {
+  if (value == nullptr || !ToNarrow(value, wcslen(value), CP_UTF8, &text)) {
     return "";
   }
   return text;

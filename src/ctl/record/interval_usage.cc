@@ -30,9 +30,10 @@ IntervalUsage& IntervalUsage::operator+=(const IntervalUsage& other) {
   return *this;
 }
 
-std::uint64_t CounterAdvance(std::uint32_t before, std::uint32_t now) {
+std::uint64_t CounterAdvance(std::uint32_t before, std::uint32_t now,
+                             bool same_host) {
   if (now >= before) return now - before;
-  if (before - now > 0x80000000u) {
+  if (same_host && before - now > 0x80000000u) {
     return (std::uint64_t{1} << 32) - before + now;
   }
   return now;
@@ -42,28 +43,36 @@ IntervalUsage AccountInterval(const LastSeen& before, const Sample& now,
                               std::int64_t gap_limit) {
   IntervalUsage usage;
   if (!before.Stored) return usage;  // the first look is only a baseline
-  const std::int64_t interval = std::max<std::int64_t>(
-      0, now.Time - before.Stored->Time);
+  const std::int64_t interval =
+      std::max<std::int64_t>(0, now.Time - before.Stored->Time);
   if (interval <= gap_limit) usage.CoveredSeconds = interval;
   if (!HasFields(now.State)) return usage;
 
   constexpr std::size_t Volume = offsetof(InterfaceBlock, TotalVolumeKB);
+  constexpr std::size_t Online = offsetof(InterfaceBlock, OnlineSeconds);
+  // The host followed without a break: its counters go on from the last
+  // look's. A host that went or was replaced started its own from zero.
+  const bool same_host =
+      HasFields(before.Stored->State) && now.State != InstanceState::Replaced;
   if (before.WithFields) {
-    usage.VolumeKB = static_cast<std::int64_t>(
-        CounterAdvance(before.WithFields->Unsigned(Volume), now.Unsigned(Volume)));
+    usage.VolumeKB = static_cast<std::int64_t>(CounterAdvance(
+        before.WithFields->Unsigned(Volume), now.Unsigned(Volume), same_host));
   }
   const bool online = LinkOnline(now.Fields);
+  const bool was_online = same_host && LinkOnline(before.Stored->Fields);
   if (online) {
-    usage.OnlineSeconds = std::min<std::int64_t>(
-        interval, now.Unsigned(offsetof(InterfaceBlock, OnlineSeconds)));
-  } else if (HasFields(before.Stored->State) &&
-             LinkOnline(before.Stored->Fields)) {
+    const std::uint32_t seconds = now.Unsigned(Online);
+    const std::uint32_t before_seconds =
+        was_online ? before.Stored->Unsigned(Online) : 0;
+    usage.OnlineSeconds =
+        seconds >= before_seconds ? seconds - before_seconds : seconds;
+  } else if (was_online) {
     const std::int64_t offline =
         now.Unsigned(offsetof(InterfaceBlock, OfflineSeconds));
     usage.OnlineSeconds = std::max<std::int64_t>(0, interval - offline);
   }
-  const int dbm = static_cast<int>(
-      now.Fields.Number(offsetof(InterfaceBlock, SignalDbm)));
+  const int dbm =
+      static_cast<int>(now.Fields.Number(offsetof(InterfaceBlock, SignalDbm)));
   // 0 dBm or more is no reading a radio gives: the host has none.
   if (online && dbm < 0 && usage.CoveredSeconds > 0) {
     usage.SignalSeconds = usage.CoveredSeconds;

@@ -40,16 +40,19 @@ struct LastSeen {
 };
 
 /// What a 32-bit counter moved from `before` to `now`: the difference when
-/// it grew; a wrap when it fell by more than half its range; otherwise it
-/// started again from zero, and all of `now` is new.
-std::uint64_t CounterAdvance(std::uint32_t before, std::uint32_t now);
+/// it grew; for the same host, a wrap when it fell by more than half its
+/// range; otherwise it started again from zero, and all of `now` is new.
+std::uint64_t CounterAdvance(std::uint32_t before, std::uint32_t now,
+                             bool same_host);
 
-/// The usage of the interval that ends with `now`. Volume: the advance of
-/// TotalVolumeKB since the last look with fields, so a host's absence or a
-/// recorder stopped for a while loses nothing. Online: within the interval,
-/// at most the host's OnlineSeconds when online now; when online before and
-/// offline now, the interval less OfflineSeconds. The signal counts only in
-/// intervals of at most `gap_limit` seconds, at the value read at their end.
+/// The usage of the interval that ends with `now`, all of it on the day the
+/// interval ends. Volume: the advance of TotalVolumeKB since the last look
+/// with fields, so a host's absence or a stopped recorder loses nothing.
+/// Online: the advance of OnlineSeconds while one connection lasts (the
+/// host's clock, whatever the wall clock did); a new connection's
+/// OnlineSeconds; when online before and offline now, the interval less
+/// OfflineSeconds. The signal counts only in intervals of at most
+/// `gap_limit` seconds, at the value read at their end.
 IntervalUsage AccountInterval(const LastSeen& before, const Sample& now,
                               std::int64_t gap_limit);
 

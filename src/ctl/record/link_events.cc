@@ -43,7 +43,9 @@ std::string StateKind(const LastSeen& before, InstanceState now) {
     case InstanceState::Stalled:
       return HasFields(was) ? "stalled" : "host_back";
     case InstanceState::Up:
-      return was == InstanceState::Stalled ? "resumed" : "host_back";
+      if (was == InstanceState::Stalled) return "resumed";
+      // After a replacement the new host simply goes on.
+      return HasFields(was) ? "" : "host_back";
     case InstanceState::Replaced:
       break;
   }
@@ -61,13 +63,13 @@ std::vector<LinkEvent> DeriveEvents(const LastSeen& before, const Sample& now) {
   // The first look of all is where the record starts, not a change.
   if (!before.Stored) return events;
   const std::string state = StateKind(before, now.State);
-  if (!state.empty()) add(state, StateName(before.Stored->State),
-                          StateName(now.State));
+  if (!state.empty())
+    add(state, StateName(before.Stored->State), StateName(now.State));
   if (!HasFields(now.State) || !before.WithFields) return events;
 
   const Sample& was = *before.WithFields;
-  const bool was_online = LinkOnline(was.Fields), is_online =
-                                                      LinkOnline(now.Fields);
+  const bool was_online = LinkOnline(was.Fields),
+             is_online = LinkOnline(now.Fields);
   if (was_online != is_online) add(is_online ? "online" : "offline", "", "");
   if (NetworkText(was) != NetworkText(now)) {
     add("network", NetworkText(was), NetworkText(now));

@@ -28,7 +28,9 @@ InstanceState NotAttached(const std::vector<AttachTry>& tries) {
 LiveSampler::LiveSampler(CtlSystem& system,
                          const std::vector<std::string>& suffixes,
                          double stall_seconds)
-    : system_(system), listed_(suffixes.empty()), stall_seconds_(stall_seconds) {
+    : system_(system),
+      listed_(suffixes.empty()),
+      stall_seconds_(stall_seconds) {
   for (const std::string& suffix : suffixes) {
     suffixes_.insert(TrimBlanks(suffix));
   }
@@ -50,7 +52,8 @@ std::vector<std::string> LiveSampler::Suffixes() {
 
 Sample LiveSampler::Look(const std::string& suffix) {
   std::unique_ptr<Followed>& followed = followed_[suffix];
-  if (!followed) followed = std::make_unique<Followed>(*system_.Mapping, suffix);
+  if (!followed)
+    followed = std::make_unique<Followed>(*system_.Mapping, suffix);
   Sample look;
   const FollowedBlock::Status status = followed->Block.Refresh();
   const bool held_before = followed->HeldBefore;
@@ -66,9 +69,9 @@ Sample LiveSampler::Look(const std::string& suffix) {
   }
   const BlockView view = followed->Block.attachment().block();
   const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
-  const SnapshotOutcome outcome =
-      view.Intact() ? ReadSnapshot(read, &look.Fields)
-                    : SnapshotOutcome::Faulted;
+  const SnapshotOutcome outcome = view.Intact()
+                                      ? ReadSnapshot(read, &look.Fields)
+                                      : SnapshotOutcome::Faulted;
   if (outcome == SnapshotOutcome::Faulted) {
     look.State = InstanceState::Unusable;
     followed->HeldBefore = false;
@@ -76,10 +79,9 @@ Sample LiveSampler::Look(const std::string& suffix) {
   }
   look.Consistent = outcome == SnapshotOutcome::Steady;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
-  followed->Beat.Observe(
-      static_cast<std::uint32_t>(
-          look.Fields.Number(offsetof(InterfaceBlock, ProcessCounter))),
-      now);
+  followed->Beat.Observe(static_cast<std::uint32_t>(look.Fields.Number(
+                             offsetof(InterfaceBlock, ProcessCounter))),
+                         now);
   if (status == FollowedBlock::Status::Reattached && held_before) {
     look.State = InstanceState::Replaced;
   } else if (followed->Beat.AgeSeconds(now).value_or(0) >= stall_seconds_) {

@@ -17,8 +17,7 @@ constexpr const char* DatabaseHelp =
     "%LOCALAPPDATA%\\Kovrel\\record.db on Windows";
 
 void AddDatabase(CLI::App* sub, RecordOptions* options) {
-  sub->add_option("--db", options->Database, DatabaseHelp)
-      ->option_text("PATH");
+  sub->add_option("--db", options->Database, DatabaseHelp)->option_text("PATH");
 }
 
 void AddFormat(CLI::App* sub, RecordFormat* format,
@@ -32,9 +31,7 @@ void AddFormat(CLI::App* sub, RecordFormat* format,
   }
   sub->add_option_function<std::string>(
          "--format",
-         [format, names](const std::string& name) {
-           *format = names.at(name);
-         },
+         [format, names](const std::string& name) { *format = names.at(name); },
          help)
       ->check(CLI::IsMember(words))
       ->option_text(shown);
@@ -47,10 +44,8 @@ void AddOneInstance(CLI::App* sub, RecordOptions* options) {
       InstanceHelp);
 }
 
-CLI::Option* AddSince(CLI::App* sub, RecordOptions* options,
-                      const char* help) {
-  return sub->add_option("--since", options->Since, help)
-      ->option_text("TIME");
+CLI::Option* AddSince(CLI::App* sub, RecordOptions* options, const char* help) {
+  return sub->add_option("--since", options->Since, help)->option_text("TIME");
 }
 
 CLI::Validator TimeCheck() {
@@ -75,8 +70,7 @@ void AddRecordOptions(CLI::App* sub, RecordOptions* options) {
                       InstanceHelp)
       ->allow_extra_args(false);
   AddDatabase(sub, options);
-  sub->add_option("--every", options->EverySeconds,
-                  "Seconds between two looks")
+  sub->add_option("--every", options->EverySeconds, "Seconds between two looks")
       ->option_text("SECONDS (10)")
       ->check(CLI::Range(1u, 86400u));
   sub->add_option("--keep-samples", options->Keep.SampleDays,
@@ -205,9 +199,9 @@ std::optional<std::int64_t> ParseSizeKB(const std::string& given) {
     if (c != ' ') text.push_back(c);
   }
   std::size_t digits = 0;
-  while (digits < text.size() &&
-         ((text[digits] >= '0' && text[digits] <= '9') ||
-          text[digits] == '.')) {
+  while (
+      digits < text.size() &&
+      ((text[digits] >= '0' && text[digits] <= '9') || text[digits] == '.')) {
     ++digits;
   }
   if (digits == 0 || digits > 20) return std::nullopt;
@@ -216,12 +210,22 @@ std::optional<std::int64_t> ParseSizeKB(const std::string& given) {
     return std::nullopt;
   }
   const double value = std::stod(number);
-  static const std::map<std::string, double> Units = {
-      {"", 1},      {"B", 1},       {"k", 1e3},     {"K", 1e3},
-      {"kB", 1e3},  {"KB", 1e3},    {"M", 1e6},     {"MB", 1e6},
-      {"G", 1e9},   {"GB", 1e9},    {"T", 1e12},    {"TB", 1e12},
-      {"KiB", 1024.0}, {"MiB", 1048576.0}, {"GiB", 1073741824.0},
-      {"TiB", 1099511627776.0}};
+  static const std::map<std::string, double> Units = {{"", 1},
+                                                      {"B", 1},
+                                                      {"k", 1e3},
+                                                      {"K", 1e3},
+                                                      {"kB", 1e3},
+                                                      {"KB", 1e3},
+                                                      {"M", 1e6},
+                                                      {"MB", 1e6},
+                                                      {"G", 1e9},
+                                                      {"GB", 1e9},
+                                                      {"T", 1e12},
+                                                      {"TB", 1e12},
+                                                      {"KiB", 1024.0},
+                                                      {"MiB", 1048576.0},
+                                                      {"GiB", 1073741824.0},
+                                                      {"TiB", 1099511627776.0}};
   const auto unit = Units.find(text.substr(digits));
   if (unit == Units.end()) return std::nullopt;
   const double kb = std::round(value * unit->second / 1000.0);

@@ -16,7 +16,7 @@ namespace kovrel {
 enum class RecordFormat { Text, Json, Csv };
 
 struct RecordOptions {
-  std::vector<std::string> Instances;  // record: none means every listed
+  std::vector<std::string> Instances;   // record: none means every listed
   std::optional<std::string> Instance;  // the others: one, as given
   std::string Database;                 // --db, as given; empty: the default
   unsigned EverySeconds = 10;

@@ -60,8 +60,9 @@ std::string Shown(const std::string& file) {
 int RunRecord(const RecordOptions& options, CtlSystem& system) {
   const std::string file = RecordDatabase(options.Database);
   if (file.empty()) {
-    Complain(system, "no home folder to keep the recording in; name a file "
-                     "with --db");
+    Complain(system,
+             "no home folder to keep the recording in; name a file "
+             "with --db");
     return ExitUsage;
   }
   std::unique_ptr<WriterLock> lock;
@@ -74,9 +75,9 @@ int RunRecord(const RecordOptions& options, CtlSystem& system) {
       break;
     case WriterLock::Outcome::HeldByOther:
       Complain(system, "another recorder writes " + Shown(file) +
-                           (detail.empty() ? "" : " (process " +
-                                                      EscapeControls(detail) +
-                                                      ")") +
+                           (detail.empty()
+                                ? ""
+                                : " (process " + EscapeControls(detail) + ")") +
                            "; one recorder per database");
       return ExitDatabaseBusy;
     case WriterLock::Outcome::Failed:
@@ -93,10 +94,9 @@ int RunRecord(const RecordOptions& options, CtlSystem& system) {
     // A counter still for three rounds (at least 5 s) is a stalled host.
     LiveSampler sampler(system, options.Instances,
                         std::max(5.0, 3.0 * options.EverySeconds));
-    Recorder recorder(*store, sampler, *calendar, settings,
-                      [&system](const std::string& line) {
-                        Complain(system, line);
-                      });
+    Recorder recorder(
+        *store, sampler, *calendar, settings,
+        [&system](const std::string& line) { Complain(system, line); });
     Complain(system, "recording into " + Shown(file) + " every " +
                          std::to_string(options.EverySeconds) + " s");
     SystemRecorderClock clock(*system.Waiter);
@@ -146,7 +146,8 @@ bool FindRecorded(CtlSystem& system, RecordStore& store,
 int RunEvents(const RecordOptions& options, CtlSystem& system) {
   std::string file;
   int code = ExitSuccess;
-  std::unique_ptr<RecordStore> store = OpenToRead(system, options, &file, &code);
+  std::unique_ptr<RecordStore> store =
+      OpenToRead(system, options, &file, &code);
   if (!store) return code;
   const std::unique_ptr<Calendar> calendar = LocalCalendar();
   std::optional<std::int64_t> instance;
@@ -185,7 +186,8 @@ int RunEvents(const RecordOptions& options, CtlSystem& system) {
 int RunUsage(const RecordOptions& options, CtlSystem& system) {
   std::string file;
   int code = ExitSuccess;
-  std::unique_ptr<RecordStore> store = OpenToRead(system, options, &file, &code);
+  std::unique_ptr<RecordStore> store =
+      OpenToRead(system, options, &file, &code);
   if (!store) return code;
   try {
     std::int64_t id = 0;
@@ -215,7 +217,8 @@ int RunUsage(const RecordOptions& options, CtlSystem& system) {
 int RunHistory(const RecordOptions& options, CtlSystem& system) {
   std::string file;
   int code = ExitSuccess;
-  std::unique_ptr<RecordStore> store = OpenToRead(system, options, &file, &code);
+  std::unique_ptr<RecordStore> store =
+      OpenToRead(system, options, &file, &code);
   if (!store) return code;
   const std::unique_ptr<Calendar> calendar = LocalCalendar();
   const std::int64_t now = WallNow();
@@ -232,8 +235,8 @@ int RunHistory(const RecordOptions& options, CtlSystem& system) {
     const bool csv = options.Format == RecordFormat::Csv;
     if (csv) Print(system, HistoryCsvHeader());
     store->ForEachLook(id, since, until, [&](const Sample& look) {
-      Print(system, csv ? FormatLookCsv(suffix, look)
-                        : FormatLookJson(suffix, look));
+      Print(system,
+            csv ? FormatLookCsv(suffix, look) : FormatLookJson(suffix, look));
     });
     return ExitSuccess;
   } catch (const DatabaseError& error) {
@@ -253,8 +256,8 @@ int DatabaseFailure(const DatabaseError& error, const std::string& file,
   switch (error.code()) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      *message = "the database " + where +
-                 " is locked by another program: " + words;
+      *message =
+          "the database " + where + " is locked by another program: " + words;
       return ExitDatabaseBusy;
     case SQLITE_FULL:
       *message = "the disk of " + where +

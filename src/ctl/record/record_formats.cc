@@ -82,11 +82,10 @@ std::string HistoryCsvHeader() {
 }
 
 std::string FormatLookCsv(const std::string& instance, const Sample& look) {
-  std::string line = UtcTimeText(look.Time) + "," +
-                     CsvCell(NameToUtf8(instance)) + "," +
-                     StateName(look.State) + "," +
-                     (HasFields(look.State) ? (look.Consistent ? "1" : "0")
-                                            : "");
+  std::string line =
+      UtcTimeText(look.Time) + "," + CsvCell(NameToUtf8(instance)) + "," +
+      StateName(look.State) + "," +
+      (HasFields(look.State) ? (look.Consistent ? "1" : "0") : "");
   for (const BlockField& field : BlockFields) {
     if (!InSnapshot(field)) continue;
     line += ",";

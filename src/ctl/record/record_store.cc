@@ -19,10 +19,10 @@ struct UsageColumn {
   void (*Set)(IntervalUsage*, std::int64_t);
 };
 
-#define KOVREL_USAGE_COLUMN(name, member)                                 \
-  UsageColumn {                                                           \
-    name, [](const IntervalUsage& u) { return u.member; },                \
-        [](IntervalUsage* u, std::int64_t v) { u->member = v; }           \
+#define KOVREL_USAGE_COLUMN(name, member)                       \
+  UsageColumn {                                                 \
+    name, [](const IntervalUsage& u) { return u.member; },      \
+        [](IntervalUsage* u, std::int64_t v) { u->member = v; } \
   }
 
 const UsageColumn UsageColumns[] = {
@@ -154,15 +154,44 @@ const std::string LookColumns = "time, state, consistent" + FieldColumnNames();
 
 }  // namespace
 
+struct RecordStore::StoreStatements {
+  explicit StoreStatements(Database& db);
+  Statement Sample, Hour, Day, Event;
+};
+
+namespace {
+
+std::string InsertLookSql() {
+  std::string marks;
+  for (const BlockField& field : BlockFields) {
+    if (InSnapshot(field)) marks += ", ?";
+  }
+  return "INSERT INTO samples(instance, usage_volume_kb,"
+         " usage_online_seconds, " +
+         LookColumns + ") VALUES(?, ?, ?, ?, ?, ?" + marks + ")";
+}
+
+}  // namespace
+
+RecordStore::StoreStatements::StoreStatements(Database& db)
+    : Sample(db, InsertLookSql()),
+      Hour(db, AddUsageSql("hours", "start")),
+      Day(db, AddUsageSql("days", "day")),
+      Event(db,
+            "INSERT INTO events(instance, time, kind, before, after)"
+            " VALUES(?, ?, ?, ?, ?)") {}
+
 RecordStore::RecordStore(std::unique_ptr<Database> db) : db_(std::move(db)) {}
 
+RecordStore::~RecordStore() = default;
+
 std::unique_ptr<RecordStore> RecordStore::OpenForWriting(
-    const std::string& file) {
+    const std::string& file, int busy_ms) {
   std::error_code ignored;
   const std::filesystem::path folder =
       std::filesystem::u8path(file).parent_path();
   if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
-  auto db = std::make_unique<Database>(file, Database::Access::Create, 5000);
+  auto db = std::make_unique<Database>(file, Database::Access::Create, busy_ms);
   // Before anything writes to the file: a newer schema is left untouched,
   // and a file that is no database is found out by this first read.
   RefuseNewer(UserVersion(*db));
@@ -249,19 +278,13 @@ LastSeen RecordStore::LastOf(std::int64_t instance) {
 }
 
 void RecordStore::Store(const std::vector<StoredLook>& looks) {
-  std::string marks;
-  for (std::size_t i = 0; i < BlockFieldCount; ++i) {
-    if (InSnapshot(BlockFields[i])) marks += ", ?";
+  if (!store_statements_) {
+    store_statements_ = std::make_unique<StoreStatements>(*db_);
   }
-  Statement sample(*db_, "INSERT INTO samples(instance, usage_volume_kb,"
-                         " usage_online_seconds, " +
-                             LookColumns + ") VALUES(?, ?, ?, ?, ?, ?" +
-                             marks + ")");
-  Statement hour(*db_, AddUsageSql("hours", "start"));
-  Statement day(*db_, AddUsageSql("days", "day"));
-  Statement event(*db_,
-                  "INSERT INTO events(instance, time, kind, before, after)"
-                  " VALUES(?, ?, ?, ?, ?)");
+  Statement& sample = store_statements_->Sample;
+  Statement& hour = store_statements_->Hour;
+  Statement& day = store_statements_->Day;
+  Statement& event = store_statements_->Event;
   Transaction transaction(*db_);
   for (const StoredLook& stored : looks) {
     const Sample& look = stored.Look;
@@ -285,7 +308,8 @@ void RecordStore::Store(const std::vector<StoredLook>& looks) {
       }
     }
     sample.Step();
-    const std::int64_t hour_start = look.Time - ((look.Time % 3600) + 3600) % 3600;
+    const std::int64_t hour_start =
+        look.Time - ((look.Time % 3600) + 3600) % 3600;
     hour.Reset();
     hour.Bind(1, stored.Instance).Bind(2, hour_start);
     BindUsage(hour, 3, stored.Usage);
@@ -346,8 +370,8 @@ std::vector<UsageRow> RecordStore::Days(std::int64_t instance,
 
 std::optional<std::pair<std::int64_t, std::int64_t>> RecordStore::TimeSpan(
     std::int64_t instance) {
-  Statement query(*db_,
-                  "SELECT min(time), max(time) FROM samples WHERE instance = ?");
+  Statement query(
+      *db_, "SELECT min(time), max(time) FROM samples WHERE instance = ?");
   query.Bind(1, instance).Step();
   if (query.IsNull(0)) return std::nullopt;
   return std::make_pair(query.Int(0), query.Int(1));

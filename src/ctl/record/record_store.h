@@ -46,13 +46,13 @@ struct StoredLook {
 
 /// One day's or one hour's sums.
 struct UsageRow {
-  std::string Day;        // "YYYY-MM-DD" for a day
-  std::int64_t Start = 0; // the hour's first second, for an hour
+  std::string Day;         // "YYYY-MM-DD" for a day
+  std::int64_t Start = 0;  // the hour's first second, for an hour
   IntervalUsage Usage;
 };
 
 struct StoredEvent {
-  std::int64_t Id = 0;  // grows with each event stored
+  std::int64_t Id = 0;   // grows with each event stored
   std::string Instance;  // the suffix, as the system spells it
   LinkEvent Event;
 };
@@ -61,7 +61,8 @@ class RecordStore {
  public:
   /// For the one recorder: creates the file (and its folder), migrates an
   /// older schema. Throws DatabaseError.
-  static std::unique_ptr<RecordStore> OpenForWriting(const std::string& file);
+  static std::unique_ptr<RecordStore> OpenForWriting(const std::string& file,
+                                                     int busy_ms = 5000);
   /// For usage, events and history, beside a running recorder.
   static std::unique_ptr<RecordStore> OpenForReading(const std::string& file);
 
@@ -98,11 +99,23 @@ class RecordStore {
                    std::int64_t until,
                    const std::function<void(const Sample&)>& each);
 
+  /// The connection itself, for tests and the benchmark.
+  Database& database() { return *db_; }
+
  private:
   explicit RecordStore(std::unique_ptr<Database> db);
+
+ public:
+  ~RecordStore();
+
+ private:
   void Migrate();
 
   std::unique_ptr<Database> db_;
+  // Store's statements, prepared at its first call: a round is a handful
+  // of rows, and preparing them again each time would cost as much.
+  struct StoreStatements;
+  std::unique_ptr<StoreStatements> store_statements_;
 };
 
 }  // namespace kovrel

@@ -72,8 +72,9 @@ void Recorder::Round(std::int64_t now) {
     // Another program holds the database for now; the counters' progress
     // is counted at the next round that gets through.
     if (!busy_) {
-      note_("the database is locked by another program; trying again at "
-            "the next round");
+      note_(
+          "the database is locked by another program; trying again at "
+          "the next round");
     }
     busy_ = true;
     return;

@@ -18,15 +18,15 @@ namespace {
 }  // namespace
 
 Database::Database(const std::string& file, Access access, int busy_ms) {
-  int flags = access == Access::ReadOnly ? SQLITE_OPEN_READONLY
-                                         : SQLITE_OPEN_READWRITE;
+  int flags =
+      access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
   if (access == Access::Create) flags |= SQLITE_OPEN_CREATE;
   // One connection per thread of ours, so SQLite's own mutexes buy nothing.
   flags |= SQLITE_OPEN_NOMUTEX;
   const int code = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
   if (code != SQLITE_OK) {
-    const std::string text = db_ != nullptr ? sqlite3_errmsg(db_)
-                                            : sqlite3_errstr(code);
+    const std::string text =
+        db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);
     sqlite3_close(db_);
     db_ = nullptr;
     throw DatabaseError(code & 0xff, text);
@@ -51,9 +51,8 @@ std::int64_t Database::LastInsertId() const {
 }
 
 Statement::Statement(Database& db, const std::string& sql) : db_(&db) {
-  const int code = sqlite3_prepare_v2(db.handle(), sql.c_str(),
-                                      static_cast<int>(sql.size()), &stmt_,
-                                      nullptr);
+  const int code = sqlite3_prepare_v2(
+      db.handle(), sql.c_str(), static_cast<int>(sql.size()), &stmt_, nullptr);
   if (code != SQLITE_OK) Fail(db.handle(), code);
 }
 
@@ -75,9 +74,9 @@ Statement& Statement::Bind(int index, double value) {
 }
 
 Statement& Statement::Bind(int index, const std::string& text) {
-  const int code = sqlite3_bind_text(stmt_, index, text.data(),
-                                     static_cast<int>(text.size()),
-                                     SQLITE_TRANSIENT);
+  const int code =
+      sqlite3_bind_text(stmt_, index, text.data(),
+                        static_cast<int>(text.size()), SQLITE_TRANSIENT);
   if (code != SQLITE_OK) Fail(db_->handle(), code);
   return *this;
 }
@@ -118,8 +117,9 @@ double Statement::Real(int column) const {
 std::string Statement::Text(int column) const {
   const unsigned char* text = sqlite3_column_text(stmt_, column);
   if (text == nullptr) return std::string();
-  return std::string(reinterpret_cast<const char*>(text),
-                     static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
+  return std::string(
+      reinterpret_cast<const char*>(text),
+      static_cast<std::size_t>(sqlite3_column_bytes(stmt_, column)));
 }
 
 Transaction::Transaction(Database& db) : db_(db) {

@@ -63,8 +63,7 @@ std::string BandsText(const IntervalUsage& usage) {
 
 std::string Row(const std::string& label, const IntervalUsage& usage) {
   return "  " + Column(label, 12) +
-         Column(HumanVolumeKB(static_cast<std::uint64_t>(usage.VolumeKB)),
-                10) +
+         Column(HumanVolumeKB(static_cast<std::uint64_t>(usage.VolumeKB)), 10) +
          Column(HumanDuration(static_cast<std::uint64_t>(usage.OnlineSeconds)),
                 10) +
          Column(SignalText(usage), 9) + BandsText(usage) + "\n";
@@ -93,7 +92,8 @@ std::vector<CycleUsage> CyclesOf(RecordStore& store, std::int64_t instance,
     cycle.Cycle = span;
     cycle.Current = &span == &spans.back();
     cycle.QuotaKB = quota_kb;
-    cycle.Days = store.Days(instance, DateText(span.Start), DateText(span.Last));
+    cycle.Days =
+        store.Days(instance, DateText(span.Start), DateText(span.Last));
     for (const UsageRow& day : cycle.Days) cycle.Total += day.Usage;
     if (cycle.Current && recorded) {
       const std::int64_t end = calendar.StartOf(AddDays(span.Last, 1));
@@ -155,10 +155,10 @@ std::string FormatUsageJson(const std::string& instance,
   object["projected_volume_kb"] =
       cycle.ProjectedKB ? Json(*cycle.ProjectedKB) : Json();
   object["quota_kb"] = cycle.QuotaKB ? Json(*cycle.QuotaKB) : Json();
-  object["quota_used"] =
-      cycle.QuotaKB ? Json(static_cast<double>(cycle.Total.VolumeKB) /
-                           static_cast<double>(*cycle.QuotaKB))
-                    : Json();
+  object["quota_used"] = cycle.QuotaKB
+                             ? Json(static_cast<double>(cycle.Total.VolumeKB) /
+                                    static_cast<double>(*cycle.QuotaKB))
+                             : Json();
   Json days = Json::array();
   for (const UsageRow& row : cycle.Days) {
     Json day;

@@ -25,8 +25,8 @@ std::string ReadHolder(HANDLE file) {
   DWORD got = 0;
   if (!ReadFile(file, text, sizeof text - 1, &got, nullptr)) got = 0;
   std::string pid(text, got);
-  while (!pid.empty() && (pid.back() == '\n' || pid.back() == '\r' ||
-                          pid.back() == '\0')) {
+  while (!pid.empty() &&
+         (pid.back() == '\n' || pid.back() == '\r' || pid.back() == '\0')) {
     pid.pop_back();
   }
   return pid;
@@ -49,8 +49,8 @@ WriterLock::Outcome WriterLock::Take(const std::string& database,
   }
   OVERLAPPED where = {};
   where.Offset = LockedOffset;
-  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY,
-                  0, 1, 0, &where)) {
+  if (!LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0,
+                  1, 0, &where)) {
     const DWORD error = GetLastError();
     if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
       *detail = ReadHolder(file);
