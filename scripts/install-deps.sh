@@ -2,7 +2,8 @@
 # Installs what the build and every test need on Debian: the compilers
 # (native, Clang for the fuzzers, MinGW-w64 for Windows), Wine, GoogleTest,
 # Google Benchmark, the header-only libraries of kovrelctl (CLI11,
-# nlohmann/json, Boost), the tools the tests drive (promtool from prometheus,
+# nlohmann/json, Boost), SQLite for its recorder (the Windows build fetches
+# SQLite's amalgamation at configure time: docs/building.md), the tools the tests drive (promtool from prometheus,
 # python3-jsonschema; the node exporter for the serve benchmark), and the
 # German locale the comma-separator cases use. Does nothing when all is there.
 set -euo pipefail
@@ -11,7 +12,8 @@ packages=(cmake g++ make python3 googletest libgtest-dev libbenchmark-dev
           clang libclang-rt-14-dev g++-mingw-w64-x86-64 wine64 locales strace
           tmux valgrind util-linux clang-format dpkg-dev libcli11-dev
           nlohmann-json3-dev python3-prometheus-client groff-base man-db
-          libboost-dev prometheus prometheus-node-exporter python3-jsonschema)
+          libboost-dev prometheus prometheus-node-exporter python3-jsonschema
+          libsqlite3-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
