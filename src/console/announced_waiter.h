@@ -1,5 +1,6 @@
 // On a terminal a reply wait shows only a blank line and looks like a hang;
-// this waiter says once per wait that the console waits and how to end it.
+// this waiter says once per reply wait that the console waits and how to end
+// it. The console gives it the reply wait only, never the wait for its turn.
 #ifndef KOVREL_CONSOLE_ANNOUNCED_WAITER_H_
 #define KOVREL_CONSOLE_ANNOUNCED_WAITER_H_
 
@@ -13,9 +14,10 @@ namespace kovrel {
 /// The line the console's wait announces.
 extern const char* const WaitAnnouncement;
 
-/// Passes every call on to another waiter. At the first sleep of a wait,
-/// when the reply was not there at once, it hands `announce` the
-/// announcement; a reply that is there at once is not announced.
+/// Passes every call on to another waiter. Once a whole poll interval of a
+/// wait has passed without the reply, it hands `announce` the announcement;
+/// a reply that a quick manager writes within the first interval is not
+/// announced.
 class AnnouncedWaiter : public ReplyWaiter {
  public:
   AnnouncedWaiter(ReplyWaiter& inner,
@@ -28,6 +30,7 @@ class AnnouncedWaiter : public ReplyWaiter {
  private:
   ReplyWaiter& inner_;
   std::function<void(const std::string&)> announce_;
+  unsigned slept_ms_ = 0;
   bool announced_ = false;
 };
 

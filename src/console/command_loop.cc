@@ -23,14 +23,18 @@ void WriteStartupTexts(ConsoleOutput& out, const std::string& program_name) {
                 " to " + FormatVersionWord(0x0405) + ")");
   out.WriteLine("");
   out.WriteLine("Usage:");
-  out.WriteLine("> " + program_name + " [INSTANCE]");
+  out.Write("> ");
+  out.WriteGiven(program_name);
+  out.WriteLine(" [INSTANCE]");
   out.WriteLine("");
 }
 
 void WriteAttachReport(ConsoleOutput& out, const Attachment& attachment) {
   const AccessMode mode = attachment.mode();
   out.WriteLine("");
-  out.WriteLine("Instance   : " + attachment.suffix());
+  out.Write("Instance   : ");
+  out.WriteGiven(attachment.suffix());
+  out.WriteLine("");
   out.WriteLine(std::string("Access Mode: ") + AccessModeName(mode));
   out.WriteLine("");
   out.WriteLine("Commands available:");
@@ -41,19 +45,24 @@ void WriteAttachReport(ConsoleOutput& out, const Attachment& attachment) {
   out.WriteLine("");
 }
 
-/// One line for a user who took the instance for an option (`kovrel --help`):
-/// the argument stays the instance, and the output stays as it is.
-void HintAtTheArgument(const ConsoleSession& session,
-                       const Attachment& attachment) {
+/// One line for a user who took the instance for an option (`kovrel --help`),
+/// or nothing: the argument stays the instance, and the output stays as it is.
+std::string ArgumentHint(const ConsoleSession& session,
+                         const Attachment& attachment) {
   const std::string& suffix = attachment.suffix();
-  if (!session.WriteNotice || attachment.mode() != AccessMode::None ||
-      suffix.empty() || suffix[0] != '-') {
-    return;
+  if (attachment.mode() != AccessMode::None || suffix.empty() ||
+      suffix[0] != '-') {
+    return "";
   }
-  session.WriteNotice(session.ProgramName + ": \"" + suffix +
-                      "\" was taken as the instance suffix, the only "
-                      "argument; the manual is \"man kovrel\" (Windows: "
-                      "README.md beside the program)");
+  return session.ProgramName + ": \"" + suffix +
+         "\" was taken as the instance suffix, the only argument; the manual "
+         "is \"man kovrel\" (Windows: README.md beside the program)";
+}
+
+/// Writes `notice` (if any) to standard error and forgets it.
+void GiveNotice(const ConsoleSession& session, std::string* notice) {
+  if (!notice->empty() && session.WriteNotice) session.WriteNotice(*notice);
+  notice->clear();
 }
 
 /// The prompt loop; returns when QUIT is read or the input has ended.
@@ -79,7 +88,7 @@ void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
       StatisticsReport(view, attachment.mode(), out, session.DecimalSeparator);
     } else if (lowered != quit) {
       CommandRelay(line.Head, view, attachment.mode(), out, *session.Waiter,
-                   line.Unencodable);
+                   line.Unencodable, session.AnnounceWait);
     }
     out.WriteLine("");
     if (lowered == quit) return;
@@ -90,6 +99,10 @@ void RunPrompts(const ConsoleSession& session, const Attachment& attachment,
 
 int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
   ConsoleOutput out(session.Output, session.OutputIsConsole);
+  // Standard error may share standard output's pipe or file, where a line
+  // waits in the buffer: the hint then waits until the output is all out.
+  // A console has been passed every line at once.
+  std::string hint;
   try {
     WriteStartupTexts(out, session.ProgramName);
     {
@@ -98,10 +111,12 @@ int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
       const Attachment attachment =
           AttachInterface(*session.Mapping, session.InstanceArgument);
       WriteAttachReport(out, attachment);
-      HintAtTheArgument(session, attachment);
+      hint = ArgumentHint(session, attachment);
+      if (session.OutputIsConsole) GiveNotice(session, &hint);
       RunPrompts(session, attachment, out);
     }
     out.Flush();
+    GiveNotice(session, &hint);
     return 0;
   } catch (const std::exception& error) {
     try {
@@ -111,6 +126,7 @@ int RunCommandLoop(const ConsoleSession& session, std::string* diagnostic) {
     } catch (const std::exception&) {
       // The output is gone; the diagnostic still goes to standard error.
     }
+    GiveNotice(session, &hint);
     const StreamError* console_error = dynamic_cast<const StreamError*>(&error);
     *diagnostic =
         (console_error ? console_error->kind() : std::string("Error")) + ": " +

@@ -26,6 +26,8 @@ struct ConsoleSession {
   /// Writes one line to standard error, beside the fixed output; may be
   /// empty. Its failure is no concern of the run.
   std::function<void(const std::string&)> WriteNotice;
+  /// Hears of a reply wait that lasts (a terminal's note); may be empty.
+  std::function<void(const std::string&)> AnnounceWait;
 };
 
 /// Runs the console and returns the exit code: 0 after QUIT or the end of

@@ -104,17 +104,29 @@ TEST_F(CommandLoopTest, AnOptionLikeArgumentThatFindsNoInstanceGetsOneHint) {
     EXPECT_EQ(0, Run("QUIT\n", c.argument));
     const std::string plain = sink_.text;
 
+    // How much of standard output was out when the hint came.
+    std::vector<std::size_t> out_before;
     session_.WriteNotice = [&](const std::string& line) {
       notices.push_back(line);
+      out_before.push_back(sink_.text.size());
     };
-    sink_.text.clear();
-    EXPECT_EQ(0, Run("QUIT\n", c.argument));
-    EXPECT_EQ(plain, sink_.text);  // standard output keeps its bytes
-    ASSERT_EQ(c.hinted ? 1u : 0u, notices.size());
-    if (c.hinted) {
+    for (bool console : {false, true}) {
+      notices.clear();
+      out_before.clear();
+      session_.OutputIsConsole = console;
+      sink_.text.clear();
+      EXPECT_EQ(0, Run("QUIT\n", c.argument));
+      EXPECT_EQ(plain, sink_.text);  // standard output keeps its bytes
+      ASSERT_EQ(c.hinted ? 1u : 0u, notices.size());
+      if (!c.hinted) continue;
       EXPECT_NE(std::string::npos, notices[0].find("instance suffix"));
       EXPECT_NE(std::string::npos, notices[0].find("man kovrel"));
+      // Into a shared pipe or file only after the last byte of standard
+      // output; on a console after the report, every line of it out.
+      const std::size_t report_end = plain.find("> \r\n");
+      EXPECT_EQ(console ? report_end : plain.size(), out_before[0]);
     }
+    session_.OutputIsConsole = false;
   }
 }
 

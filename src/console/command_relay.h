@@ -3,6 +3,7 @@
 #ifndef KOVREL_CONSOLE_COMMAND_RELAY_H_
 #define KOVREL_CONSOLE_COMMAND_RELAY_H_
 
+#include <functional>
 #include <string>
 
 #include "console/console_output.h"
@@ -12,14 +13,20 @@
 
 namespace kovrel {
 
+/// The line for a wait broken off before the line was posted.
+extern const char* const TurnCancelledText;
+
 /// Refuses the line under `mode` or when Command cannot carry it (see
 /// CheckCommand; `unencodable` marks a line typed with a character the ANSI
-/// code page cannot hold); otherwise exchanges it and prints Reply, or says
-/// the wait was cancelled. A block fault or memory running out gives the two
+/// code page cannot hold); otherwise exchanges it, taking the turn as a
+/// courtesy (CourtesyTurnMs), and prints Reply, or says which wait was
+/// cancelled. `announce`, when given, hears of a reply wait that lasts (see
+/// AnnouncedWaiter). A block fault or memory running out gives the two
 /// failure lines; a failed write to `out` escapes as the StreamError it is.
-void CommandRelay(const std::string& line, BlockView& view, AccessMode mode,
-                  ConsoleOutput& out, ReplyWaiter& waiter,
-                  bool unencodable = false);
+void CommandRelay(
+    const std::string& line, BlockView& view, AccessMode mode,
+    ConsoleOutput& out, ReplyWaiter& waiter, bool unencodable = false,
+    const std::function<void(const std::string&)>& announce = nullptr);
 
 }  // namespace kovrel
 

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "console/announced_waiter.h"
+#include "host/attachment.h"
 #include "testing/checked.h"
 
 namespace kovrel {
@@ -141,6 +145,66 @@ TEST_F(CommandRelayTest, TheUserCanBreakTheWaitOff) {
   // A later reply belongs to no line and is not shown.
   std::memcpy(block_.Reply, "late", 5);
   EXPECT_EQ("\r\n", Relay("other"));
+}
+
+/// A relay over an object whose exchange lock another program holds.
+class TurnTakenTest : public testing::Test {
+ protected:
+  TurnTakenTest() { object_.locked = true; }
+
+  std::string Relay(const std::string& line) {
+    sink_.text.clear();
+    CommandRelay(line, view_, AccessMode::All, out_, waiter_, false,
+                 [&](const std::string& note) { notes_.push_back(note); });
+    out_.Flush();
+    return sink_.text;
+  }
+
+  FakeMapping api_;
+  FakeMapping::Object& object_ = api_.AddAll("Global\\BRAMLINK_IO");
+  const Attachment attachment_ = AttachInterface(api_, "");
+  BlockView view_ = attachment_.block();
+  StringSink sink_;
+  ConsoleOutput out_{&sink_, false};
+  CheckedWaiter waiter_;
+  std::vector<std::string> notes_;
+};
+
+TEST_F(TurnTakenTest, TheTurnIsACourtesyAndOnlyAReplyWaitIsAnnounced) {
+  // The other program's exchange never ends: a plain line goes at once.
+  EXPECT_EQ("\r\n", Relay("disconnect"));
+  EXPECT_STREQ("disconnect", object_.block.Command);
+  EXPECT_TRUE(waiter_.sleeps.empty());
+
+  // A waiting line waits two intervals for the turn, unannounced, then is
+  // posted; its reply comes within the first interval: still no note.
+  // The host answers `line` once the reply wait has slept `sleeps` times.
+  auto answer = [&](const char* line, int sleeps, const char* reply) {
+    waiter_.on_sleep = [=](int slept) {
+      if (std::strcmp(object_.block.Command, line) == 0 && slept == sleeps) {
+        std::strcpy(object_.block.Reply, reply);
+      }
+      return true;
+    };
+  };
+  answer(":status", 1, "ok");
+  EXPECT_EQ("ok\r\n", Relay(":status"));
+  EXPECT_STREQ(":status", object_.block.Command);
+  EXPECT_EQ(std::vector<unsigned>({100, 100, 100}), waiter_.sleeps);
+  EXPECT_TRUE(notes_.empty());
+
+  // A reply that takes longer is announced once.
+  answer(":slow", 2, "late");
+  EXPECT_EQ("late\r\n", Relay(":slow"));
+  EXPECT_EQ(std::vector<std::string>{WaitAnnouncement}, notes_);
+}
+
+TEST_F(TurnTakenTest, CtrlCBeforeThePostSaysNothingOfAReply) {
+  std::memcpy(object_.block.Command, "theirs", 7);
+  waiter_.on_sleep = [](int) { return false; };
+  EXPECT_EQ(std::string(TurnCancelledText) + "\r\n", Relay(":mine"));
+  EXPECT_STREQ("theirs", object_.block.Command);
+  EXPECT_TRUE(notes_.empty());
 }
 
 }  // namespace

@@ -10,24 +10,11 @@
 #include "console/console_output.h"
 #include "io/console_stream-win32.h"
 #include "io/std_streams.h"
+#include "testing/doubles.h"
 #include "windows_api.h"
 
 namespace kovrel {
 namespace {
-
-/// Passes every write on to the real sink and notes its size.
-class CountingSink : public ByteSink {
- public:
-  explicit CountingSink(ByteSink* sink) : sink_(sink) {}
-  void Write(const char* data, std::size_t size) override {
-    writes.push_back(size);
-    sink_->Write(data, size);
-  }
-  std::vector<std::size_t> writes;
-
- private:
-  ByteSink* sink_;
-};
 
 /// Makes `handle` the standard output for its lifetime, then closes it.
 class StandardOutputAs {

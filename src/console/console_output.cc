@@ -11,6 +11,18 @@ void ConsoleOutput::WriteLine(std::string_view text) {
   if (is_console_) Flush();
 }
 
+void ConsoleOutput::WriteGiven(std::string_view text) {
+  if (!sink_->ConvertsBlockText()) {
+    Append(text.data(), text.size());
+    return;
+  }
+  // Whatever the buffer holds goes first, converted; only a terminal gets
+  // here, which is passed every line at once anyway.
+  Flush();
+  ThrowIfFailed();
+  if (!text.empty()) PassOn(text.data(), text.size(), true);
+}
+
 void ConsoleOutput::WritePrompt(std::string_view text) {
   Append(text.data(), text.size());
   if (is_console_) Flush();
@@ -43,9 +55,13 @@ void ConsoleOutput::Append(const char* data, std::size_t size) {
   }
 }
 
-void ConsoleOutput::PassOn(const char* data, std::size_t size) {
+void ConsoleOutput::PassOn(const char* data, std::size_t size, bool as_given) {
   try {
-    sink_->Write(data, size);
+    if (as_given) {
+      sink_->WriteAsGiven(data, size);
+    } else {
+      sink_->Write(data, size);
+    }
   } catch (const StreamError&) {
     failed_ = true;
     throw;

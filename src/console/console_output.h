@@ -22,6 +22,12 @@ class ConsoleOutput {
   /// (or the sink runs out of memory: its bytes are lost all the same).
   /// Allocates nothing.
   void WriteLine(std::string_view text);
+  /// The text alone, without a line end and without passing it on.
+  void Write(std::string_view text) { Append(text.data(), text.size()); }
+  /// A text the system gave (the instance argument, the program's file
+  /// name), without a line end; a terminal shows it as it came, not as
+  /// block bytes (see ByteSink::ConvertsBlockText).
+  void WriteGiven(std::string_view text);
   /// The prompt: no line end, but passed on as a line would be.
   void WritePrompt(std::string_view text);
   /// Passes on whatever the buffer holds.
@@ -29,7 +35,7 @@ class ConsoleOutput {
 
  private:
   void Append(const char* data, std::size_t size);
-  void PassOn(const char* data, std::size_t size);
+  void PassOn(const char* data, std::size_t size, bool as_given = false);
   void ThrowIfFailed() const;
 
   ByteSink* sink_;

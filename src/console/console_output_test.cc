@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "io/terminal_text.h"
 #include "testing/doubles.h"
 
 namespace kovrel {
@@ -34,6 +37,28 @@ TEST(ConsoleOutputTest, FileOrPipeWritesOnlyFullBuffersUntilFlushed) {
   const std::size_t writes = sink.writes.size();
   out.Flush();  // nothing pending: no empty write
   EXPECT_EQ(writes, sink.writes.size());
+}
+
+TEST(ConsoleOutputTest, GivenTextReachesAUtf8TerminalAsItCame) {
+  // The suffix as a UTF-8 command line holds it, beside a block byte.
+  auto raw = std::make_unique<StringSink>();
+  const StringSink& shown = *raw;
+  Utf8TerminalSink terminal(std::move(raw));
+  ConsoleOutput out(&terminal, true);
+  out.Write("Instance   : ");
+  out.WriteGiven("aud\xC3\xBC");
+  out.WriteLine(" \xFC");
+  EXPECT_EQ("Instance   : aud\xC3\xBC \xC3\xBC\r\n", shown.text);
+
+  // A pipe takes every byte as it is, in the buffer's blocks as ever.
+  StringSink pipe;
+  ConsoleOutput piped(&pipe, false);
+  piped.Write("a");
+  piped.WriteGiven("\xC3\xBC");
+  piped.WriteLine("\xFC");
+  EXPECT_TRUE(pipe.writes.empty());
+  piped.Flush();
+  EXPECT_EQ("a\xC3\xBC\xFC\r\n", pipe.text);
 }
 
 TEST(ConsoleOutputTest, ARejectedWriteIsFinal) {

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include "console/announced_waiter.h"
 #include "console/command_loop.h"
 #include "console/decimal_separator.h"
 #include "console/process_start.h"
@@ -24,23 +23,20 @@ int main(int argc, char** argv) {
   std::unique_ptr<ByteSource> input = StandardInput();
   std::unique_ptr<ByteSink> output = StandardOutput();
   std::unique_ptr<ReplyWaiter> waiter = SystemReplyWaiter();
-  // On a terminal a wait would look like a hang; pipes and files keep their
-  // bytes, so only a terminal on standard error hears of it.
-  std::unique_ptr<ReplyWaiter> announced;
-  if (StandardErrorIsConsole()) {
-    announced = std::make_unique<AnnouncedWaiter>(*waiter, WriteDiagnostic);
-  }
 
   ConsoleSession session;
   session.Input = input.get();
   session.Output = output.get();
   session.OutputIsConsole = StandardOutputIsConsole();
   session.Mapping = &SystemMappingApi();
-  session.Waiter = announced ? announced.get() : waiter.get();
+  session.Waiter = waiter.get();
   session.ProgramName = start.ProgramName;
   session.InstanceArgument = start.InstanceArgument;
   session.DecimalSeparator = LocaleDecimalSeparator();
   session.WriteNotice = WriteDiagnostic;
+  // On a terminal a long reply wait would look like a hang; pipes and files
+  // keep their bytes, so only a terminal on standard error hears of it.
+  if (StandardErrorIsConsole()) session.AnnounceWait = WriteDiagnostic;
 
   std::string diagnostic;
   const int exit_code = RunCommandLoop(session, &diagnostic);

@@ -74,22 +74,29 @@ class ExchangeTurn {
   ExchangeTurn(const ExchangeTurn&) = delete;
   ExchangeTurn& operator=(const ExchangeTurn&) = delete;
 
-  /// Polls until the lock is ours (or there is none to take); false when
-  /// the waiter broke the wait off. An uncontended lock costs no wait.
-  bool Take(ReplyWaiter& waiter, PollSchedule schedule) {
+  /// Takes the lock if it is free; otherwise, unless `rule` lets the line
+  /// go without asking again, polls until it is ours (or there is none to
+  /// take) or a courtesy's limit has passed. False when the waiter broke
+  /// the wait off. An uncontended lock costs no wait.
+  bool Take(ReplyWaiter& waiter, PollSchedule schedule, const TurnRule& rule,
+            bool line_waits) {
     if (object_ == nullptr) return true;
     LockOutcome outcome = object_->TryLockExchange();
-    if (outcome == LockOutcome::Busy) {
-      WaitUntil(
-          waiter,
+    const bool courtesy = rule.LimitMs != 0;
+    if (outcome == LockOutcome::Busy && (line_waits || !courtesy)) {
+      DeadlineWaiter limited(rule.Waiter != nullptr ? *rule.Waiter : waiter,
+                             rule.LimitMs);
+      const WaitOutcome waited = WaitUntil(
+          limited,
           [&] {
             outcome = object_->TryLockExchange();
             return outcome == LockOutcome::Busy ? Look::NotYet : Look::Done;
           },
           schedule);
+      if (waited == WaitOutcome::Cancelled && !limited.expired()) return false;
     }
     taken_ = outcome == LockOutcome::Taken;
-    return outcome != LockOutcome::Busy;
+    return courtesy || outcome != LockOutcome::Busy;
   }
 
  private:
@@ -101,13 +108,16 @@ class ExchangeTurn {
 
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply,
-                                ReplyWait wait, PollSchedule schedule) {
-  ExchangeTurn turn(view.object());
-  if (!turn.Take(waiter, schedule)) return ExchangeOutcome::TurnCancelled;
-  if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
+                                ReplyWait wait, PollSchedule schedule,
+                                TurnRule turn) {
   const bool waits = wait == ReplyWait::Always ||
                      (wait == ReplyWait::ByPrefix && !line.empty() &&
                       line[0] == ReplyWaitPrefix);
+  ExchangeTurn taken(view.object());
+  if (!taken.Take(waiter, schedule, turn, waits)) {
+    return ExchangeOutcome::TurnCancelled;
+  }
+  if (!PostCommand(view, line)) return ExchangeOutcome::FaultedPosting;
   if (waits) {
     switch (WaitForReply(view, waiter, schedule)) {
       case WaitOutcome::Done:

@@ -59,22 +59,41 @@ enum class ReplyWait {
 enum class ExchangeOutcome {
   Replied,
   Cancelled,      // the waiter broke the reply wait off
-  TurnCancelled,  // ... or the wait for another program's exchange to end
+  TurnCancelled,  // ... or the wait for the turn: nothing was posted
   FaultedPosting,
   FaultedWaiting,
   FaultedReading,
 };
 
-/// One exchange, in turn with Kovrel's other programs on the object: waits
-/// (polling through `waiter`) until the object's exchange lock is ours,
+/// How an exchange takes its turn. Kovrel's programs take turns on an
+/// object so that a reply goes to the program whose line it answers; the
+/// manager knows nothing of it, and a program outside Kovrel never takes it.
+struct TurnRule {
+  /// 0: the turn is needed, and awaited for as long as the waiter lets it
+  /// (kovrelctl, whose deadline ends that wait). Otherwise it is a
+  /// courtesy: a waiting line waits at most this long for it, any other
+  /// line asks once, and then the line is posted without it.
+  unsigned LimitMs = 0;
+  /// Passes the time of the wait for the turn, where that is not to be the
+  /// reply wait's waiter; null: the exchange's waiter.
+  ReplyWaiter* Waiter = nullptr;
+};
+
+/// The console's turn: two of its poll intervals at most, and only for a
+/// waiting line. A plain line is posted at once, as it always was.
+constexpr unsigned CourtesyTurnMs = 2 * ReplyPollIntervalMs;
+
+/// One exchange, in turn with Kovrel's other programs on the object: takes
+/// the object's exchange lock as `turn` says (polling through the waiter),
 /// posts the line, waits as `wait` says, and reads Reply into `reply` (at
-/// once when it does not wait: whatever is there, usually nothing); the
-/// lock is let go at the end. A view without an object, or an object that
+/// once when it does not wait: whatever is there, usually nothing); a lock
+/// taken is let go at the end. A view without an object, or an object that
 /// gives no lock, goes without. The caller has checked the line.
 ExchangeOutcome ExchangeCommand(BlockView& view, const std::string& line,
                                 ReplyWaiter& waiter, std::string* reply,
                                 ReplyWait wait = ReplyWait::ByPrefix,
-                                PollSchedule schedule = SteadyPoll);
+                                PollSchedule schedule = SteadyPoll,
+                                TurnRule turn = TurnRule());
 
 }  // namespace kovrel
 

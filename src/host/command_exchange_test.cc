@@ -190,6 +190,66 @@ TEST_F(ExchangeTurnTest, AnExchangeWaitsForTheTurnOfAnotherProgram) {
   EXPECT_STREQ("ok", object.block.Command);
 }
 
+TEST_F(ExchangeTurnTest, ACourtesyTurnNeverHoldsALineBackForLong) {
+  // The console's rule: the turn's wait passes on a waiter of its own, the
+  // reply wait on the exchange's.
+  FakeWaiter turn_waiter;
+  const TurnRule courtesy = {CourtesyTurnMs, &turn_waiter};
+  auto exchange = [&](const std::string& line) {
+    return ExchangeCommand(view, line, waiter, &reply, ReplyWait::ByPrefix,
+                           SteadyPoll, courtesy);
+  };
+  object.block.Reply[0] = 'r';  // so a reply wait ends at its first look
+
+  // Another program holds the turn for good (a `:` wait that is never
+  // answered, or something that is not Kovrel): a plain line asks once
+  // and is posted at once.
+  object.locked = true;
+  EXPECT_EQ(ExchangeOutcome::Replied, exchange("go"));
+  EXPECT_EQ(LockCalls(api), std::vector<std::string>{"lock busy"});
+  EXPECT_EQ(0, turn_waiter.begins);
+  EXPECT_STREQ("go", object.block.Command);
+
+  // A waiting line waits two poll intervals, then is posted all the same;
+  // the lock it never took is not let go.
+  api.log.clear();
+  turn_waiter.on_sleep = [&](int) {
+    EXPECT_STREQ("go", object.block.Command);
+    return true;
+  };
+  waiter.on_sleep = [&](int) {
+    object.block.Reply[0] = 'r';
+    return true;
+  };
+  EXPECT_EQ(ExchangeOutcome::Replied, exchange(":w"));
+  EXPECT_EQ(std::vector<unsigned>({100, 100}), turn_waiter.sleeps);
+  EXPECT_EQ(LockCalls(api), std::vector<std::string>(4, "lock busy"));
+  EXPECT_STREQ(":w", object.block.Command);
+  EXPECT_TRUE(object.locked);
+  EXPECT_EQ(1, waiter.begins);  // the reply wait alone is the exchange's
+
+  // The turn comes within the limit: taken, and let go at the end.
+  api.log.clear();
+  turn_waiter.sleeps.clear();
+  turn_waiter.on_sleep = [&](int) {
+    object.locked = false;
+    return true;
+  };
+  EXPECT_EQ(ExchangeOutcome::Replied, exchange(":t"));
+  EXPECT_EQ(std::vector<unsigned>({100}), turn_waiter.sleeps);
+  EXPECT_EQ(LockCalls(api), (std::vector<std::string>{"lock busy", "lock busy",
+                                                      "lock", "unlock"}));
+  EXPECT_FALSE(object.locked);
+
+  // Ctrl+C during the turn's wait: nothing is posted.
+  object.locked = true;
+  turn_waiter.on_sleep = [](int) { return false; };
+  EXPECT_EQ(ExchangeOutcome::TurnCancelled, exchange(":no"));
+  EXPECT_STREQ(":t", object.block.Command);
+  EXPECT_EQ(turn_waiter.begins, turn_waiter.ends);
+  EXPECT_EQ(std::vector<std::string>(), turn_waiter.misuse);
+}
+
 TEST_F(ExchangeTurnTest, AShrunkObjectIsAFaultBeforeAnyWrite) {
   std::memset(object.block.Reply, 'r', ReplySize);
   object.size = 300;

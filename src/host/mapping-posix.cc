@@ -4,16 +4,27 @@
 
 #include <errno.h>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <limits>
 
 namespace kovrel {
 namespace {
 
 int DescriptorOf(const MappingHandle& handle) {
   return static_cast<int>(handle.value);
+}
+
+/// The exchange lock's byte: the last one an offset can name.
+struct flock ExchangeRecord(short type) {
+  struct flock lock = {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = std::numeric_limits<off_t>::max();
+  lock.l_len = 1;
+  return lock;
 }
 
 class PosixMappingApi : public MappingApi {
@@ -129,18 +140,24 @@ class PosixMappingApi : public MappingApi {
     return same;
   }
 
-  // flock belongs to the open file description: every shm_open makes its
-  // own, so two attachments take turns even inside one process, and the
-  // kernel lets go when the process dies.
+  // A record lock on one byte far past any block, never flock on the
+  // object: a host may flock its own object (a single-instance guard), and
+  // that must not hold up Kovrel's exchanges. Linux keeps flock and record
+  // locks apart. An open-file-description lock belongs to the shm_open, not
+  // the process: two attachments take turns even inside one process, and
+  // the kernel lets go when the process dies. No file of our own is made.
   LockOutcome TryLockExchange(const MappingHandle& handle,
                               const std::string&) override {
-    if (flock(DescriptorOf(handle), LOCK_EX | LOCK_NB) == 0)
+    struct flock lock = ExchangeRecord(F_WRLCK);
+    if (fcntl(DescriptorOf(handle), F_OFD_SETLK, &lock) == 0)
       return LockOutcome::Taken;
-    return errno == EWOULDBLOCK ? LockOutcome::Busy : LockOutcome::Unavailable;
+    return errno == EAGAIN || errno == EACCES ? LockOutcome::Busy
+                                              : LockOutcome::Unavailable;
   }
 
   void UnlockExchange(const MappingHandle& handle) override {
-    flock(DescriptorOf(handle), LOCK_UN);
+    struct flock lock = ExchangeRecord(F_UNLCK);
+    fcntl(DescriptorOf(handle), F_OFD_SETLK, &lock);
   }
 
  private:

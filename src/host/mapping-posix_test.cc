@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -201,6 +202,23 @@ TEST(PosixMappingTest, AReadOnlyViewCannotWriteTheBlock) {
   ShmName object("view");
   object.Create(InterfaceBlockSize);
   EXPECT_EQ("", ReadOnlyViewWriteProblem(SystemMappingApi(), object.name()));
+}
+
+TEST(PosixMappingTest, AHostsOwnFlockOnTheObjectIsNotTheExchangeLock) {
+  ShmName object("guard");
+  object.Create(InterfaceBlockSize);
+  // A host that guards its single instance with flock on its own object.
+  const int guard = open(object.path().c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(guard, 0);
+  ASSERT_EQ(0, flock(guard, LOCK_EX | LOCK_NB));
+  const Attachment attachment = AttachObject(SystemMappingApi(), object.name());
+  ASSERT_TRUE(attachment.held());
+  EXPECT_EQ(LockOutcome::Taken, attachment.TryLockExchange());
+  // ... and the exchange lock does not stand in the host's way either.
+  EXPECT_EQ(0, flock(guard, LOCK_UN));
+  EXPECT_EQ(0, flock(guard, LOCK_EX | LOCK_NB));
+  attachment.UnlockExchange();
+  close(guard);
 }
 
 TEST(PosixMappingTest, AHeldObjectTellsAShrinkAReplacedNameAndItsLock) {

@@ -42,6 +42,15 @@ class ByteSink {
   virtual ~ByteSink() = default;
   /// Writes all `size` bytes or throws StreamError.
   virtual void Write(const char* data, std::size_t size) = 0;
+  /// True when Write converts the block's bytes for a terminal whose
+  /// characters are not in the encoding the system gives its own texts in
+  /// (the command line, file names): a POSIX terminal under UTF-8. Such
+  /// texts then go through WriteAsGiven.
+  virtual bool ConvertsBlockText() const { return false; }
+  /// Writes a text the system gave, as it came.
+  virtual void WriteAsGiven(const char* data, std::size_t size) {
+    Write(data, size);
+  }
 };
 
 }  // namespace kovrel

@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <string.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "io/system_error.h"
@@ -96,7 +97,12 @@ std::unique_ptr<ByteSink> Utf8StandardOutput() {
   return std::make_unique<DescriptorSink>();
 }
 
-bool StandardOutputIsConsole() { return isatty(STDOUT_FILENO) == 1; }
+// The flush rule serves whatever shows or carries the text as it comes: a
+// terminal, a serial line, and /dev/null alike, as on Windows.
+bool StandardOutputIsConsole() {
+  struct stat info;
+  return fstat(STDOUT_FILENO, &info) == 0 && S_ISCHR(info.st_mode);
+}
 
 bool StandardErrorIsConsole() { return isatty(STDERR_FILENO) == 1; }
 

@@ -25,10 +25,10 @@ std::unique_ptr<ByteSink> StandardOutput();
 std::unique_ptr<ByteSink> Utf8StandardOutput();
 
 /// True when standard output is a console for the flush rule (every line and
-/// the prompt passed on at once): a terminal on POSIX; on Windows any
-/// character device, NUL and a serial port as well as a real console.
-/// Whether the console's wide-character calls are used is asked apart
-/// (StandardOutput): only a real console takes them.
+/// the prompt passed on at once): any character device, on both systems (a
+/// terminal or console, a serial port, /dev/null and NUL). Whether the text
+/// is converted for it is asked apart (StandardOutput): only a terminal
+/// under UTF-8 or a real Windows console.
 bool StandardOutputIsConsole();
 
 /// The same for standard error.

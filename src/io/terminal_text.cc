@@ -7,14 +7,50 @@
 
 namespace kovrel {
 
+namespace {
+
+/// The bytes at the end of `text` that begin a UTF-8 character without
+/// finishing it: kept back until the terminal sends the rest.
+std::size_t CutCharacter(const std::string& text) {
+  const std::size_t size = text.size();
+  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
+    const unsigned char byte = static_cast<unsigned char>(text[size - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
+    const std::size_t length = byte >= 0xF0   ? 4
+                               : byte >= 0xE0 ? 3
+                               : byte >= 0xC0 ? 2
+                                              : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
 Utf8TerminalSource::Utf8TerminalSource(std::unique_ptr<ByteSource> raw)
     : raw_(std::move(raw)) {}
 
-bool Utf8TerminalSource::NextLine() {
-  std::size_t end;
-  // A character is never cut: only a whole line, or all that is left at the
-  // end of input, is converted.
-  while ((end = raw_text_.find('\n')) == std::string::npos && !ended_) {
+bool Utf8TerminalSource::NextPiece() {
+  // A terminal in raw mode sends a line of any length: each piece is
+  // converted as it comes, up to the line end or to the last whole
+  // character, so memory stays at one read whatever the line's length.
+  for (;;) {
+    const std::size_t lf = raw_text_.find('\n');
+    std::size_t end;
+    if (lf != std::string::npos) {
+      end = lf + 1;
+    } else if (ended_) {
+      end = raw_text_.size();
+    } else {
+      end = raw_text_.size() - CutCharacter(raw_text_);
+    }
+    if (end > 0) {
+      pending_unencodable_ = !Utf8ToCp1252(raw_text_.substr(0, end), &pending_);
+      raw_text_.erase(0, end);
+      handed_ = 0;
+      return true;
+    }
+    if (ended_) return false;
     char chunk[4096];
     const std::size_t got = raw_->Read(chunk, sizeof chunk);
     if (got == 0) {
@@ -23,18 +59,12 @@ bool Utf8TerminalSource::NextLine() {
       raw_text_.append(chunk, got);
     }
   }
-  if (raw_text_.empty()) return false;
-  end = end == std::string::npos ? raw_text_.size() : end + 1;
-  pending_unencodable_ = !Utf8ToCp1252(raw_text_.substr(0, end), &pending_);
-  raw_text_.erase(0, end);
-  handed_ = 0;
-  return true;
 }
 
 std::size_t Utf8TerminalSource::Read(char* buffer, std::size_t size) {
   if (handed_ == pending_.size()) {
     pending_.clear();
-    if (!NextLine()) {
+    if (!NextPiece()) {
       unencodable_ = false;
       return 0;
     }

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "io/line_reader.h"
@@ -70,6 +72,39 @@ TEST(Utf8TerminalSourceTest, TypedCharactersArriveAsWindows1252Bytes) {
     EXPECT_EQ(c.lines, ReadLines(c.typed, {4096}));
     EXPECT_EQ(c.lines, ReadLines(c.typed, {1}));
   }
+}
+
+/// A raw terminal's endless line of "é" (two bytes each), sent in reads of
+/// an odd size so that characters are cut; counts its reads.
+class EndlessLine : public ByteSource {
+ public:
+  std::size_t Read(char* buffer, std::size_t size) override {
+    ++reads;
+    const std::size_t count = std::min<std::size_t>(size, 4095);
+    for (std::size_t i = 0; i < count; ++i, ++sent) {
+      buffer[i] = sent % 2 == 0 ? '\xC3' : '\xA9';
+    }
+    return count;
+  }
+  std::size_t reads = 0;
+  std::size_t sent = 0;
+};
+
+TEST(Utf8TerminalSourceTest, AnEndlessLineIsHandedOnAsItComes) {
+  auto raw = std::make_unique<EndlessLine>();
+  const EndlessLine& line = *raw;
+  Utf8TerminalSource terminal(std::move(raw));
+  std::string converted;
+  char buffer[1000];
+  while (line.reads < 500) {  // 2 MB
+    const std::size_t got = terminal.Read(buffer, sizeof buffer);
+    ASSERT_GT(got, 0u);
+    converted.append(buffer, got);
+    // About one read of the terminal ahead of what was handed on, at most.
+    ASSERT_LE(line.sent - 2 * converted.size(), 2 * 4096u);
+  }
+  EXPECT_EQ(std::string(converted.size(), '\xE9'), converted);
+  EXPECT_FALSE(terminal.LastReadUnencodable());
 }
 
 TEST(Utf8TerminalSourceTest, EndsOnceTheInputHasEnded) {

@@ -84,6 +84,21 @@ class StringSink : public ByteSink {
   bool keep = true;
 };
 
+/// Passes every write on to another sink (a real stream's) and notes its
+/// size.
+class CountingSink : public ByteSink {
+ public:
+  explicit CountingSink(ByteSink* sink) : sink_(sink) {}
+  void Write(const char* data, std::size_t size) override {
+    writes.push_back(size);
+    sink_->Write(data, size);
+  }
+  std::vector<std::size_t> writes;
+
+ private:
+  ByteSink* sink_;
+};
+
 /// "ALL", "WRITE" or "READ".
 const char* MappingAccessName(MappingAccess access);
 

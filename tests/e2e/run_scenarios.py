@@ -287,7 +287,8 @@ class Runner:
             stdout = reader_gone
         elif s.stdout_mode == 'closed':
             stdout = subprocess.DEVNULL
-        stderr = subprocess.DEVNULL if s.stderr_mode == 'closed' else subprocess.PIPE
+        stderr = {'closed': subprocess.DEVNULL, 'stdout': subprocess.STDOUT}.get(
+            s.stderr_mode, subprocess.PIPE)
         proc = subprocess.Popen(command, env=env, stdout=stdout, stderr=stderr,
                                 stdin=stdin)
         if reader_gone is not None:

@@ -138,49 +138,31 @@ bool Simulator::Control(const std::string& line) {
   if (line.empty()) return false;
   ControlLine control;
   std::string err;
-  if (!ParseControlLine(line, &control, &err)) {
-    out_.Write(events_.Answer(err));
-    return false;
+  if (ParseControlLine(line, &control, &err)) {
+    switch (control.What) {
+      case ControlLine::Stop:
+        return true;
+      case ControlLine::Edit:
+        // The demo goes on from the numbers just set: they are its state.
+        if (alive_) {
+          ApplyEdit(block_, control.Change);
+        } else {
+          err = "the block is gone";
+        }
+        break;
+      case ControlLine::Shrink:
+        if (mapping_->Shrink(control.Number, &err)) Gone();
+        break;
+      case ControlLine::Unlink:
+        if (mapping_->Unlink(&err)) Gone();
+        break;
+      default:
+        ChangeReplies(control, &reply_);
+        // Never replying drops a reply still delayed too.
+        if (reply_.Never) pending_ = false;
+    }
   }
-  switch (control.What) {
-    case ControlLine::Stop:
-      return true;
-    case ControlLine::Edit:
-      if (!alive_) {
-        out_.Write(events_.Answer("the block is gone"));
-        return false;
-      }
-      // The demo goes on from the numbers just set: they are its state.
-      ApplyEdit(block_, control.Change);
-      break;
-    case ControlLine::Reply:
-      reply_.Text = control.Text;
-      reply_.Explicit = true;
-      reply_.Never = false;
-      break;
-    case ControlLine::NoReply:
-      reply_.Never = true;
-      pending_ = false;
-      break;
-    case ControlLine::ReplyDelay:
-      reply_.DelayMs = static_cast<uint32_t>(control.Number);
-      break;
-    case ControlLine::Shrink:
-      if (!mapping_->Shrink(control.Number, &err)) {
-        out_.Write(events_.Answer(err));
-        return false;
-      }
-      Gone();
-      break;
-    case ControlLine::Unlink:
-      if (!mapping_->Unlink(&err)) {
-        out_.Write(events_.Answer(err));
-        return false;
-      }
-      Gone();
-      break;
-  }
-  out_.Write(events_.Answer(""));
+  out_.Write(events_.Answer(err));
   return false;
 }
 

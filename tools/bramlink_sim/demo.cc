@@ -97,7 +97,7 @@ std::string DemoHelpText();
 
 /// The demo's commands. A ":" line names one right after its colon; the
 /// ones marked Bare act without the colon too, silently.
-struct CommandSpec {
+struct CommandRow {
   const char* Name;
   const char* Help;
   bool Bare;
@@ -114,7 +114,7 @@ DemoAnswer Reply(std::string text, uint32_t delay_ms = 0) {
 
 constexpr uint32_t kSlowMs = 5000;
 
-const CommandSpec kCommands[] = {
+const CommandRow kCommands[] = {
     {"help", "this list", false,
      [](volatile InterfaceBlock*) { return Reply(DemoHelpText()); }},
     {"status", "the connection in one line", false,
@@ -141,7 +141,7 @@ const CommandSpec kCommands[] = {
 
 std::string DemoHelpText() {
   std::string text = "Demo commands:\r\n";
-  for (const CommandSpec& command : kCommands) {
+  for (const CommandRow& command : kCommands) {
     std::string line = std::string(":") + command.Name;
     line.resize(13, ' ');
     text += line + command.Help + "\r\n";
@@ -193,9 +193,9 @@ DemoAnswer DemoCommand(volatile InterfaceBlock* block,
   const bool colon = !command.empty() && command[0] == ReplyWaitPrefix;
   const std::string word =
       Lower(WithoutTrailingBlanks(colon ? command.substr(1) : command));
-  for (const CommandSpec& spec : kCommands) {
-    if (word != spec.Name || !(colon || spec.Bare)) continue;
-    const DemoAnswer answer = spec.Run(block);
+  for (const CommandRow& row : kCommands) {
+    if (word != row.Name || !(colon || row.Bare)) continue;
+    const DemoAnswer answer = row.Run(block);
     return colon ? answer : DemoAnswer();
   }
   return colon ? Reply("Unknown command: " + command) : DemoAnswer();

@@ -1,14 +1,15 @@
-// The stand-in host's command line.
+// The stand-in host's words: the options of its command line and the control
+// lines of its standard input. Most control lines are options that go on
+// acting while the sim runs, so one table holds both; both parsers and
+// --help come from it.
 #ifndef KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
 #define KOVREL_TOOLS_BRAMLINK_SIM_SIM_OPTIONS_H_
 
-#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "block_fields.h"
-#include "control_line.h"
 #include "sim_platform.h"
 
 namespace kovrel {
@@ -21,6 +22,19 @@ struct ReplyRule {
   std::string Text = "OK";  // escapes resolved
   uint32_t DelayMs = 0;
 };
+
+/// One control line, or an option given on the command line that is one too.
+struct ControlLine {
+  enum Kind { Stop, Edit, Reply, NoReply, ReplyDelay, Shrink, Unlink };
+  Kind What = Stop;
+  BlockEdit Change;     // Edit
+  std::string Text;     // Reply, escapes resolved
+  uint64_t Number = 0;  // ReplyDelay, Shrink
+};
+
+/// What a reply, no-reply or reply-delay-ms line changes in `rule`; other
+/// lines change nothing.
+void ChangeReplies(const ControlLine& line, ReplyRule* rule);
 
 struct SimOptions {
   /// The object: --name, --size, --permissions, --sddl, --file.
@@ -40,6 +54,11 @@ enum class ParseOutcome { Run, Help, Version, Error };
 /// Parses the arguments after the program name.
 ParseOutcome ParseOptions(const std::vector<std::string>& args,
                           SimOptions* options, std::string* err);
+
+/// One line of standard input, its line end already removed. An empty line
+/// is not a control line: the caller skips it.
+bool ParseControlLine(const std::string& line, ControlLine* control,
+                      std::string* err);
 
 std::string HelpText();
 

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -47,6 +48,9 @@ bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
   if (fchmod(fd, request.Permissions) != 0) return fail("cannot chmod");
   if (ftruncate(fd, static_cast<off_t>(request.Size)) != 0) {
     return fail("cannot size");
+  }
+  if (request.Flock && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    return fail("cannot flock");
   }
   if (request.Size > 0) {
     void* view =

@@ -37,6 +37,9 @@ std::intptr_t HandleValue(HANDLE handle) {
 
 bool OwnedMapping::Create(const MappingRequest& request, std::string* err,
                           std::string* note) {
+  if (request.Flock) {
+    *note = "--flock has no effect on this system";
+  }
   if (request.PermissionsGiven) {
     *note = "--permissions has no effect on this system; use --sddl";
   }

@@ -19,6 +19,8 @@ struct MappingRequest {
   uint64_t Size = InterfaceBlockSize;
   bool PermissionsGiven = false;
   uint32_t Permissions = 0600;  // POSIX only
+  bool Flock = false;  // POSIX only: hold flock on the object, as a host
+                       // that guards its single instance with it
   bool SddlGiven = false;
   std::string Sddl;  // Windows only
   std::string File;  // Windows only; empty: the page file

@@ -414,10 +414,31 @@ def scenarios():
             hosts=[Host(slow, command=command_field(b':b1'))],
             stdin=[first, Await('command :a1'), b':b1\n'],
             stdout=b'Unknown command: :b1\n'))
+    # The console waits 200 ms at most for its turn: an exchange that ends
+    # sooner (a reply 50 ms late) is not posted over.
+    quick = ['--demo', '--reply-delay-ms', '50']
     add(Scenario('relay: the console takes its turn after kovrelctl',
-                 hosts=[Host(slow, command=command_field(b':b1'))],
+                 hosts=[Host(quick, command=command_field(b':b1'))],
                  stdin=[first, Await('command :a1'), b':b1\nQUIT\n'],
                  stdout=console_text(b'ALL', relayed(b'Unknown command: :b1'), QUIT)))
+    # ... and never longer: kovrelctl waits for a reply that does not come
+    # (until the host is told to write one). A plain line goes at once, a
+    # ":" line after 200 ms; the reply then answers both programs alike,
+    # which is what the turn no longer keeps apart.
+    for line, reply in ((b'disconnect', b''), (b':y', b'done')):
+        holder = Companion(['send', '-i', '{instance}', '--timeout', '0', ':x'],
+                           stdout=b'done\n')
+        add(Scenario('relay: "%s" is posted while kovrelctl waits for ever' % line.decode(),
+                     hosts=[Host(['--empty', '--no-reply'], command=command_field(line),
+                                 reply=reply_field(b'done'))],
+                     stdin=[holder, Await('command :x'), line + b'\n',
+                            Await('command ' + line.decode()), Pause(), Control('set Reply=done'),
+                            b'QUIT\n'],
+                     stdout=console_text(b'ALL', relayed(reply), QUIT)))
+    # A host that guards its single instance with flock on its object.
+    add(ctl('send', *i, ':x', name='ctl: a host flocking its object does not hold send up',
+            platforms=('posix',), hosts=[Host(['--empty', '--flock', '--reply', 'done'])],
+            stdout=b'done\n'))
     # The first holds its turn until its own timeout: nothing of the second
     # reaches the block.
     holder = Companion(['send', '-i', '{instance}', '--timeout', '5', ':x'], exit_code=6)

@@ -83,6 +83,14 @@ def scenarios():
                  stdin=[b':never\n', Await('command :never'), Pause(1.0), Interrupt(),
                         b'after\n', Await('command after'), b'QUIT\n'],
                  stdout=console(b'ALL', handled(*CANCELLED), relayed(), QUIT)))
+    # A host that guards its single instance with flock on its object: no
+    # concern of Kovrel's turns.
+    add(Scenario('relay: a host flocking its object does not hold the relay up',
+                 platforms=('posix',),
+                 hosts=[Host(['--empty', '--flock', '--reply', 'done'],
+                             command=command_field(b'plain'), reply=ZERO_REPLY)],
+                 stdin=b':x\nplain\nQUIT\n',
+                 stdout=console(b'ALL', relayed(b'done'), relayed(), QUIT)))
     add(Scenario('relay: object shrunk to 300 bytes during a wait', platforms=('posix',),
                  hosts=[Host(['--empty', '--no-reply'], gone=True)],
                  stdin=[b':x\n', Await('command :x'), Control('shrink 300'), b'QUIT\n'],

@@ -129,7 +129,7 @@ class Scenario:
     # 'console' (with stdin_mode 'console'): to the terminal, checked by
     # `screen` instead of stdout.
     stdout_mode: str = 'pipe'        # 'pipe' | 'closed' | 'reader-gone' | 'console'
-    stderr_mode: str = 'pipe'        # 'pipe' | 'closed' | 'console'
+    stderr_mode: str = 'pipe'        # 'pipe' | 'closed' | 'console' | 'stdout' (2>&1)
     screen: Optional[str] = None     # regex searched in the terminal's text
     # Ended by the system, not by itself, with an exit code that is no
     # signal (Windows): as for a negative exit_code, a file or pipe got only

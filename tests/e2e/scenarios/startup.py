@@ -19,6 +19,14 @@ def scenarios():
                  stdout=console(b'NONE', QUIT, instance=b'--help'),
                  stderr=rb'kovrel(\.exe)?: "--help" was taken as the instance suffix[^\r\n]*'
                         rb'man kovrel[^\r\n]*\r\n'))
+    # With 2>&1 the hint waits until standard output is all out: it never
+    # lands inside one of its lines (they reach the pipe in 128-byte blocks).
+    add(Scenario('option-like argument, stderr into stdout: the hint after the last byte',
+                 args=['--help'], stdin=b'STAT\nhello\nQUIT\n', stderr_mode='stdout',
+                 stdout=console(b'NONE', handled(*DENIED_READ), handled(*DENIED_WRITE), QUIT,
+                                instance=b'--help')
+                 + b'{program}: "--help" was taken as the instance suffix, the only argument; '
+                   b'the manual is "man kovrel" (Windows: README.md beside the program)\r\n'))
     add(Scenario('option-like argument naming an instance: no hint', args=['-{instance}'],
                  hosts=[Host(suffix='-{instance}')], stdin=b'QUIT\n',
                  stdout=console(b'ALL', QUIT, instance=b'-{instance}')))

@@ -73,15 +73,28 @@ def scenarios():
                         Keys('QUIT\n')],
                  stdout=console(b'ALL', relayed(b'late'), QUIT), stderr_mode='console',
                  screen=':x\n%s\n(?![\s\S]*Waiting)' % re.escape(WAITING)))
-    # Waiting for its turn while kovrelctl waits for a reply, the console
-    # says so, and Ctrl+C breaks that wait off too: its command never
-    # reaches the block.
+    # A reply within the first poll interval is no wait worth a note.
+    add(Scenario('console: a quick reply has no wait note', **TERMINAL,
+                 hosts=[Host(['--empty', '--reply', 'quick'])],
+                 stdin=[Keys(':x\n'), Await('command :x'), Await('replied'), Pause(),
+                        Keys('QUIT\n')],
+                 stdout=console(b'ALL', relayed(b'quick'), QUIT), stderr_mode='console',
+                 screen=r'\A(?![\s\S]*Waiting)'))
+    # While kovrelctl waits for a reply that never comes, the console's ":"
+    # line waits 200 ms at most for its turn, unannounced, and goes all the
+    # same; its own reply wait is announced, and Ctrl+C breaks it off.
     holder = Companion(['send', '-i', '{instance}', '--timeout', '5', ':x'], exit_code=6)
-    add(Scenario('console: Ctrl+C ends a wait for the turn; the console goes on', **TERMINAL,
-                 hosts=[Host(['--empty', '--no-reply'], command=command_field(b':x'))],
-                 stdin=[holder, Await('command :x'), Keys(':y\n'), AwaitScreen(WAITING),
-                        Interrupt(), Keys('QUIT\n')],
+    add(Scenario('console: a held turn delays a ":" line 200 ms at most; Ctrl+C ends its wait',
+                 **TERMINAL,
+                 hosts=[Host(['--empty', '--no-reply'], command=command_field(b':y'))],
+                 stdin=[holder, Await('command :x'), Keys(':y\n'), Await('command :y'),
+                        AwaitScreen(WAITING), Interrupt(), Keys('QUIT\n')],
                  stdout=console(b'ALL', handled(*CANCELLED), QUIT), stderr_mode='console'))
+    # The instance and the program's name come from the command line and the
+    # file system in the locale's UTF-8 already; only block texts convert.
+    add(Scenario('console: the instance shows as it was given', **TERMINAL,
+                 platforms=('posix',), args=['{instance}\u00e4\u20ac'], stdout_mode='console',
+                 stdout=b'', stdin=[Keys('QUIT\n')], screen='\nInstance   : \\S+ä€\n'))
     add(Scenario('console: no wait note into a file', **TERMINAL,
                  hosts=[Host(['--empty', '--reply', 'late', '--reply-delay-ms', '500'])],
                  stdin=[Keys(':x\n'), Await('command :x'), Await('replied'), Keys('QUIT\n')],
