@@ -216,7 +216,25 @@ std::unique_ptr<RecordStore> RecordStore::OpenForWriting(
 std::unique_ptr<RecordStore> RecordStore::OpenForReading(
     const std::string& file) {
   auto db = std::make_unique<Database>(file, Database::Access::ReadOnly, 5000);
-  const int version = UserVersion(*db);
+  int version = 0;
+  try {
+    version = UserVersion(*db);
+  } catch (const DatabaseError& error) {
+    // A database in WAL mode needs a shared-memory file beside it, which a
+    // reader cannot make in a folder it may not write (the system's, when
+    // no recorder runs). Without a log left over, nothing can change under
+    // us, and the file alone is the whole of it.
+    std::error_code ignored;
+    if (error.code() != SQLITE_READONLY && error.code() != SQLITE_CANTOPEN) {
+      throw;
+    }
+    if (std::filesystem::exists(std::filesystem::u8path(file + "-wal"),
+                                ignored)) {
+      throw;
+    }
+    db = std::make_unique<Database>(file, Database::Access::Immutable, 0);
+    version = UserVersion(*db);
+  }
   RefuseNewer(version);
   if (version < RecordSchemaVersion) {
     throw DatabaseError(NoRecordingCode,

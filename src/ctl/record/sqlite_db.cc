@@ -17,13 +17,37 @@ namespace {
 
 }  // namespace
 
+namespace {
+
+/// `file` as an immutable "file:" URI, escaping what a URI gives a meaning.
+std::string ImmutableUri(const std::string& file) {
+  static const char Hex[] = "0123456789ABCDEF";
+  std::string uri = "file:";
+  for (const char byte : file) {
+    const unsigned char c = static_cast<unsigned char>(byte);
+    if (c == '%' || c == '?' || c == '#' || c < 0x20 || c >= 0x7f) {
+      uri += '%';
+      uri += Hex[c >> 4];
+      uri += Hex[c & 15];
+    } else {
+      uri += byte;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+}  // namespace
+
 Database::Database(const std::string& file, Access access, int busy_ms) {
-  int flags =
-      access == Access::ReadOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+  const bool immutable = access == Access::Immutable;
+  int flags = access == Access::ReadOnly || immutable ? SQLITE_OPEN_READONLY
+                                                      : SQLITE_OPEN_READWRITE;
   if (access == Access::Create) flags |= SQLITE_OPEN_CREATE;
+  if (immutable) flags |= SQLITE_OPEN_URI;
   // One connection per thread of ours, so SQLite's own mutexes buy nothing.
   flags |= SQLITE_OPEN_NOMUTEX;
-  const int code = sqlite3_open_v2(file.c_str(), &db_, flags, nullptr);
+  const std::string name = immutable ? ImmutableUri(file) : file;
+  const int code = sqlite3_open_v2(name.c_str(), &db_, flags, nullptr);
   if (code != SQLITE_OK) {
     const std::string text =
         db_ != nullptr ? sqlite3_errmsg(db_) : sqlite3_errstr(code);

@@ -29,7 +29,15 @@ class Statement;
 
 class Database {
  public:
-  enum class Access { ReadOnly, ReadWrite, Create };
+  enum class Access {
+    ReadOnly,
+    ReadWrite,
+    Create,
+    // Read-only, and SQLite takes the file to change under nobody: no lock,
+    // no shared-memory file beside it (which a folder we may not write
+    // would refuse), no write-ahead log read.
+    Immutable,
+  };
 
   /// Opens `file` (UTF-8, as SQLite takes names); throws DatabaseError.
   /// Waits up to `busy_ms` for another connection's lock.
