@@ -16,13 +16,37 @@ if(KOVREL_CTL)
   list(APPEND KOVREL_PROGRAMS kovrelctl)
 endif()
 install(TARGETS ${KOVREL_PROGRAMS} RUNTIME DESTINATION ${KOVREL_BIN_DIR})
+# The README and every page it links, at the same paths beside it, so its
+# links hold in the package; the JSON schema it names as the contract.
 install(FILES README.md DESTINATION ${KOVREL_DOC_DIR})
+install(FILES docs/ARCHITECTURE.md docs/BENCHMARKS.md docs/building.md
+              docs/windows.md docs/runbook.md docs/kovrelctl-stat.schema.json
+        DESTINATION ${KOVREL_DOC_DIR}/docs)
+install(FILES tools/bramlink_sim/README.md
+        DESTINATION ${KOVREL_DOC_DIR}/tools/bramlink_sim)
 if(WIN32)
-  # The README's link to the Windows notes holds inside the ZIP too.
-  install(FILES docs/windows.md DESTINATION ${KOVREL_DOC_DIR}/docs)
+  install(FILES packaging/copyright DESTINATION ${KOVREL_DOC_DIR}
+          RENAME COPYRIGHT.txt)
+else()
+  # Debian's name and place for the terms of a package.
+  install(FILES packaging/copyright DESTINATION ${KOVREL_DOC_DIR})
 endif()
-# The manual pages, with the version filled in and compressed as Debian keeps
-# them (gzip -n: no name or time inside, so the same page gives the same bytes).
+if(KOVREL_CTL AND NOT WIN32)
+  # The alert rules with their tests, the Grafana dashboard with its
+  # provisioning file, and the fleet example: /usr/share/kovrel/monitoring.
+  install(DIRECTORY monitoring/
+          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/kovrel/monitoring
+          FILES_MATCHING PATTERN "*.yml" PATTERN "*.json")
+  # The service, for the .deb only (cpack asks for this component below);
+  # `cmake --install DIR --component service` puts it in place by hand.
+  install(FILES packaging/kovrelctl-serve.service
+          DESTINATION lib/systemd/system COMPONENT service EXCLUDE_FROM_ALL)
+  install(FILES packaging/kovrelctl-serve.default DESTINATION /etc/default
+          RENAME kovrelctl-serve COMPONENT service EXCLUDE_FROM_ALL)
+endif()
+# The manual pages, as they are in docs/man (`man -l docs/man/kovrel.1`), in
+# the build tree's man/ and compressed as Debian keeps them (gzip -n: no name
+# or time inside, so the same page gives the same bytes).
 if(NOT WIN32)
   set(man_pages kovrel bramlink-sim)
   if(KOVREL_CTL)
@@ -30,9 +54,15 @@ if(NOT WIN32)
   endif()
   set(man_compressed)
   foreach(page ${man_pages})
-    set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1.in)
+    set(source ${PROJECT_SOURCE_DIR}/docs/man/${page}.1)
     set(page_file ${CMAKE_BINARY_DIR}/man/${page}.1)
-    configure_file(${source} ${page_file} @ONLY)
+    # A page names the version in its header; a new version needs the pages.
+    file(STRINGS ${source} header LIMIT_COUNT 1)
+    if(NOT header MATCHES "\"Kovrel ${KOVREL_VERSION}\"")
+      message(FATAL_ERROR "docs/man/${page}.1 does not name version ${KOVREL_VERSION} "
+                          "in its first line: ${header}")
+    endif()
+    configure_file(${source} ${page_file} COPYONLY)
     add_custom_command(OUTPUT ${page_file}.gz
       COMMAND gzip -9n -c ${page_file} > ${page_file}.gz
       DEPENDS ${source} ${page_file} VERBATIM)
@@ -61,6 +91,11 @@ else()
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
   # Depends: from the libraries the programs link (bramlink-sim: libstdc++).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  # One package: what `cmake --install` installs, and the service.
+  set(CPACK_INSTALL_CMAKE_PROJECTS
+      "${CMAKE_BINARY_DIR};Kovrel;ALL;/" "${CMAKE_BINARY_DIR};Kovrel;service;/")
+  # The service's arguments are the administrator's: an upgrade keeps them.
+  set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/conffiles)
 endif()
 set(CPACK_PACKAGE_DIRECTORY ${CMAKE_BINARY_DIR}/packages)
 include(CPack)

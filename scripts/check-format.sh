@@ -2,6 +2,9 @@
 # Fails when clang-format (with the repository's .clang-format) would change
 # a C or C++ file that git tracks, and names each such file.
 set -euo pipefail
+# shellcheck source=usage.sh
+source "$(dirname "$0")/usage.sh" "$@"
+no_arguments "$@"
 cd "$(dirname "$0")/.."
 command -v clang-format >/dev/null 2>&1 ||
   { echo "check-format: clang-format is missing (package clang-format)" >&2; exit 1; }

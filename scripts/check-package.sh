@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
-# Builds the package of a configured tree and checks it.
+# Builds the package of a built tree and checks it.
 #
-#   check-package.sh native    the .deb: its files, the manual pages among them;
-#                              then, as root, it installs, `man` finds the
-#                              pages, `kovrel` runs from the PATH against the
-#                              stand-in host, and it removes without a trace
-#   check-package.sh windows   the ZIP: the programs, the README and the
-#                              Windows notes in it
+#   check-package.sh release   the .deb (any Linux preset works; the release
+#                              one is what users build): its files, the
+#                              programs stripped, the manual pages, the
+#                              service unit (systemd-analyze verify), every
+#                              page the README links; then, as root, it
+#                              installs, `man` finds the pages, `kovrel` runs
+#                              from the PATH against the stand-in host, the
+#                              service's command serves the host's block to an
+#                              unprivileged user, and it removes without a trace
+#   check-package.sh windows   the ZIP: the programs, the README and every
+#                              page it links
 set -euo pipefail
+# shellcheck source=usage.sh
+source "$(dirname "$0")/usage.sh" "$@"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-preset="${1:?usage: check-package.sh native|windows}"
+if (($# != 1)); then
+  usage >&2
+  exit 2
+fi
+preset="$1"
 packages="$root/out/$preset/packages"
 cd "$root"
 
@@ -26,13 +37,45 @@ expect_files() {  # listing, wanted paths...
   done
 }
 
+# Every relative link of the README (and of the pages it links) names a file
+# of the package.
+expect_linked_pages() {  # listing, folder of the README in it
+  local missing
+  missing="$(/usr/bin/python3 - "$root" "$2" "$1" <<'EOF'
+import os, re, sys
+root, folder, listing = sys.argv[1], sys.argv[2], set(sys.argv[3].splitlines())
+pending, seen, missing = ['README.md'], set(), set()
+while pending:
+    page = pending.pop()
+    if page in seen:
+        continue
+    seen.add(page)
+    if not os.path.exists(os.path.join(root, page)):
+        continue
+    with open(os.path.join(root, page), encoding='utf-8') as f:
+        for link in re.findall(r'\]\(([^)#\s]+)', f.read()):
+            if re.match(r'\w+:', link):
+                continue
+            target = os.path.normpath(os.path.join(os.path.dirname(page), link))
+            if folder.rstrip('/') + '/' + target not in listing:
+                missing.add('%s links %s' % (page, target))
+            elif target.endswith('.md'):
+                pending.append(target)
+print('\n'.join(sorted(missing)))
+EOF
+)"
+  [[ -z $missing ]] || fail "the package lacks linked pages:"$'\n'"$missing"
+}
+
 if [[ $preset == windows ]]; then
   zip="$(echo "$packages"/kovrel-*.zip)"
   [[ -f $zip ]] || fail "no ZIP in $packages"
   listing="$(/usr/bin/python3 -c 'import sys, zipfile
-for name in zipfile.ZipFile(sys.argv[1]).namelist(): print(name.split("/", 1)[1])' "$zip")"
-  expect_files "$listing" kovrel.exe bramlink-sim.exe kovrelctl.exe README.md docs/windows.md
-  echo "check-package: $(basename "$zip") holds the programs, the README and the Windows notes"
+for name in zipfile.ZipFile(sys.argv[1]).namelist(): print("/" + name.split("/", 1)[1])' "$zip")"
+  expect_files "$listing" /kovrel.exe /bramlink-sim.exe /kovrelctl.exe /README.md \
+    /docs/windows.md /COPYRIGHT.txt
+  expect_linked_pages "$listing" /
+  echo "check-package: $(basename "$zip") holds the programs, the README and every page it links"
   exit 0
 fi
 
@@ -43,7 +86,47 @@ programs=(kovrel bramlink-sim kovrelctl)
 for program in "${programs[@]}"; do
   expect_files "$listing" "/usr/bin/$program" "/usr/share/man/man1/$program.1.gz"
 done
-expect_files "$listing" /usr/share/doc/kovrel/README.md
+unit=/usr/lib/systemd/system/kovrelctl-serve.service
+monitoring=/usr/share/kovrel/monitoring
+expect_files "$listing" /usr/share/doc/kovrel/README.md /usr/share/doc/kovrel/copyright \
+  "$unit" /etc/default/kovrelctl-serve "$monitoring/alerts.yml" \
+  "$monitoring/grafana/bramlink-dashboard.json" "$monitoring/grafana/kovrel-dashboards.yml" \
+  "$monitoring/fleet/prometheus.yml"
+expect_linked_pages "$listing" /usr/share/doc/kovrel
+[[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == /etc/default/kovrelctl-serve ]] ||
+  fail "/etc/default/kovrelctl-serve is not a conffile: an upgrade would overwrite it"
+
+work="$(mktemp -d)"
+installed=false
+cleanup() {
+  exec 3>&- 2>/dev/null || true
+  [[ -n ${serve:-} ]] && kill "$serve" 2>/dev/null
+  $installed && dpkg -P kovrel >/dev/null 2>&1 || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+dpkg-deb -x "$deb" "$work/tree"
+for program in "${programs[@]}"; do
+  if readelf -S "$work/tree/usr/bin/$program" | grep -qE '\.symtab|\.debug_'; then
+    fail "/usr/bin/$program is not stripped"
+  fi
+done
+
+# systemd-analyze prints what it finds wrong and still exits 0: any word fails.
+# Before the install its command is the unpacked one.
+verify_unit() {  # unit file
+  local found
+  if ! command -v systemd-analyze >/dev/null 2>&1; then
+    [[ ${CI:-} == true ]] && fail "systemd-analyze is missing (package systemd)"
+    return 0
+  fi
+  found="$(systemd-analyze verify --man=no "$1" 2>&1)" && [[ -z $found ]] ||
+    fail "systemd-analyze verify $1:"$'\n'"$found"
+}
+sed "s|/usr/bin/kovrelctl|$work/tree/usr/bin/kovrelctl|" "$work/tree$unit" \
+  >"$work/kovrelctl-serve.service"
+verify_unit "$work/kovrelctl-serve.service"
 
 if [[ $(id -u) != 0 ]]; then
   [[ ${CI:-} == true ]] && fail "installing the .deb needs root"
@@ -52,17 +135,8 @@ if [[ $(id -u) != 0 ]]; then
 fi
 # Never replace a kovrel that someone installed on purpose.
 if dpkg -s kovrel >/dev/null 2>&1; then
-  fail "a package kovrel is installed already; remove it first (dpkg -r kovrel)"
+  fail "a package kovrel is installed already; remove it first (dpkg -P kovrel)"
 fi
-
-work="$(mktemp -d)"
-installed=false
-cleanup() {
-  exec 3>&- 2>/dev/null || true
-  $installed && dpkg -r kovrel >/dev/null 2>&1 || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
 
 dpkg -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -i failed"; }
 installed=true
@@ -73,11 +147,15 @@ if command -v man >/dev/null 2>&1; then
       fail "man does not find the page of $program after the install"
   done
 fi
+verify_unit "$unit"
 
 # The installed host and console, both from the PATH, on a name of their own.
+# The host is root's and lets others read its block, as a host that the
+# service is to watch does.
 instance="package$$"
 mkfifo "$work/control"
-bramlink-sim --name "Global\\BRAMLINK_IO$instance" <"$work/control" >"$work/events" &
+bramlink-sim --permissions 0644 --name "Global\\BRAMLINK_IO$instance" \
+  <"$work/control" >"$work/events" &
 host=$!
 exec 3>"$work/control"
 for _ in $(seq 100); do
@@ -88,6 +166,32 @@ grep -q '^ready' "$work/events" || fail "the installed bramlink-sim did not star
 output="$(printf 'STAT\nQUIT\n' | kovrel "$instance")" || fail "kovrel ended with $?"
 grep -q 'Access Mode: ALL' <<<"$output" && grep -q 'Prozesszaehler     : 42' <<<"$output" ||
   fail "kovrel from the PATH did not report the host's block:"$'\n'"$output"
+
+# The service's command with the defaults file's arguments, as an
+# unprivileged user (where systemd runs, the unit does this); a port of its
+# own instead of the default one, which a real service may hold.
+# shellcheck disable=SC1091
+KOVRELCTL_SERVE_ARGS="$(. /etc/default/kovrelctl-serve && echo "$KOVRELCTL_SERVE_ARGS")"
+[[ $KOVRELCTL_SERVE_ARGS == "--listen 127.0.0.1:19984" ]] ||
+  fail "the defaults file gives unexpected arguments: $KOVRELCTL_SERVE_ARGS"
+# shellcheck disable=SC2086
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  kovrelctl serve ${KOVRELCTL_SERVE_ARGS/19984/0} 2>"$work/serve.err" &
+serve=$!
+for _ in $(seq 100); do
+  grep -q 'serving' "$work/serve.err" && break
+  sleep 0.05
+done
+address="$(sed -n 's|^kovrelctl: serving http://\(.*\)/metrics$|\1|p' "$work/serve.err")"
+[[ -n $address ]] || fail "the service's command did not start: $(cat "$work/serve.err")"
+metrics="$(/usr/bin/python3 -c 'import sys, urllib.request
+print(urllib.request.urlopen("http://%s/metrics" % sys.argv[1], timeout=10).read().decode())' \
+  "$address")" || fail "no answer from the service's command on $address"
+grep -qx "bramlink_up{suffix=\"$instance\"} 1" <<<"$metrics" ||
+  fail "the service's command does not serve the host's block:"$'\n'"$(head -n 20 <<<"$metrics")"
+kill "$serve"
+wait "$serve" 2>/dev/null || true
+serve=
 exec 3>&-
 wait "$host"
 
@@ -96,7 +200,12 @@ dpkg -r kovrel >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg 
 installed=false
 [[ $(dpkg-query -W -f='${db:Status-Status}' kovrel 2>/dev/null) != installed ]] ||
   fail "kovrel is still installed after dpkg -r"
+# dpkg -r keeps the administrator's settings; dpkg -P removes them too.
 while read -r path; do
-  [[ -f $path ]] && fail "$path is left after dpkg -r"
+  [[ -f $path && $path != /etc/default/kovrelctl-serve ]] && fail "$path is left after dpkg -r"
 done <<<"$files"
-echo "check-package: $(basename "$deb") installs, runs from the PATH and removes cleanly"
+[[ -f /etc/default/kovrelctl-serve ]] || fail "dpkg -r removed the service's settings"
+dpkg -P kovrel >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -P failed"; }
+[[ ! -e /etc/default/kovrelctl-serve ]] || fail "dpkg -P left /etc/default/kovrelctl-serve"
+echo "check-package: $(basename "$deb") installs, runs from the PATH, serves as its service" \
+  "would, and removes cleanly"

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Usage: scripts/demo.sh
+#
 # Builds Kovrel and the stand-in host (out/demo), publishes a live demo block,
 # and runs the console attached to it. Type STAT, :help or QUIT. Standard
 # input may also be a script: printf 'STAT\n:status\nQUIT\n' | scripts/demo.sh
@@ -9,6 +11,9 @@
 # terminal), the host is stopped, which removes its object, and the
 # temporary folder goes.
 set -euo pipefail
+# shellcheck source=usage.sh
+source "$(dirname "$0")/usage.sh" "$@"
+no_arguments "$@"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/out/demo"
 work="$(mktemp -d "${TMPDIR:-/tmp}/kovrel-demo.XXXXXX")"

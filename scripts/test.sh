@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# Usage: scripts/test.sh   (KOVREL_JOBS=N scripts/test.sh: N parallel jobs)
+#
 # Builds Kovrel and runs every test: the native build, the demo driven in a
 # terminal, the .deb, the same build under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the fuzzers for a bounded time, the Windows
@@ -10,8 +12,12 @@
 # out/logs/<stage>.log (the end of it shown when the stage fails). The run
 # ends with one line per stage and `N passed, N failed`; it exits non-zero
 # when any stage failed. A stage whose tool is missing is not run, and under
-# CI=true counts as failed.
+# CI=true counts as failed. A running stage shows its time so far (on a
+# terminal, every second); Ctrl+C ends the run with the summary so far.
 set -uo pipefail
+# shellcheck source=usage.sh
+source "$(dirname "$0")/usage.sh" "$@"
+no_arguments "$@"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 jobs="${KOVREL_JOBS:-$(nproc)}"  # parallel builds and tests
 logs="$root/out/logs"
@@ -30,6 +36,13 @@ suite() {  # preset
     ctest --preset "$1" -j"$jobs"
 }
 
+# The user's route (the release preset: the programs only) and its .deb.
+package() {
+  cmake --preset release &&
+    cmake --build --preset release -j"$jobs" &&
+    bash scripts/check-package.sh release
+}
+
 fuzz() {
   cmake --preset fuzz &&
     cmake --build --preset fuzz -j"$jobs" &&
@@ -39,7 +52,7 @@ fuzz() {
 stage deps bash scripts/install-deps.sh
 stage native suite native
 stage demo "$python" tests/demo/run_demo_test.py
-stage package bash scripts/check-package.sh native
+stage package package
 stage sanitize suite sanitize
 
 # The fuzzers, each for a bounded time from the seed corpus (Clang only).

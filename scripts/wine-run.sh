@@ -12,6 +12,8 @@
 # would update at its next start (Wine itself was updated) is made afresh
 # instead: the update would fall into the first test and can take a minute.
 set -euo pipefail
+# shellcheck source=usage.sh
+source "$(dirname "$0")/usage.sh" "$@"
 
 wine_dir=/usr/lib/wine
 wine="$wine_dir/wine64"

@@ -1,6 +1,6 @@
 #include "ctl/block_access.h"
 
-#include "ctl/cli.h"
+#include "ctl/exit_code.h"
 #include "host/block_view.h"
 #include "io/system_error.h"
 

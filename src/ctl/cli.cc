@@ -1,12 +1,15 @@
 #include "ctl/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <chrono>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <utility>
 #include <vector>
 
+#include "ctl/seconds_text.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 
@@ -89,55 +92,29 @@ constexpr const char* CellLabelsHelp =
     "Metrics: also bramlink_cell_info with the lac and cell_id labels (a "
     "new series at every cell change)";
 
-}  // namespace
-
-std::optional<unsigned> ParseTenths(const std::string& text) {
-  unsigned long long tenths = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    tenths = tenths * 10 + static_cast<unsigned>(text[i] - '0');
-    if (tenths > 100000000ull) return std::nullopt;
-  }
-  if (i == 0) return std::nullopt;
-  tenths *= 10;
-  if (i < text.size()) {
-    if (text[i] != '.' || i + 2 != text.size() || text[i + 1] < '0' ||
-        text[i + 1] > '9') {
-      return std::nullopt;
-    }
-    tenths += static_cast<unsigned>(text[i + 1] - '0');
-  }
-  return static_cast<unsigned>(tenths);
-}
-
-namespace {
-
-/// --watch: 0.1 to 86400 seconds in tenths.
-void AddWatch(CLI::App* stat, CtlOptions& options) {
-  CLI::Option* watch =
-      stat->add_option_function<std::string>(
-              "--watch",
-              [&options](const std::string& text) {
-                options.WatchTenths = *ParseTenths(text);
-              },
-              "Print a snapshot every SECONDS (tenths allowed: 0.5) until "
-              "Ctrl+C or --count; with --output, rewrite the file")
-          ->option_text("SECONDS")
-          ->check(CLI::Validator(
-              [](std::string& text) {
-                const std::optional<unsigned> tenths = ParseTenths(text);
-                return tenths && *tenths >= 1 && *tenths <= 864000
-                           ? std::string()
-                           : "SECONDS must be 0.1 to 86400, in tenths at "
-                             "most: " +
-                                 text;
-              },
-              "SECONDS"));
-  stat->add_option("--count", options.Count,
-                   "With --watch: stop after N snapshots")
-      ->option_text("N")
-      ->check(CLI::Range(1u, 4294967295u))
-      ->needs(watch);
+/// An option that takes seconds, tenths allowed, from `least` to `most`:
+/// every such option reads and refuses its text alike.
+CLI::Option* AddSeconds(CLI::App* sub, const std::string& name,
+                        std::chrono::milliseconds* target,
+                        std::chrono::milliseconds least,
+                        std::chrono::milliseconds most, const std::string& help,
+                        const std::string& shown) {
+  return sub
+      ->add_option_function<std::string>(
+          name,
+          [target](const std::string& text) { *target = *ParseSeconds(text); },
+          help)
+      ->option_text(shown)
+      ->check(CLI::Validator(
+          [least, most](std::string& text) {
+            const std::optional<std::chrono::milliseconds> seconds =
+                ParseSeconds(text);
+            return seconds && *seconds >= least && *seconds <= most
+                       ? std::string()
+                       : "SECONDS must be " + SecondsText(least) + " to " +
+                             SecondsText(most) + ", in tenths at most: " + text;
+          },
+          "SECONDS"));
 }
 
 /// A usage error as kovrelctl writes it: the arguments it quotes may hold
@@ -158,86 +135,112 @@ ParsedCommandLine UsageError(const std::string& message) {
   return result;
 }
 
-void AddListOptions(CLI::App* sub, CtlOptions* options) {
-  AddFormat(sub, &options->Format, false);
+/// Every subcommand's options, each bound to its own parser; the one parsed
+/// becomes the result.
+struct BoundOptions {
+  ListOptions List;
+  StatOptions Stat;
+  SendOptions Send;
+  CheckOptions Check;
+  TopOptions Top;
+  ServeOptions Serve;
+  RecordOptions Record;
+};
+
+void AddListOptions(CLI::App* sub, BoundOptions* bound) {
+  AddFormat(sub, &bound->List.Format, false);
 }
 
-void AddStatOptions(CLI::App* sub, CtlOptions* options) {
-  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
-  AddFormat(sub, &options->Format, true);
-  AddWatch(sub, *options);
-  sub->add_option("--output", options->OutputPath,
+void AddStatOptions(CLI::App* sub, BoundOptions* bound) {
+  StatOptions& options = bound->Stat;
+  sub->add_option("-i,--instance", options.Instance, InstanceHelp);
+  AddFormat(sub, &options.Format, true);
+  CLI::Option* watch = AddSeconds(
+      sub, "--watch", &options.Watch, std::chrono::milliseconds(100),
+      std::chrono::hours(24),
+      "Print a snapshot every SECONDS (tenths allowed: 0.5) until Ctrl+C or "
+      "--count; with --output, rewrite the file",
+      "SECONDS");
+  sub->add_option("--count", options.Count,
+                  "With --watch: stop after N snapshots")
+      ->option_text("N")
+      ->check(CLI::Range(1u, 4294967295u))
+      ->needs(watch);
+  sub->add_option("--output", options.OutputPath,
                   "Replace FILE with each snapshot through a temporary file "
                   "and a rename, for a textfile collector; an absent "
                   "instance gives bramlink_up 0 (or \"up\": false)")
       ->option_text("FILE");
-  sub->add_flag("--cell-labels", options->CellLabels, CellLabelsHelp);
+  sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
 }
 
-void AddServeOptions(CLI::App* sub, CtlOptions* options) {
+void AddServeOptions(CLI::App* sub, BoundOptions* bound) {
+  ServeOptions& options = bound->Serve;
   sub->add_option(
-         "-i,--instance", options->Instances,
+         "-i,--instance", options.Instances,
          "Serve this instance (repeatable); " + std::string(InstanceHelp))
       ->allow_extra_args(false);
-  sub->add_option("--listen", options->Listen,
+  sub->add_option("--listen", options.Listen,
                   "Address to listen on, HOST:PORT (an IPv6 host in "
                   "brackets)")
       ->option_text(std::string("HOST:PORT (") + DefaultListenAddress + ")");
-  sub->add_flag("--cell-labels", options->CellLabels, CellLabelsHelp);
+  sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
 }
 
-void AddSendOptions(CLI::App* sub, CtlOptions* options) {
-  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
-  sub->add_option("--timeout", options->TimeoutSeconds,
-                  "Give up waiting for a reply after SECONDS; 0 waits "
-                  "without limit")
-      ->option_text("SECONDS (30)")
-      ->check(CLI::Range(0u, 4000000u));
+void AddSendOptions(CLI::App* sub, BoundOptions* bound) {
+  SendOptions& options = bound->Send;
+  sub->add_option("-i,--instance", options.Instance, InstanceHelp);
+  AddSeconds(sub, "--timeout", &options.Timeout, std::chrono::milliseconds(0),
+             std::chrono::seconds(4000000),
+             "Give up waiting for a reply after SECONDS; 0 waits without "
+             "limit",
+             "SECONDS (" + SecondsText(DefaultReplyLimit) + ")");
   CLI::Option* wait = sub->add_flag_callback(
-      "--wait", [options] { options->Wait = ReplyWait::Always; },
+      "--wait", [&options] { options.Wait = ReplyWait::Always; },
       "Wait for a reply even without a leading ':'");
   CLI::Option* no_wait = sub->add_flag_callback(
-      "--no-wait", [options] { options->Wait = ReplyWait::Never; },
+      "--no-wait", [&options] { options.Wait = ReplyWait::Never; },
       "Print whatever Reply holds at once, even after a leading ':'");
   wait->excludes(no_wait);
-  sub->add_option("COMMAND", options->CommandText,
+  sub->add_option("COMMAND", options.CommandText,
                   "The command line, or '-' to read command lines from "
                   "standard input")
       ->required();
 }
 
-void AddCheckOptions(CLI::App* sub, CtlOptions* options) {
-  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
-  AddFormat(sub, &options->Format, false);
+void AddCheckOptions(CLI::App* sub, BoundOptions* bound) {
+  sub->add_option("-i,--instance", bound->Check.Instance, InstanceHelp);
+  AddFormat(sub, &bound->Check.Format, false);
 }
 
-void AddTopOptions(CLI::App* sub, CtlOptions* options) {
-  sub->add_option("-i,--instance", options->Instance, InstanceHelp);
-  sub->add_option("--interval", options->IntervalSeconds,
-                  "Seconds between two frames, tenths allowed")
-      ->option_text("SECONDS (1)")
-      ->check(CLI::Range(0.1, 3600.0));
+void AddTopOptions(CLI::App* sub, BoundOptions* bound) {
+  TopOptions& options = bound->Top;
+  sub->add_option("-i,--instance", options.Instance, InstanceHelp);
+  AddSeconds(sub, "--interval", &options.Interval,
+             std::chrono::milliseconds(100), std::chrono::hours(1),
+             "Seconds between two frames, tenths allowed",
+             "SECONDS (" + SecondsText(TopOptions().Interval) + ")");
 }
 
 /// One subcommand: its line in the overview, the text below its options,
 /// and what it adds to its parser. A new subcommand is one more entry.
 struct SubcommandEntry {
   const char* Name;
-  Subcommand Command;
   const char* Summary;
   const char* Details;
-  void (*AddOptions)(CLI::App* sub, CtlOptions* options);
+  void (*AddOptions)(CLI::App* sub, BoundOptions* bound);
+  SubcommandOptions (*Parsed)(const BoundOptions& bound);
 };
 
 const SubcommandEntry Subcommands[] = {
-    {"list", Subcommand::List, "List every instance this user can see",
+    {"list", "List every instance this user can see",
      "Shows each instance's suffix, scope (global or local), the best access "
      "it grants, its size and its StructVersion and ProgramVersion when it "
      "can be read; on Linux also its owner and the processes that have it "
      "mapped.",
-     AddListOptions},
-    {"stat", Subcommand::Stat,
-     "Print every header and statistics field of the block",
+     AddListOptions,
+     [](const BoundOptions& bound) -> SubcommandOptions { return bound.List; }},
+    {"stat", "Print every header and statistics field of the block",
      "Attaches read-only and never writes the block. Fields are read until "
      "two reads in a row agree. --watch follows the instance: another host "
      "under the name is shown from its next snapshot on. text: one "
@@ -252,9 +255,9 @@ const SubcommandEntry Subcommands[] = {
      "goes on while it is gone ('block: gone', up false) and follows a new "
      "host under the name; with --output the file is rewritten from the "
      "start. A block that shrank ends a watch with exit code 5.",
-     AddStatOptions},
-    {"send", Subcommand::Send,
-     "Hand one command line to the manager and print its reply",
+     AddStatOptions,
+     [](const BoundOptions& bound) -> SubcommandOptions { return bound.Stat; }},
+    {"send", "Hand one command line to the manager and print its reply",
      "COMMAND is relayed as the console relays a line: refused when it has "
      "100 bytes or more, a NUL, a line end or Ctrl+Z, or nothing but "
      "blanks; Reply cleared first, Command written with its NUL, nothing "
@@ -266,15 +269,17 @@ const SubcommandEntry Subcommands[] = {
      "line of standard input is one command (blank lines are skipped) and "
      "each reply is printed as soon as it arrives; each line goes to the "
      "host under the name at that moment. Ctrl+C ends a wait.",
-     AddSendOptions},
-    {"check", Subcommand::Check,
-     "Explain which access the console would get, and why",
+     AddSendOptions,
+     [](const BoundOptions& bound) -> SubcommandOptions { return bound.Send; }},
+    {"check", "Explain which access the console would get, and why",
      "Shows each of the console's six tries (global name before local; "
      "ALL, WRITE, READ) with its outcome in words, the resulting access "
      "mode, and on Linux the processes that have the block mapped.",
-     AddCheckOptions},
-    {"top", Subcommand::Top,
-     "A live view of the connection, in place, for a person",
+     AddCheckOptions,
+     [](const BoundOptions& bound) -> SubcommandOptions {
+       return bound.Check;
+     }},
+    {"top", "A live view of the connection, in place, for a person",
      "Needs a terminal; for a pipe or a file use 'stat --watch'. Shows the "
      "connection, the signal with its range, both rates with their graphs "
      "and peaks, whether the host still counts, and a log of events; "
@@ -283,9 +288,9 @@ const SubcommandEntry Subcommands[] = {
      "the peaks, ? shows the keys. Colours unless NO_COLOR is set. SIGTERM, "
      "SIGHUP or a closed terminal end it with 128 plus the signal's "
      "number.",
-     AddTopOptions},
-    {"serve", Subcommand::Serve,
-     "Serve the metrics over HTTP for Prometheus to scrape",
+     AddTopOptions,
+     [](const BoundOptions& bound) -> SubcommandOptions { return bound.Top; }},
+    {"serve", "Serve the metrics over HTTP for Prometheus to scrape",
      "GET /metrics reads every instance afresh at each scrape and answers in "
      "the Prometheus text format, or in OpenMetrics when the scraper asks for "
      "it; GET / links to it. Without -i every instance that list finds is "
@@ -296,7 +301,10 @@ const SubcommandEntry Subcommands[] = {
      "counts the other processes that map the block (a newcomer within "
      "10 s). SIGTERM or Ctrl+C ends it with 0. Default address: "
      "127.0.0.1:19984.",
-     AddServeOptions},
+     AddServeOptions,
+     [](const BoundOptions& bound) -> SubcommandOptions {
+       return bound.Serve;
+     }},
 };
 
 /// The entry argv[1] names, or null: then every subcommand is built, for
@@ -313,11 +321,9 @@ const SubcommandEntry* NamedFirst(int argc, const char* const* argv) {
 
 }  // namespace
 
-ParsedCommandLine ParseCommandLine(
-    int argc, const char* const* argv,
-    const std::vector<ExternalSubcommand>& external) {
+ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine result;
-  CtlOptions& options = result.Options;
+  BoundOptions bound;
 
   CLI::App app(
       "kovrelctl: the Bramlink block's statistics, commands and instances,\n"
@@ -337,32 +343,35 @@ ParsedCommandLine ParseCommandLine(
       "\n\n" + ExitCodesText);
 
   const SubcommandEntry* named = NamedFirst(argc, argv);
-  const ExternalSubcommand* named_external = nullptr;
-  for (const ExternalSubcommand& entry : external) {
+  // The recorder's subcommands come from its own room.
+  const std::vector<RecordSubcommand> recorder =
+      RecordSubcommands(&bound.Record);
+  const RecordSubcommand* named_record = nullptr;
+  for (const RecordSubcommand& entry : recorder) {
     if (argc >= 2 && std::strcmp(argv[1], entry.Name) == 0) {
-      named_external = &entry;
+      named_record = &entry;
     }
   }
   std::vector<std::pair<const SubcommandEntry*, CLI::App*>> built;
   for (const SubcommandEntry& entry : Subcommands) {
-    if ((named != nullptr && named != &entry) || named_external != nullptr) {
+    if ((named != nullptr && named != &entry) || named_record != nullptr) {
       continue;
     }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
     sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
-    entry.AddOptions(sub, &options);
+    entry.AddOptions(sub, &bound);
     built.emplace_back(&entry, sub);
   }
-  std::vector<std::pair<const ExternalSubcommand*, CLI::App*>> built_external;
-  for (const ExternalSubcommand& entry : external) {
-    if ((named != nullptr || named_external != nullptr) &&
-        named_external != &entry) {
+  std::vector<std::pair<const RecordSubcommand*, CLI::App*>> built_record;
+  for (const RecordSubcommand& entry : recorder) {
+    if ((named != nullptr || named_record != nullptr) &&
+        named_record != &entry) {
       continue;
     }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
     sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
     entry.AddOptions(sub);
-    built_external.emplace_back(&entry, sub);
+    built_record.emplace_back(&entry, sub);
   }
 
   std::ostringstream out, err;
@@ -375,19 +384,23 @@ ParsedCommandLine ParseCommandLine(
     result.ExitCodeValue = code == 0 ? ExitSuccess : ExitUsage;
     return result;
   }
-  for (const auto& [entry, sub] : built) {
-    if (sub->parsed()) options.Command = entry->Command;
-  }
-  for (const auto& [entry, sub] : built_external) {
-    if (sub->parsed()) result.External = entry->Name;
-  }
   if (app.get_subcommands().empty())
     return UsageError("A subcommand is required");
+  for (const auto& [entry, sub] : built) {
+    if (sub->parsed()) result.Options = entry->Parsed(bound);
+  }
+  for (const auto& [entry, sub] : built_record) {
+    if (sub->parsed()) {
+      bound.Record.Command = entry->Name;
+      result.Options = bound.Record;
+    }
+  }
   // Expositions one after another are no exposition: a parser stops at the
   // first "# EOF" or refuses the rest.
   // (Into --output each exposition replaces the last.)
-  if (options.Format == OutputFormat::OpenMetrics && options.WatchTenths != 0 &&
-      options.OutputPath.empty()) {
+  const StatOptions* stat = std::get_if<StatOptions>(&result.Options);
+  if (stat != nullptr && stat->Format == OutputFormat::OpenMetrics &&
+      stat->Watch.count() != 0 && stat->OutputPath.empty()) {
     return UsageError(
         "--format openmetrics cannot be combined with --watch on standard "
         "output: a reader takes one exposition per scrape");

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <optional>
+#include <chrono>
+#include <variant>
 #include <vector>
 
 namespace kovrel {
@@ -13,87 +14,84 @@ ParsedCommandLine Parse(std::vector<const char*> args) {
   return ParseCommandLine(static_cast<int>(args.size()), args.data());
 }
 
-TEST(CliTest, TakesEachSubcommandsOptions) {
-  ParsedCommandLine parsed = Parse({"stat", "-i", " 7 ", "--format", "json",
-                                    "--watch", "5", "--count", "3"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Command, Subcommand::Stat);
-  EXPECT_EQ(parsed.Options.Instance, " 7 ");  // trimmed where it is used
-  EXPECT_EQ(parsed.Options.Format, OutputFormat::Json);
-  EXPECT_EQ(parsed.Options.WatchTenths, 50u);
-  EXPECT_EQ(parsed.Options.Count, 3u);
-
-  parsed =
-      Parse({"send", "--instance=x", "--timeout", "0", "--no-wait", ":status"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Command, Subcommand::Send);
-  EXPECT_EQ(parsed.Options.Instance, "x");
-  EXPECT_EQ(parsed.Options.TimeoutSeconds, 0u);
-  EXPECT_EQ(parsed.Options.Wait, ReplyWait::Never);
-  EXPECT_EQ(parsed.Options.CommandText, ":status");
-
-  parsed = Parse({"send", "-"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.CommandText, "-");
-  EXPECT_EQ(parsed.Options.TimeoutSeconds, 30u);
-  EXPECT_EQ(parsed.Options.Wait, ReplyWait::ByPrefix);
-
-  parsed = Parse({"send", "--wait", "--", "-x"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.CommandText, "-x");
-  EXPECT_EQ(parsed.Options.Wait, ReplyWait::Always);
-
-  parsed = Parse({"list", "--format", "json"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Command, Subcommand::List);
-  EXPECT_EQ(parsed.Options.Format, OutputFormat::Json);
-
-  parsed = Parse({"check"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Command, Subcommand::Check);
-  EXPECT_EQ(parsed.Options.Format, OutputFormat::Text);
-
-  parsed = Parse({"stat", "--format", "prometheus", "--output", "b.prom",
-                  "--watch", "0.5", "--cell-labels"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Format, OutputFormat::Prometheus);
-  EXPECT_EQ(parsed.Options.OutputPath, "b.prom");
-  EXPECT_EQ(parsed.Options.WatchTenths, 5u);
-  EXPECT_TRUE(parsed.Options.CellLabels);
-
-  parsed = Parse({"serve"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Command, Subcommand::Serve);
-  EXPECT_EQ(parsed.Options.Listen, DefaultListenAddress);
-  EXPECT_TRUE(parsed.Options.Instances.empty());
-
-  parsed = Parse({"serve", "-i", "7", "-i", "", "--listen", "[::1]:9"});
-  ASSERT_TRUE(parsed.Run) << parsed.Err;
-  EXPECT_EQ(parsed.Options.Instances, (std::vector<std::string>{"7", ""}));
-  EXPECT_EQ(parsed.Options.Listen, "[::1]:9");
+/// The options of the subcommand parsed; fails the test for another one.
+template <typename Options>
+Options Parsed(std::vector<const char*> args) {
+  const ParsedCommandLine parsed = Parse(std::move(args));
+  EXPECT_TRUE(parsed.Run) << parsed.Err;
+  const Options* options = std::get_if<Options>(&parsed.Options);
+  EXPECT_NE(options, nullptr);
+  return options != nullptr ? *options : Options();
 }
 
-TEST(CliTest, WatchTakesSecondsInTenths) {
-  const struct {
-    const char* text;
-    std::optional<unsigned> tenths;
-  } cases[] = {
-      {"1", 10u},
-      {"0.1", 1u},
-      {"2.5", 25u},
-      {"86400", 864000u},
-      {"0", 0u},
-      {"", std::nullopt},
-      {".5", std::nullopt},
-      {"1.", std::nullopt},
-      {"1.25", std::nullopt},
-      {"1,5", std::nullopt},
-      {"-1", std::nullopt},
-      {"1e3", std::nullopt},
-      {"99999999999", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ParseTenths(c.text), c.tenths) << c.text;
+TEST(CliTest, TakesEachSubcommandsOptions) {
+  StatOptions stat =
+      Parsed<StatOptions>({"stat", "-i", " 7 ", "--format", "json", "--watch",
+                           "5", "--count", "3"});
+  EXPECT_EQ(stat.Instance, " 7 ");  // trimmed where it is used
+  EXPECT_EQ(stat.Format, OutputFormat::Json);
+  EXPECT_EQ(stat.Watch, std::chrono::seconds(5));
+  EXPECT_EQ(stat.Count, 3u);
+
+  SendOptions send = Parsed<SendOptions>(
+      {"send", "--instance=x", "--timeout", "0", "--no-wait", ":status"});
+  EXPECT_EQ(send.Instance, "x");
+  EXPECT_EQ(send.Timeout, std::chrono::seconds(0));
+  EXPECT_EQ(send.Wait, ReplyWait::Never);
+  EXPECT_EQ(send.CommandText, ":status");
+
+  send = Parsed<SendOptions>({"send", "-"});
+  EXPECT_EQ(send.CommandText, "-");
+  EXPECT_EQ(send.Timeout, std::chrono::seconds(30));
+  EXPECT_EQ(send.Wait, ReplyWait::ByPrefix);
+
+  send =
+      Parsed<SendOptions>({"send", "--wait", "--timeout", "2.5", "--", "-x"});
+  EXPECT_EQ(send.CommandText, "-x");
+  EXPECT_EQ(send.Wait, ReplyWait::Always);
+  EXPECT_EQ(send.Timeout, std::chrono::milliseconds(2500));
+
+  EXPECT_EQ(Parsed<ListOptions>({"list", "--format", "json"}).Format,
+            OutputFormat::Json);
+  EXPECT_EQ(Parsed<CheckOptions>({"check"}).Format, OutputFormat::Text);
+
+  stat = Parsed<StatOptions>({"stat", "--format", "prometheus", "--output",
+                              "b.prom", "--watch", "0.5", "--cell-labels"});
+  EXPECT_EQ(stat.Format, OutputFormat::Prometheus);
+  EXPECT_EQ(stat.OutputPath, "b.prom");
+  EXPECT_EQ(stat.Watch, std::chrono::milliseconds(500));
+  EXPECT_TRUE(stat.CellLabels);
+
+  TopOptions top = Parsed<TopOptions>({"top"});
+  EXPECT_EQ(top.Interval, std::chrono::seconds(1));
+  top = Parsed<TopOptions>({"top", "-i", "7", "--interval", "0.1"});
+  EXPECT_EQ(top.Instance, "7");
+  EXPECT_EQ(top.Interval, std::chrono::milliseconds(100));
+
+  ServeOptions serve = Parsed<ServeOptions>({"serve"});
+  EXPECT_EQ(serve.Listen, DefaultListenAddress);
+  EXPECT_TRUE(serve.Instances.empty());
+
+  serve = Parsed<ServeOptions>(
+      {"serve", "-i", "7", "-i", "", "--listen", "[::1]:9"});
+  EXPECT_EQ(serve.Instances, (std::vector<std::string>{"7", ""}));
+  EXPECT_EQ(serve.Listen, "[::1]:9");
+}
+
+TEST(CliTest, EveryOptionInSecondsRefusesTheSameTexts) {
+  for (const char* option : {"--watch", "--timeout", "--interval"}) {
+    const std::string subcommand = option == std::string("--watch")     ? "stat"
+                                   : option == std::string("--timeout") ? "send"
+                                                                        : "top";
+    for (const char* text :
+         {"nan", "inf", "-1", "1e3", "1.25", "0x10", "", "99999999999"}) {
+      const ParsedCommandLine parsed =
+          Parse({subcommand.c_str(), option, text, ":x"});
+      EXPECT_EQ(parsed.ExitCodeValue, ExitUsage) << option << " " << text;
+      EXPECT_NE(parsed.Err.find(std::string("in tenths at most: ") + text),
+                std::string::npos)
+          << parsed.Err;
+    }
   }
 }
 
@@ -115,7 +113,9 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
       {"send"},  // COMMAND missing
       {"send", "--wait", "--no-wait", ":x"},
       {"send", "--timeout", "-1", ":x"},
-      {"send", "--timeout", "1.5", ":x"},
+      {"send", "--timeout", "4000000.1", ":x"},
+      {"top", "--interval", "0"},
+      {"top", "--interval", "3600.1"},
       {"send", "a", "b"},
       {"stat", "extra"},
       {"stat", "--format", "1"},  // by name only, not the enum's number

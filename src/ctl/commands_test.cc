@@ -10,6 +10,7 @@
 #include <numeric>
 #include <thread>
 
+#include "ctl/cli.h"
 #include "host/attachment.h"
 #include "io/system_error.h"
 #include "testing/doubles.h"

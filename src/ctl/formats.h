@@ -13,6 +13,7 @@
 #include "ctl/block_access.h"
 #include "ctl/instances.h"
 #include "ctl/snapshot.h"
+#include "ctl/stat_record.h"
 #include "host/attachment.h"
 
 namespace kovrel {
@@ -20,21 +21,6 @@ namespace kovrel {
 /// The version of the JSON objects' contract (docs/kovrelctl-stat.schema.json):
 /// keys may be added, never renamed or retyped.
 constexpr int JsonSchemaVersion = 1;
-
-/// One look at one instance: where the block was found, what it held and how
-/// alive its host looked.
-struct StatRecord {
-  std::string Instance;    // the trimmed suffix, UTF-8
-  bool Up = false;         // attached and read; the fields count only then
-  bool Faulted = false;    // attached, but the block went away while read
-  std::string Name;        // the object's full name, UTF-8
-  std::string Access;      // "ALL", "WRITE" or "READ"
-  bool Consistent = true;  // two reads in a row agreed
-  Snapshot Fields;
-  std::optional<double> HeartbeatAgeSeconds;  // known to a watch or serve
-  std::optional<int> Mappers;  // other processes mapping it, where known
-  std::string Time;            // when read: UTC, RFC 3339
-};
 
 /// A block field's name as a JSON key: lower case words joined by "_"
 /// ("TotalVolumeKB" gives "total_volume_kb").

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "ctl/formats.h"
 #include "ctl/heartbeat.h"
 #include "ctl/mapper_tracker.h"
+#include "ctl/stat_record.h"
 #include "host/followed_block.h"
 
 namespace kovrel {

@@ -6,8 +6,6 @@
 #include "ctl/cli.h"
 #include "ctl/commands.h"
 #include "ctl/instances.h"
-#include "ctl/record/record_cli.h"
-#include "ctl/record/record_commands.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/code_page.h"
@@ -20,9 +18,7 @@ int main(int argc, char** argv) {
   std::unique_ptr<ByteSource> input = StandardInput();
   std::unique_ptr<ByteSink> output = Utf8StandardOutput();
   try {
-    RecordOptions record_options;
-    const ParsedCommandLine parsed =
-        ParseCommandLine(argc, argv, RecordSubcommands(&record_options));
+    const ParsedCommandLine parsed = ParseCommandLine(argc, argv);
     if (!parsed.Run) {
       output->Write(parsed.Out.data(), parsed.Out.size());
       if (!parsed.Err.empty()) {
@@ -58,10 +54,7 @@ int main(int argc, char** argv) {
     const char* no_color = std::getenv("NO_COLOR");
     system.Colours =
         TerminalHasColours() && (no_color == nullptr || *no_color == '\0');
-    const int code =
-        parsed.External.empty()
-            ? RunCtl(parsed.Options, system)
-            : RunRecordSubcommand(parsed.External, record_options, system);
+    const int code = RunCtl(parsed.Options, system);
     // Everything is written out at each line end and the block is let go:
     // nothing is left to clean up.
     if (code == ExitInterrupted) EndAsInterrupted();

@@ -1,6 +1,5 @@
 #include "ctl/metrics.h"
 
-#include <cctype>
 #include <cmath>
 #include <cstddef>
 
@@ -13,11 +12,25 @@ namespace {
 
 enum class FamilyType { Counter, Gauge, StateSet, Info };
 
+/// How a field's raw number becomes the metric's base unit.
+enum class MetricScale { Same, Thousand, Sixty, Hundredth };
+
+/// Which readings a family has samples for.
+enum class Shown { Always, Up, UpWithCellLabels };
+
+class Exposer;
+
+/// One family: its head, and how one reading's samples are written.
 struct Family {
-  const char* Name;
+  const char* Name;  // a counter's samples add _total, an info's _info
   FamilyType Type;
-  const char* Unit;
+  const char* Unit;  // the OpenMetrics unit, last in the name; or empty
   const char* Help;
+  void (*Samples)(const Family& family, const StatRecord& reading,
+                  const std::string& labels, Exposer& out);
+  Shown When = Shown::Up;
+  std::size_t Offset = 0;  // a field's family: offsetof(InterfaceBlock, ...)
+  MetricScale Scale = MetricScale::Same;
 };
 
 /// The states of `bramlink_network_mode`, each a sample of 0 or 1.
@@ -131,39 +144,7 @@ std::string SecondsText(double seconds) {
   return DecimalText(millis / 1000) + "." + fraction;
 }
 
-}  // namespace
-
-const std::array<BlockMetric, BlockMetricCount> BlockMetrics = {{
-    {offsetof(InterfaceBlock, ProcessCounter), "bramlink_heartbeats",
-     MetricKind::Counter, MetricScale::Same, "",
-     "Heartbeats of the host: the process counter that a live host keeps "
-     "counting."},
-    {offsetof(InterfaceBlock, TotalVolumeKB), "bramlink_transferred_bytes",
-     MetricKind::Counter, MetricScale::Thousand, "bytes",
-     "Data carried over all connections (the host counts kBytes of 1000 "
-     "bytes)."},
-    {offsetof(InterfaceBlock, TotalOnlineMinutes), "bramlink_online_seconds",
-     MetricKind::Counter, MetricScale::Sixty, "seconds",
-     "Time online over all connections (the host counts whole minutes)."},
-    {offsetof(InterfaceBlock, OnlineSeconds),
-     "bramlink_online_duration_seconds", MetricKind::Gauge, MetricScale::Same,
-     "seconds", "How long the current connection has been online."},
-    {offsetof(InterfaceBlock, OfflineSeconds),
-     "bramlink_offline_duration_seconds", MetricKind::Gauge, MetricScale::Same,
-     "seconds", "How long the host has been offline."},
-    {offsetof(InterfaceBlock, UpSpeed), "bramlink_upload_rate_bytes_per_second",
-     MetricKind::Gauge, MetricScale::Same, "bytes_per_second",
-     "Current upload rate."},
-    {offsetof(InterfaceBlock, DownSpeed),
-     "bramlink_download_rate_bytes_per_second", MetricKind::Gauge,
-     MetricScale::Same, "bytes_per_second", "Current download rate."},
-    {offsetof(InterfaceBlock, SignalPercent), "bramlink_signal_ratio",
-     MetricKind::Gauge, MetricScale::Hundredth, "ratio",
-     "Signal quality, 0 to 1."},
-    {offsetof(InterfaceBlock, SignalDbm), "bramlink_signal_dbm",
-     MetricKind::Gauge, MetricScale::Same, "dbm", "Signal level in dBm."},
-}};
-
+/// The raw value in the metric's unit, as exact decimal text.
 std::string ScaledValueText(int64_t raw, MetricScale scale) {
   switch (scale) {
     case MetricScale::Same:
@@ -184,135 +165,143 @@ std::string ScaledValueText(int64_t raw, MetricScale scale) {
   return DecimalText(raw);
 }
 
+void UpSample(const Family&, const StatRecord& reading,
+              const std::string& labels, Exposer& out) {
+  out.Sample(labels, reading.Up ? "1" : "0");
+}
+
+void ConsistentSample(const Family&, const StatRecord& reading,
+                      const std::string& labels, Exposer& out) {
+  out.Sample(labels, reading.Consistent ? "1" : "0");
+}
+
+void HeartbeatSample(const Family&, const StatRecord& reading,
+                     const std::string& labels, Exposer& out) {
+  if (reading.HeartbeatAgeSeconds) {
+    out.Sample(labels, SecondsText(*reading.HeartbeatAgeSeconds));
+  }
+}
+
+void MappersSample(const Family&, const StatRecord& reading,
+                   const std::string& labels, Exposer& out) {
+  if (reading.Mappers) out.Sample(labels, DecimalText(*reading.Mappers));
+}
+
+void FieldSample(const Family& family, const StatRecord& reading,
+                 const std::string& labels, Exposer& out) {
+  out.Sample(labels, ScaledValueText(reading.Fields.Number(family.Offset),
+                                     family.Scale));
+}
+
+void ModeSamples(const Family&, const StatRecord& reading,
+                 const std::string& labels, Exposer& out) {
+  for (NetworkModeKind state : ModeStates) {
+    out.Sample(
+        labels + ",bramlink_network_mode=\"" + NetworkModeName(state) + "\"",
+        state == ModeOf(reading) ? "1" : "0");
+  }
+}
+
+void VersionSample(const Family&, const StatRecord& reading,
+                   const std::string& labels, Exposer& out) {
+  out.Sample(labels + ",program_version=\"" +
+                 FormatVersionWord(static_cast<uint16_t>(reading.Fields.Number(
+                     offsetof(InterfaceBlock, ProgramVersion)))) +
+                 "\",struct_version=\"" +
+                 DecimalText(reading.Fields.Number(
+                     offsetof(InterfaceBlock, StructVersion))) +
+                 "\"",
+             "1");
+}
+
+void NetworkSample(const Family&, const StatRecord& reading,
+                   const std::string& labels, Exposer& out) {
+  out.Sample(labels +
+                 TextLabel("network_name", reading,
+                           offsetof(InterfaceBlock, NetworkName)) +
+                 TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)) +
+                 ",network_mode=\"" + NetworkModeName(ModeOf(reading)) + "\"",
+             "1");
+}
+
+void CellSample(const Family&, const StatRecord& reading,
+                const std::string& labels, Exposer& out) {
+  out.Sample(
+      labels + TextLabel("lac", reading, offsetof(InterfaceBlock, Lac)) +
+          TextLabel("cell_id", reading, offsetof(InterfaceBlock, CellId)),
+      "1");
+}
+
+using B = InterfaceBlock;
+using F = FamilyType;
+
+/// Every family, in the order written.
+const Family Families[] = {
+    {"bramlink_up", F::Gauge, "",
+     "1 when the instance's block is attached and readable, else 0.", UpSample,
+     Shown::Always},
+    {"bramlink_block_consistent", F::Gauge, "",
+     "1 when two reads of the block in a row agreed, 0 when the host wrote "
+     "through every read.",
+     ConsistentSample},
+    {"bramlink_heartbeat_age_seconds", F::Gauge, "seconds",
+     "Time since the heartbeat counter was last seen to change.",
+     HeartbeatSample},
+    {"bramlink_mappers", F::Gauge, "",
+     "Other processes that map the block; 0 after the host died.",
+     MappersSample},
+    {"bramlink_heartbeats", F::Counter, "",
+     "Heartbeats of the host: the process counter that a live host keeps "
+     "counting.",
+     FieldSample, Shown::Up, offsetof(B, ProcessCounter)},
+    {"bramlink_transferred_bytes", F::Counter, "bytes",
+     "Data carried over all connections (the host counts kBytes of 1000 "
+     "bytes).",
+     FieldSample, Shown::Up, offsetof(B, TotalVolumeKB), MetricScale::Thousand},
+    {"bramlink_online_seconds", F::Counter, "seconds",
+     "Time online over all connections (the host counts whole minutes).",
+     FieldSample, Shown::Up, offsetof(B, TotalOnlineMinutes),
+     MetricScale::Sixty},
+    {"bramlink_online_duration_seconds", F::Gauge, "seconds",
+     "How long the current connection has been online.", FieldSample, Shown::Up,
+     offsetof(B, OnlineSeconds)},
+    {"bramlink_offline_duration_seconds", F::Gauge, "seconds",
+     "How long the host has been offline.", FieldSample, Shown::Up,
+     offsetof(B, OfflineSeconds)},
+    {"bramlink_upload_rate_bytes_per_second", F::Gauge, "bytes_per_second",
+     "Current upload rate.", FieldSample, Shown::Up, offsetof(B, UpSpeed)},
+    {"bramlink_download_rate_bytes_per_second", F::Gauge, "bytes_per_second",
+     "Current download rate.", FieldSample, Shown::Up, offsetof(B, DownSpeed)},
+    {"bramlink_signal_ratio", F::Gauge, "ratio", "Signal quality, 0 to 1.",
+     FieldSample, Shown::Up, offsetof(B, SignalPercent),
+     MetricScale::Hundredth},
+    {"bramlink_signal_dbm", F::Gauge, "dbm", "Signal level in dBm.",
+     FieldSample, Shown::Up, offsetof(B, SignalDbm)},
+    {"bramlink_network_mode", F::StateSet, "",
+     "The radio mode: the sample of the current one is 1.", ModeSamples},
+    {"bramlink", F::Info, "", "Versions of the host and of its block.",
+     VersionSample},
+    {"bramlink_network", F::Info, "",
+     "The network the host is registered with.", NetworkSample},
+    {"bramlink_cell", F::Info, "", "The radio cell the host is attached to.",
+     CellSample, Shown::UpWithCellLabels},
+};
+
+}  // namespace
+
 std::string FormatMetrics(const std::vector<StatRecord>& readings,
                           Exposition exposition, bool cell_labels) {
   Exposer out(exposition);
-  auto each_up = [&readings](auto&& write) {
+  for (const Family& family : Families) {
+    if (family.When == Shown::UpWithCellLabels && !cell_labels) continue;
+    out.Begin(family);
     for (const StatRecord& reading : readings) {
-      if (reading.Up) write(reading, SuffixLabel(reading));
+      if (reading.Up || family.When == Shown::Always) {
+        family.Samples(family, reading, SuffixLabel(reading), out);
+      }
     }
-  };
-
-  out.Begin({"bramlink_up", FamilyType::Gauge, "",
-             "1 when the instance's block is attached and readable, else 0."});
-  for (const StatRecord& reading : readings) {
-    out.Sample(SuffixLabel(reading), reading.Up ? "1" : "0");
-  }
-  out.Begin({"bramlink_block_consistent", FamilyType::Gauge, "",
-             "1 when two reads of the block in a row agreed, 0 when the host "
-             "wrote through every read."});
-  each_up([&](const StatRecord& reading, const std::string& labels) {
-    out.Sample(labels, reading.Consistent ? "1" : "0");
-  });
-  out.Begin({"bramlink_heartbeat_age_seconds", FamilyType::Gauge, "seconds",
-             "Time since the heartbeat counter was last seen to change."});
-  each_up([&](const StatRecord& reading, const std::string& labels) {
-    if (reading.HeartbeatAgeSeconds) {
-      out.Sample(labels, SecondsText(*reading.HeartbeatAgeSeconds));
-    }
-  });
-  out.Begin({"bramlink_mappers", FamilyType::Gauge, "",
-             "Other processes that map the block; 0 after the host died."});
-  each_up([&](const StatRecord& reading, const std::string& labels) {
-    if (reading.Mappers) out.Sample(labels, DecimalText(*reading.Mappers));
-  });
-  for (const BlockMetric& metric : BlockMetrics) {
-    out.Begin({metric.Name,
-               metric.Kind == MetricKind::Counter ? FamilyType::Counter
-                                                  : FamilyType::Gauge,
-               metric.Unit, metric.Help});
-    each_up([&](const StatRecord& reading, const std::string& labels) {
-      out.Sample(labels, ScaledValueText(reading.Fields.Number(metric.Offset),
-                                         metric.Scale));
-    });
-  }
-  out.Begin({"bramlink_network_mode", FamilyType::StateSet, "",
-             "The radio mode: the sample of the current one is 1."});
-  each_up([&](const StatRecord& reading, const std::string& labels) {
-    for (NetworkModeKind state : ModeStates) {
-      out.Sample(
-          labels + ",bramlink_network_mode=\"" + NetworkModeName(state) + "\"",
-          state == ModeOf(reading) ? "1" : "0");
-    }
-  });
-  out.Begin({"bramlink", FamilyType::Info, "",
-             "Versions of the host and of its block."});
-  each_up([&](const StatRecord& reading, const std::string& labels) {
-    out.Sample(
-        labels + ",program_version=\"" +
-            FormatVersionWord(static_cast<uint16_t>(reading.Fields.Number(
-                offsetof(InterfaceBlock, ProgramVersion)))) +
-            "\",struct_version=\"" +
-            DecimalText(reading.Fields.Number(
-                offsetof(InterfaceBlock, StructVersion))) +
-            "\"",
-        "1");
-  });
-  out.Begin({"bramlink_network", FamilyType::Info, "",
-             "The network the host is registered with."});
-  each_up([&](const StatRecord& reading, const std::string& labels) {
-    out.Sample(labels +
-                   TextLabel("network_name", reading,
-                             offsetof(InterfaceBlock, NetworkName)) +
-                   TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)) +
-                   ",network_mode=\"" + NetworkModeName(ModeOf(reading)) + "\"",
-               "1");
-  });
-  if (cell_labels) {
-    out.Begin({"bramlink_cell", FamilyType::Info, "",
-               "The radio cell the host is attached to."});
-    each_up([&](const StatRecord& reading, const std::string& labels) {
-      out.Sample(
-          labels + TextLabel("lac", reading, offsetof(InterfaceBlock, Lac)) +
-              TextLabel("cell_id", reading, offsetof(InterfaceBlock, CellId)),
-          "1");
-    });
   }
   return out.Finish();
-}
-
-const char* ExpositionContentType(Exposition exposition) {
-  return exposition == Exposition::OpenMetrics
-             ? "application/openmetrics-text; version=1.0.0; charset=utf-8"
-             : "text/plain; version=0.0.4; charset=utf-8";
-}
-
-Exposition ExpositionForAccept(const std::string& accept) {
-  auto lower = [](std::string text) {
-    for (char& c : text) {
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-  };
-  auto trim = [](const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  };
-  std::size_t start = 0;
-  while (start <= accept.size()) {
-    std::size_t end = accept.find(',', start);
-    if (end == std::string::npos) end = accept.size();
-    const std::string range = lower(accept.substr(start, end - start));
-    start = end + 1;
-    std::size_t semicolon = range.find(';');
-    if (trim(range.substr(0, semicolon)) != "application/openmetrics-text") {
-      continue;
-    }
-    bool refused = false;
-    while (semicolon != std::string::npos) {
-      const std::size_t next = range.find(';', semicolon + 1);
-      const std::string parameter =
-          trim(range.substr(semicolon + 1, next - semicolon - 1));
-      if (parameter.rfind("q=", 0) == 0) {
-        const std::string weight = parameter.substr(2);
-        refused = weight.find_first_not_of("0.") == std::string::npos;
-      }
-      semicolon = next;
-    }
-    if (!refused) return Exposition::OpenMetrics;
-  }
-  return Exposition::Prometheus;
 }
 
 }  // namespace kovrel

@@ -35,23 +35,21 @@ bool Has(const std::string& text, const std::string& part) {
   return text.find(part) != std::string::npos;
 }
 
-TEST(MetricsTest, ScalesToBaseUnitsExactly) {
+TEST(MetricsTest, ScalesARatioExactly) {
+  const StatRecord record = UpRecord("7");
   const struct {
-    int64_t raw;
-    MetricScale scale;
-    const char* text;
+    uint8_t percent;
+    const char* ratio;
   } cases[] = {
-      {4294967295, MetricScale::Thousand, "4294967295000"},
-      {4321, MetricScale::Sixty, "259260"},
-      {68, MetricScale::Hundredth, "0.68"},
-      {7, MetricScale::Hundredth, "0.07"},
-      {70, MetricScale::Hundredth, "0.7"},
-      {100, MetricScale::Hundredth, "1"},
-      {255, MetricScale::Hundredth, "2.55"},
-      {-71, MetricScale::Same, "-71"},
-  };
+      {68, "0.68"}, {7, "0.07"}, {70, "0.7"}, {100, "1"}, {255, "2.55"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(ScaledValueText(c.raw, c.scale), c.text) << c.raw;
+    StatRecord changed = record;
+    changed.Fields.Numbers[FieldIndex(
+        *FieldAt(offsetof(InterfaceBlock, SignalPercent)))] = c.percent;
+    EXPECT_TRUE(Has(
+        FormatMetrics({changed}, Exposition::OpenMetrics, false),
+        std::string("bramlink_signal_ratio{suffix=\"7\"} ") + c.ratio + "\n"))
+        << c.ratio;
   }
 }
 
@@ -159,34 +157,6 @@ TEST(MetricsTest, UnknownLivenessIsLeftOutNotGuessed) {
       FormatMetrics({record}, Exposition::Prometheus, false);
   EXPECT_FALSE(Has(text, "heartbeat_age"));
   EXPECT_FALSE(Has(text, "bramlink_mappers"));
-}
-
-TEST(MetricsTest, OpenMetricsOnlyWhenTheScraperAsksForIt) {
-  const struct {
-    const char* accept;
-    Exposition exposition;
-  } cases[] = {
-      {"", Exposition::Prometheus},
-      {"*/*", Exposition::Prometheus},
-      {"text/plain;version=0.0.4", Exposition::Prometheus},
-      // What Prometheus 2.x sends.
-      {"application/openmetrics-text;version=1.0.0,application/"
-       "openmetrics-text;version=0.0.1;q=0.75,text/plain;version=0.0.4;q=0.5,"
-       "*/*;q=0.1",
-       Exposition::OpenMetrics},
-      {"Application/OpenMetrics-Text; q=0.3", Exposition::OpenMetrics},
-      {"application/openmetrics-text;q=0", Exposition::Prometheus},
-      {"application/openmetrics-text; q=0.0, text/plain",
-       Exposition::Prometheus},
-      {"application/openmetrics-textual", Exposition::Prometheus},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(ExpositionForAccept(c.accept), c.exposition) << c.accept;
-  }
-  EXPECT_TRUE(Has(ExpositionContentType(Exposition::OpenMetrics),
-                  "application/openmetrics-text; version=1.0.0"));
-  EXPECT_TRUE(Has(ExpositionContentType(Exposition::Prometheus),
-                  "text/plain; version=0.0.4"));
 }
 
 }  // namespace

@@ -7,12 +7,10 @@
 
 #include "host/attachment.h"
 #include "host/block_view.h"
+#include "host/reply_wait.h"
 #include "host/reply_waiter.h"
 
 namespace kovrel {
-
-/// A line that begins with this waits for its reply.
-constexpr char ReplyWaitPrefix = ':';
 
 /// Whether a line may go into Command.
 enum class CommandCheck {
@@ -47,13 +45,6 @@ bool PostCommand(BlockView& view, const std::string& line);
 /// (or the object has shrunk below the block, asked before every look).
 WaitOutcome WaitForReply(const BlockView& view, ReplyWaiter& waiter,
                          PollSchedule schedule = SteadyPoll);
-
-/// Whether an exchange waits for the reply.
-enum class ReplyWait {
-  ByPrefix,  // when the line begins with ReplyWaitPrefix
-  Always,
-  Never,
-};
 
 /// How an exchange ended; a block fault says which step it cut short.
 enum class ExchangeOutcome {

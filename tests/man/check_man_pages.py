@@ -3,7 +3,8 @@
 
 For each program with a --help: every option, every subcommand (with the
 options of its own --help) and every exit code that the help names appears
-in the page. Each page also formats without a warning from groff, and the
+in the page; each subcommand's synopsis names its options and their values,
+and each subcommand is described once. Each page also formats without a warning from groff, and the
 console's page shows the usage line the console prints.
 """
 import argparse
@@ -33,6 +34,34 @@ def page_sections(path):
     return sections
 
 
+def synopsis_forms(sections, program):
+    """The SYNOPSIS's forms by subcommand (a subcommand may have several),
+    each as one line of words."""
+    forms = {}
+    # A .br between two forms is left as an empty line.
+    for form in re.split(r'\n\s*\n', sections.get('SYNOPSIS', '')):
+        words = ' '.join(form.split())
+        match = re.match(r'%s (\w+)' % re.escape(program), words)
+        if match:
+            forms[match.group(1)] = forms.get(match.group(1), '') + ' ' + words
+    return forms
+
+
+def option_heads(help_text):
+    """Each option line of a --help: its names and the values a `a|b` list
+    gives it (`--format text|json`)."""
+    heads = []
+    for line in help_text.splitlines():
+        stripped = line.strip()
+        if not stripped.startswith('-'):
+            continue
+        head = re.split(r'\s{2,}', stripped)[0]
+        names = re.findall(r'(?<![\w-])(--?[A-Za-z][\w-]*)', head.split(' ')[0])
+        values = re.findall(r'\b(\w+(?:\|\w+)+)\b', head)
+        heads.append((names, values[0].split('|') if values else []))
+    return heads
+
+
 def help_items(help_text):
     """Options, subcommands and exit codes that one --help text names."""
     options, subcommands, codes = set(), [], set()
@@ -59,10 +88,28 @@ def check(name, program, page, problems):
         problems.append('%s --help printed nothing' % name)
         return
     options, subcommands, codes = help_items(help_text)
+    forms = synopsis_forms(sections, name)
     for sub in subcommands:
         if not re.search(r'(^|\s)%s(\s|$)' % re.escape(sub), sections.get('SYNOPSIS', '')):
             problems.append('%s: subcommand %s is not in the SYNOPSIS' % (page, sub))
-        sub_options, _, sub_codes = help_items(run([program, sub, '--help']))
+        # Each item's .TP is left as an empty line before its name.
+        described = len(re.findall(r'(?:^|\n)\n%s\n' % re.escape(sub),
+                                   sections.get('COMMANDS', '')))
+        if 'COMMANDS' in sections and described != 1:
+            problems.append('%s: subcommand %s is described %d times under COMMANDS'
+                            % (page, sub, described))
+        sub_help = run([program, sub, '--help'])
+        for names, values in option_heads(sub_help):
+            if '--help' in names:
+                continue
+            words = set(re.split(r'[\s\[\]|]+', forms.get(sub, '')))
+            if not words & set(names):
+                problems.append('%s: the SYNOPSIS of %s lacks %s' % (page, sub, names[-1]))
+            for value in values:
+                if value not in words:
+                    problems.append('%s: the SYNOPSIS of %s lacks %s %s'
+                                    % (page, sub, names[-1], value))
+        sub_options, _, sub_codes = help_items(sub_help)
         options |= sub_options
         codes |= sub_codes
     for option in sorted(options):

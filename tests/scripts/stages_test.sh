@@ -46,4 +46,26 @@ output="$(CI= bash -c 'root="$1" logs="$1/logs"; mkdir -p "$logs"; source "$2"
   stage one true; finish_stages' _ "$work/clean" "$stages")"
 [[ $? == 0 && $(tail -n 1 <<<"$output") == "1 passed, 0 failed" ]] ||
   fail "a clean run must end with 0 failed and exit 0:"$'\n'"$output"
+# Ctrl+C during a stage: the summary of the stages so far, the interrupted
+# one last, and no later stage. Job control gives the run a process group of
+# its own to send the Ctrl+C to, as a terminal does (and leaves SIGINT to it).
+mkdir -p "$work/int/logs"
+set -m
+bash -c 'root="$1" logs="$1/logs"; source "$2"
+  stage first true; stage slow sleep 30; stage never true; finish_stages' \
+  _ "$work/int" "$stages" >"$work/int.out" 2>&1 &
+run_pid=$!
+set +m
+for _ in $(seq 100); do
+  grep -q '^== slow' "$work/int.out" && break
+  sleep 0.1
+done
+kill -INT -- "-$run_pid"
+wait "$run_pid"
+code=$?
+output="$(cat "$work/int.out")"
+[[ $code == 130 && $(summary <<<"$output") == "first            passed   Ts
+slow             interrupted Ts
+1 passed, 0 failed" ]] ||
+  fail "Ctrl+C must end the run with its summary and 130 (got $code):"$'\n'"$output"
 echo "stages_test: passed"

@@ -3,6 +3,7 @@
 #include <cstddef>
 
 #include "ctl/block_access.h"
+#include "ctl/exit_code.h"
 #include "ctl/snapshot.h"
 #include "host/block_view.h"
 #include "io/blank_bytes.h"

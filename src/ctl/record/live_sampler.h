@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "ctl/commands.h"
 #include "ctl/heartbeat.h"
 #include "ctl/record/recorder.h"
+#include "ctl/system.h"
 #include "host/followed_block.h"
 
 namespace kovrel {

@@ -154,7 +154,7 @@ void AddHistoryOptions(CLI::App* sub, RecordOptions* options) {
 
 }  // namespace
 
-std::vector<ExternalSubcommand> RecordSubcommands(RecordOptions* options) {
+std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options) {
   return {
       {"record", "Keep a record of the link in a database, until stopped",
        "Looks at each instance every --every seconds and keeps what it "

@@ -4,18 +4,23 @@
 #define KOVREL_CTL_RECORD_RECORD_CLI_H_
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "ctl/cli.h"
 #include "ctl/record/record_store.h"
+
+namespace CLI {
+class App;
+}
 
 namespace kovrel {
 
 enum class RecordFormat { Text, Json, Csv };
 
 struct RecordOptions {
+  std::string Command;                  // record, events, usage or history
   std::vector<std::string> Instances;   // record: none means every listed
   std::optional<std::string> Instance;  // the others: one, as given
   std::string Database;                 // --db, as given; empty: the default
@@ -29,8 +34,18 @@ struct RecordOptions {
   std::optional<std::int64_t> QuotaKB;
 };
 
-/// record, events, usage and history, for ParseCommandLine.
-std::vector<ExternalSubcommand> RecordSubcommands(RecordOptions* options);
+/// One subcommand of the recorder: its line in the overview, the text below
+/// its options, and what it adds to its parser.
+struct RecordSubcommand {
+  const char* Name;
+  const char* Summary;
+  const char* Details;
+  std::function<void(CLI::App*)> AddOptions;
+};
+
+/// record, events, usage and history, for kovrelctl's command line; each
+/// binds its options to `options`.
+std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options);
 
 /// "10G", "500 MB", "1.5GiB", "800k": kB (1000 bytes, as the block counts);
 /// the k, M, G and T prefixes are decimal, KiB to TiB binary; a bare number

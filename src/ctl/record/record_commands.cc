@@ -7,6 +7,7 @@
 #include <memory>
 #include <system_error>
 
+#include "ctl/exit_code.h"
 #include "ctl/record/db_location.h"
 #include "ctl/record/live_sampler.h"
 #include "ctl/record/record_formats.h"
@@ -20,14 +21,6 @@
 
 namespace kovrel {
 namespace {
-
-void Print(CtlSystem& system, const std::string& text) {
-  system.Output->Write(text.data(), text.size());
-}
-
-void Complain(CtlSystem& system, const std::string& text) {
-  system.Error("kovrelctl: " + text);
-}
 
 std::int64_t WallNow() {
   return std::chrono::duration_cast<std::chrono::seconds>(
@@ -289,8 +282,8 @@ int DatabaseFailure(const DatabaseError& error, const std::string& file,
   }
 }
 
-int RunRecordSubcommand(const std::string& name, const RecordOptions& options,
-                        CtlSystem& system) {
+int RunRecordSubcommand(const RecordOptions& options, CtlSystem& system) {
+  const std::string& name = options.Command;
   if (name == "record") return RunRecord(options, system);
   if (name == "events") return RunEvents(options, system);
   if (name == "usage") return RunUsage(options, system);

@@ -6,15 +6,14 @@
 
 #include <string>
 
-#include "ctl/commands.h"
 #include "ctl/record/record_cli.h"
+#include "ctl/system.h"
 
 namespace kovrel {
 
-/// Runs the subcommand `name` (one of RecordSubcommands) and returns its
-/// exit code. A StreamError from the output passes through.
-int RunRecordSubcommand(const std::string& name, const RecordOptions& options,
-                        CtlSystem& system);
+/// Runs the subcommand options.Command names and returns its exit code. A
+/// StreamError from the output passes through.
+int RunRecordSubcommand(const RecordOptions& options, CtlSystem& system);
 
 /// The exit code for a database fault, and its words after "kovrelctl: ".
 int DatabaseFailure(const DatabaseError& error, const std::string& file,

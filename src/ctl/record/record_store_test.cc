@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "ctl/cli.h"
+#include "ctl/exit_code.h"
 #include "ctl/record/record_commands.h"
 #include "ctl/record/record_test_support.h"
 #include "ctl/record/recorder.h"

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "ctl/top_model.h"
+#include "ctl/top/top_model.h"
 
 namespace kovrel {
 namespace {

@@ -1,0 +1,220 @@
+#!/usr/bin/env python3
+"""The monitoring files against a real Prometheus: the fleet example
+(fleet/prometheus.yml, with file-based discovery) scrapes `kovrelctl serve`,
+which serves a stand-in host; the alert rules load; and every variable and
+panel query of the Grafana dashboard finds data."""
+import argparse
+import json
+import os
+import re
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.error
+import urllib.parse
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, '..', 'tools', 'bramlink_sim'))
+from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
+
+# What Grafana puts in for its built-in variables. Scrapes come every second
+# here, so these ranges hold several samples.
+GRAFANA_BUILTINS = {'$__rate_interval': '10s', '$__interval': '1s', '$__range': '1m'}
+
+
+class Failed(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(('127.0.0.1', 0))
+        return s.getsockname()[1]
+
+
+def fleet_config(work, targets_dir):
+    """The fleet example with this run's paths and a 1 s scrape interval."""
+    with open(os.path.join(HERE, 'fleet', 'prometheus.yml'), encoding='utf-8') as f:
+        text = f.read()
+    replacements = [
+        ('/etc/prometheus/bramlink-targets/*.yml', os.path.join(targets_dir, '*.yml')),
+        ('/usr/share/kovrel/monitoring/alerts.yml', os.path.join(HERE, 'alerts.yml')),
+        ('scrape_interval: 15s', 'scrape_interval: 1s'),
+        ('evaluation_interval: 15s', 'evaluation_interval: 1s'),
+    ]
+    for old, new in replacements:
+        if old not in text:
+            raise Failed('fleet/prometheus.yml no longer holds %r' % old)
+        text = text.replace(old, new)
+    path = os.path.join(work, 'prometheus.yml')
+    with open(path, 'w', encoding='utf-8') as f:
+        f.write(text)
+    return path
+
+
+def api(port, path, **params):
+    url = 'http://127.0.0.1:%d%s?%s' % (port, path, urllib.parse.urlencode(params, doseq=True))
+    try:
+        with urllib.request.urlopen(url, timeout=10) as response:
+            answer = json.load(response)
+    except urllib.error.HTTPError as error:
+        answer = {'error': error.read().decode('utf-8', 'replace')}
+    if answer.get('status') != 'success':
+        raise Failed('%s: %r' % (url, answer))
+    return answer['data']
+
+
+def query(port, expr):
+    return api(port, '/api/v1/query', query=expr)['result']
+
+
+def wait_for(what, test, timeout):
+    deadline = time.monotonic() + timeout
+    while True:
+        try:
+            if test():
+                return
+        except (OSError, Failed):
+            pass
+        if time.monotonic() > deadline:
+            raise Failed('%s within %d s' % (what, timeout))
+        time.sleep(0.5)
+
+
+def expand(expr, variables):
+    for name, value in list(variables.items()) + list(GRAFANA_BUILTINS.items()):
+        expr = expr.replace(name if name.startswith('$__') else '$' + name, value)
+    left = re.findall(r'\$\w+', expr)
+    if left:
+        raise Failed('unknown variables %s in %s' % (left, expr))
+    return expr
+
+
+def check_variables(port, dashboard, variables):
+    """Each query variable (label_values) lists the values this run serves."""
+    problems = []
+    for variable in dashboard['templating']['list']:
+        if variable['type'] != 'query':
+            continue
+        match = re.fullmatch(r'label_values\((.+), (\w+)\)', variable['query']['query'])
+        if not match:
+            problems.append('variable %s: not a label_values query' % variable['name'])
+            continue
+        selector, label = expand(match.group(1), variables), match.group(2)
+        values = api(port, '/api/v1/label/%s/values' % label, **{'match[]': selector})
+        if variables[variable['name']] not in values:
+            problems.append('variable %s: %r lacks %r' % (variable['name'], values,
+                                                          variables[variable['name']]))
+    return problems
+
+
+def check_panels(port, dashboard, variables):
+    problems, checked = [], 0
+    for panel in dashboard['panels']:
+        for target in panel.get('targets', []):
+            checked += 1
+            expr = expand(target['expr'], variables)
+            try:
+                result = query(port, expr)
+            except (OSError, Failed) as error:
+                problems.append('panel "%s": %s: %s' % (panel['title'], expr, error))
+                continue
+            if not result:
+                problems.append('panel "%s": no data for %s' % (panel['title'], expr))
+    return problems, checked
+
+
+def check_rules(port):
+    rules = [rule for group in api(port, '/api/v1/rules')['groups'] for rule in group['rules']]
+    bad = [rule['name'] for rule in rules if rule.get('health') != 'ok']
+    if not rules or bad:
+        return ['alert rules: %d loaded, not healthy: %s' % (len(rules), bad)]
+    return []
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument('--kovrelctl', required=True)
+    parser.add_argument('--host', required=True, help='bramlink-sim')
+    parser.add_argument('--prometheus', default='prometheus')
+    parser.add_argument('--promtool', default='promtool')
+    o = parser.parse_args()
+
+    remove_leftovers('dash')
+    suffix = run_tag('dash')
+    work = tempfile.mkdtemp(prefix='kovrel-dashboard.')
+    host = serve = prometheus = None
+    try:
+        host = SimHost(o.host, 'Global\\BRAMLINK_IO' + suffix, ['--demo'])
+        serve = subprocess.Popen([o.kovrelctl, 'serve', '--listen', '127.0.0.1:0', '-i', suffix],
+                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=subprocess.PIPE)
+        line = serve.stderr.readline().decode('utf-8', 'replace').strip()
+        match = re.fullmatch(r'kovrelctl: serving http://(127\.0\.0\.1:\d+)/metrics', line)
+        if not match:
+            raise Failed('serve did not start: %r' % line)
+        target = match.group(1)
+
+        targets_dir = os.path.join(work, 'targets')
+        os.mkdir(targets_dir)
+        with open(os.path.join(targets_dir, 'test.yml'), 'w', encoding='utf-8') as f:
+            f.write("- targets: ['%s']\n  labels: {site: test}\n" % target)
+        config = fleet_config(work, targets_dir)
+        lint = subprocess.run([o.promtool, 'check', 'config', config], capture_output=True,
+                              text=True)
+        if lint.returncode != 0:
+            raise Failed('promtool check config: %s%s' % (lint.stdout, lint.stderr))
+
+        port = free_port()
+        with open(os.path.join(work, 'prometheus.log'), 'wb') as log:
+            prometheus = subprocess.Popen(
+                [o.prometheus, '--config.file', config, '--storage.tsdb.path',
+                 os.path.join(work, 'data'), '--web.listen-address', '127.0.0.1:%d' % port],
+                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        try:
+            wait_for('Prometheus ready', lambda: urllib.request.urlopen(
+                'http://127.0.0.1:%d/-/ready' % port, timeout=2).status == 200, 60)
+            # Five scrapes of the instance: enough for every range in the panels.
+            wait_for('five scrapes of %s' % target, lambda: any(
+                float(r['value'][1]) >= 5 for r in query(
+                    port, 'count_over_time(bramlink_up{suffix="%s", site="test"}[1m])' % suffix)),
+                60)
+        except Failed:
+            with open(os.path.join(work, 'prometheus.log'), encoding='utf-8',
+                      errors='replace') as f:
+                print(f.read()[-3000:])
+            raise
+
+        with open(os.path.join(HERE, 'grafana', 'bramlink-dashboard.json'),
+                  encoding='utf-8') as f:
+            dashboard = json.load(f)
+        # One value each, as a user picks them (a dot of the address matches itself).
+        variables = {'job': 'bramlink', 'instance': target, 'suffix': suffix}
+        problems = check_variables(port, dashboard, variables)
+        panel_problems, checked = check_panels(port, dashboard, variables)
+        problems += panel_problems + check_rules(port)
+        for problem in problems:
+            print('FAIL ' + problem)
+        print('%d panel queries and the variables checked against Prometheus, %d problems'
+              % (checked, len(problems)))
+        return 1 if problems else 0
+    except Failed as error:
+        print('FAIL %s' % error)
+        return 1
+    finally:
+        for process in (prometheus, serve):
+            if process:
+                process.kill()
+                process.wait()
+        if host:
+            host.kill()
+        remove_leftovers('dash')
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == '__main__':
+    sys.exit(main())

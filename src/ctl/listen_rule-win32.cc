@@ -1,7 +1,0 @@
-#include "ctl/listen_rule.h"
-
-namespace kovrel {
-
-bool ListenReusesAddress() { return false; }
-
-}  // namespace kovrel

@@ -1,0 +1,51 @@
+// A small HTTP/1.1 server for the exporter: one thread, requests bounded in
+// size and time, ended by SIGINT or SIGTERM. The answers come from a handler
+// that knows nothing of sockets.
+#ifndef KOVREL_CTL_SERVE_HTTP_SERVER_H_
+#define KOVREL_CTL_SERVE_HTTP_SERVER_H_
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace kovrel {
+
+struct HttpRequestHead {
+  std::string Method;  // as sent: "GET", "HEAD", ...
+  std::string Target;  // the path and query
+  std::string Accept;  // the Accept header, or empty
+};
+
+struct HttpAnswer {
+  unsigned Status = 200;
+  std::string ContentType;
+  std::string Body;
+  std::string Allow;  // for 405: the methods allowed
+};
+
+using HttpHandler = std::function<HttpAnswer(const HttpRequestHead&)>;
+
+struct HttpLimits {
+  std::size_t HeaderBytes = 8192;  // request line and headers
+  // To send a whole request, and for an idle kept-alive connection.
+  std::chrono::milliseconds RequestTime{10000};
+  std::size_t Connections = 64;  // beyond this a new one is closed at once
+};
+
+/// Splits "HOST:PORT" ("[v6]:PORT" for IPv6); false when it is not one.
+bool SplitListenAddress(const std::string& address, std::string* host,
+                        unsigned short* port);
+
+enum class ServeOutcome { Stopped, BadAddress, CannotListen };
+
+/// Listens on `address`, calls `listening` with the address bound (the port
+/// resolved when 0 was asked for) and serves until SIGINT or SIGTERM.
+ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
+                       const HttpHandler& handler,
+                       const std::function<void(const std::string&)>& listening,
+                       std::string* error);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_SERVE_HTTP_SERVER_H_

@@ -1,0 +1,22 @@
+// What serve was asked to do, as its command line says.
+#ifndef KOVREL_CTL_SERVE_SERVE_OPTIONS_H_
+#define KOVREL_CTL_SERVE_SERVE_OPTIONS_H_
+
+#include <string>
+#include <vector>
+
+namespace kovrel {
+
+/// serve's address when --listen is not given: a port that no exporter in
+/// the Prometheus default-port allocations holds.
+constexpr const char* DefaultListenAddress = "127.0.0.1:19984";
+
+struct ServeOptions {
+  std::vector<std::string> Instances;         // none means every one listed
+  std::string Listen = DefaultListenAddress;  // HOST:PORT
+  bool CellLabels = false;                    // the cell's identity as a series
+};
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_SERVE_SERVE_OPTIONS_H_

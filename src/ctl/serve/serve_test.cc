@@ -1,0 +1,106 @@
+#include "ctl/serve/serve.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/doubles.h"
+
+namespace kovrel {
+namespace {
+
+class ServeTest : public ::testing::Test {
+ protected:
+  ServeTest() {
+    system_.Mapping = &mapping_;
+    system_.Instances = [this](std::vector<InstanceObject>* found,
+                               std::string*) {
+      *found = listed_;
+      return true;
+    };
+  }
+
+  InterfaceBlock& AddBlock(const std::string& name) {
+    InterfaceBlock& block = mapping_.AddAll(name).block;
+    block.ProcessCounter = 42;
+    return block;
+  }
+
+  HttpAnswer Get(Scraper& scraper, const std::string& target,
+                 const std::string& method = "GET",
+                 const std::string& accept = "") {
+    return ExporterAnswer({method, target, accept}, scraper, false);
+  }
+
+  static bool Has(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
+
+  FakeMapping mapping_;
+  std::vector<InstanceObject> listed_;
+  CtlSystem system_;
+};
+
+TEST_F(ServeTest, AnswersMetricsTheIndexAndNothingElse) {
+  AddBlock("Global\\BRAMLINK_IO7");
+  Scraper scraper(system_, {"7"});
+  const HttpAnswer metrics = Get(scraper, "/metrics?x=1");
+  EXPECT_EQ(metrics.Status, 200u);
+  EXPECT_TRUE(Has(metrics.ContentType, "text/plain; version=0.0.4"));
+  EXPECT_TRUE(Has(metrics.Body, "bramlink_up{suffix=\"7\"} 1\n"));
+  const HttpAnswer open = Get(scraper, "/metrics", "GET",
+                              "application/openmetrics-text;version=1.0.0");
+  EXPECT_TRUE(Has(open.ContentType, "application/openmetrics-text"));
+  EXPECT_TRUE(Has(open.Body, "# EOF\n"));
+  const HttpAnswer index = Get(scraper, "/", "HEAD");
+  EXPECT_EQ(index.Status, 200u);
+  EXPECT_TRUE(Has(index.Body, "href=\"metrics\""));
+
+  const struct {
+    const char* method;
+    const char* target;
+    unsigned status;
+  } refused[] = {{"GET", "/metric", 404}, {"GET", "/metrics/x", 404},
+                 {"GET", "", 404},        {"POST", "/metrics", 405},
+                 {"DELETE", "/", 405},    {"PUT", "/nothing", 404}};
+  for (const auto& c : refused) {
+    const HttpAnswer answer = Get(scraper, c.target, c.method);
+    EXPECT_EQ(answer.Status, c.status) << c.method << " " << c.target;
+    EXPECT_EQ(answer.Allow, c.status == 405 ? "GET, HEAD" : "");
+  }
+}
+
+TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
+  Scraper scraper(system_, {" 7", "8", "7 "});
+  std::string body = Get(scraper, "/metrics").Body;
+  // Nothing but the up series while both are absent.
+  EXPECT_EQ(body.substr(body.find("\nbramlink_up")),
+            "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n");
+  AddBlock("BRAMLINK_IO8");
+  body = Get(scraper, "/metrics").Body;
+  EXPECT_TRUE(Has(body,
+                  "bramlink_up{suffix=\"7\"} 0\n"
+                  "bramlink_up{suffix=\"8\"} 1\n"));
+  EXPECT_TRUE(Has(body, "bramlink_heartbeats_total{suffix=\"8\"} 42\n"));
+}
+
+TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {
+  AddBlock("Global\\BRAMLINK_IO7");
+  AddBlock("BRAMLINK_IO7");
+  AddBlock("BRAMLINK_IO9");
+  Scraper scraper(system_, {});
+  listed_ = {{"Global\\BRAMLINK_IO7", "7", true, true, 984, "", {}},
+             {"BRAMLINK_IO7", "7", false, true, 984, "", {}},
+             {"BRAMLINK_IO9", "9", false, true, 984, "", {}}};
+  std::string body = Get(scraper, "/metrics").Body;
+  EXPECT_TRUE(Has(body,
+                  "bramlink_up{suffix=\"7\"} 1\n"
+                  "bramlink_up{suffix=\"9\"} 1\n# HELP"));
+  listed_.pop_back();
+  body = Get(scraper, "/metrics").Body;
+  EXPECT_FALSE(Has(body, "suffix=\"9\""));
+  listed_.clear();
+  body = Get(scraper, "/metrics").Body;
+  EXPECT_FALSE(Has(body, "bramlink_up{"));
+}
+
+}  // namespace
+}  // namespace kovrel

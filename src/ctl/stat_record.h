@@ -1,0 +1,28 @@
+// One look at one instance, as stat, the metrics and the exporter share it.
+#ifndef KOVREL_CTL_STAT_RECORD_H_
+#define KOVREL_CTL_STAT_RECORD_H_
+
+#include <optional>
+#include <string>
+
+#include "ctl/snapshot.h"
+
+namespace kovrel {
+
+/// Where the block was found, what it held and how alive its host looked.
+struct StatRecord {
+  std::string Instance;    // the trimmed suffix, UTF-8
+  bool Up = false;         // attached and read; the fields count only then
+  bool Faulted = false;    // attached, but the block went away while read
+  std::string Name;        // the object's full name, UTF-8
+  std::string Access;      // "ALL", "WRITE" or "READ"
+  bool Consistent = true;  // two reads in a row agreed
+  Snapshot Fields;
+  std::optional<double> HeartbeatAgeSeconds;  // known to a watch or serve
+  std::optional<int> Mappers;  // other processes mapping it, where known
+  std::string Time;            // when read: UTC, RFC 3339
+};
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_STAT_RECORD_H_

@@ -1,0 +1,40 @@
+// The live view drawn into a screen of any size: the same model gives an
+// 80x24 and a 200x60 picture, the graphs as wide as the screen and as high
+// as its rows allow.
+#ifndef KOVREL_CTL_TOP_TOP_LAYOUT_H_
+#define KOVREL_CTL_TOP_TOP_LAYOUT_H_
+
+#include <optional>
+#include <string>
+
+#include "ctl/top/screen.h"
+#include "ctl/top/top_model.h"
+
+namespace kovrel {
+
+/// What the view shows beside the model: who is watched and the keys' state.
+struct TopUi {
+  std::string Instance;   // the trimmed suffix, UTF-8
+  std::string Access;     // "ALL", "WRITE", "READ" or empty while gone
+  std::string ClockText;  // "HH:MM:SS"
+  bool Help = false;      // the keys are shown
+  std::optional<std::string> Typed;  // the ':' line being typed
+  std::string Notice;  // one line at the bottom, e.g. a refused command
+};
+
+/// The smallest screen the view fills; a smaller one says so instead.
+constexpr int TopMinColumns = 40;
+constexpr int TopMinRows = 16;
+
+/// Draws the whole view into `screen` (which starts blank).
+void DrawTop(const TopModel& model, const TopUi& ui, Screen* screen);
+
+/// `rows` rows of block characters for the last `width` samples, scaled to
+/// `top`; row 0 is the highest. A gap and a zero are blank.
+void DrawGraph(const RateHistory& history, std::uint32_t top, int row,
+               int column, int width, int rows, CellStyle style,
+               Screen* screen);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_TOP_TOP_LAYOUT_H_

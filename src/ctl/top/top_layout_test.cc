@@ -1,0 +1,164 @@
+#include "ctl/top/top_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrel {
+namespace {
+
+TopReading Reading(std::uint32_t counter, std::uint32_t down) {
+  TopReading r;
+  r.ProcessCounter = counter;
+  r.OnlineSeconds = 3725;
+  r.UpSpeed = 48213;
+  r.DownSpeed = down;
+  r.NetworkMode = 2;
+  r.SignalPercent = 61;
+  r.SignalDbm = -75;
+  r.NetworkName = "Demo Mobile";
+  r.Plmn = "26201";
+  r.Lac = "1A2B";
+  r.CellId = "3C4D";
+  r.Message = "Connected to Demo Mobile";
+  return r;
+}
+
+/// A model of `frames` seconds whose download rate climbs by 1000 a frame.
+TopModel Watched(int frames) {
+  TopModel model(1.0);
+  Heartbeat::Clock::time_point t;
+  for (int i = 0; i < frames; ++i) {
+    t += std::chrono::seconds(1);
+    model.Observe({t, "12:00:00", i == 0 ? HostLink::New : HostLink::Same,
+                   Reading(i + 1, 1000u * (i + 1))});
+  }
+  return model;
+}
+
+TopUi Ui(const char* instance, const char* access, const char* clock) {
+  TopUi ui;
+  ui.Instance = instance;
+  ui.Access = access;
+  ui.ClockText = clock;
+  return ui;
+}
+
+std::vector<std::string> Rows(const Screen& screen) {
+  std::vector<std::string> rows;
+  for (int r = 0; r < screen.rows(); ++r) rows.push_back(screen.RowText(r));
+  return rows;
+}
+
+int Find(const std::vector<std::string>& rows, const std::string& text) {
+  for (std::size_t r = 0; r < rows.size(); ++r) {
+    if (rows[r].find(text) != std::string::npos) return static_cast<int>(r);
+  }
+  return -1;
+}
+
+TEST(TopLayoutTest, An80x24ScreenShowsEverything) {
+  const TopModel model = Watched(300);
+  TopUi ui = Ui("7", "ALL", "12:00:05");
+  Screen screen(80, 24);
+  DrawTop(model, ui, &screen);
+  const std::vector<std::string> rows = Rows(screen);
+  EXPECT_EQ(rows[0], " kovrelctl top: instance \"7\" (ALL)" +
+                         std::string(37, ' ') + "12:00:05");
+  EXPECT_EQ(rows[1],
+            " Network  Demo Mobile  UMTS  PLMN 26201  LAC 1A2B  cell 3C4D");
+  EXPECT_NE(rows[2].find("online 1h 02m"), std::string::npos);
+  EXPECT_NE(rows[3].find("61 %  -75 dBm   min 61 %  max 61 %"),
+            std::string::npos);
+  EXPECT_EQ(rows[4], " Host     counter 300, counting");
+  EXPECT_EQ(rows[6].substr(0, 31), " Down 300 kB/s   peak 300 kB/s ");
+  EXPECT_NE(rows[6].find("graph: 1m 18s, top 300 kB/s"), std::string::npos);
+  EXPECT_NE(Find(rows, " Up 48.2 kB/s"), -1);
+  EXPECT_EQ(rows[23], " q quit  : command  r reset peaks  ? keys");
+  EXPECT_EQ(Find(rows, "host found"), Find(rows, "Events") + 1);
+}
+
+TEST(TopLayoutTest, AResizeWidensTheGraphsAndGrowsThem) {
+  const TopModel model = Watched(300);
+  const TopUi ui = Ui("7", "ALL", "12:00:05");
+  for (auto [columns, rows, graph_rows] :
+       {std::tuple{80, 24, 4}, std::tuple{200, 60, 8}, std::tuple{40, 16, 1}}) {
+    SCOPED_TRACE(columns);
+    Screen screen(columns, rows);
+    DrawTop(model, ui, &screen);
+    const std::vector<std::string> lines = Rows(screen);
+    const int down = Find(lines, " Down ");
+    const int up = Find(lines, " Up ");
+    EXPECT_EQ(up - down - 1, graph_rows);
+    // The newest sample at the right edge, the oldest shown at the left:
+    // the rate climbs, so the bottom row is full across and the top row
+    // of the graph holds only the newest samples.
+    const int bottom = down + graph_rows;
+    EXPECT_EQ(screen.At(bottom, 0).Char, U' ');
+    for (int c = 1; c < columns - 1; ++c) {
+      ASSERT_NE(screen.At(bottom, c).Char, U' ') << c;
+    }
+    EXPECT_EQ(screen.At(down + 1, columns - 2).Char, U'\u2588');
+    if (graph_rows > 1) {
+      EXPECT_EQ(screen.At(down + 1, 1).Char, U' ');
+    }
+    EXPECT_EQ(lines.back().find(" q quit"), 0u);
+  }
+}
+
+TEST(TopLayoutTest, ATooSmallScreenSaysSo) {
+  Screen screen(39, 16);
+  DrawTop(Watched(3), TopUi{}, &screen);
+  EXPECT_EQ(screen.RowText(8), "          Need 40x16; q quits");
+}
+
+TEST(TopLayoutTest, AGoneHostKeepsItsLastValuesAndSaysSo) {
+  TopModel model = Watched(10);
+  model.Observe({Heartbeat::Clock::time_point(std::chrono::seconds(11)),
+                 "12:00:11", HostLink::Gone, TopReading()});
+  Screen screen(80, 24);
+  DrawTop(model, Ui("7", "", "12:00:11"), &screen);
+  const std::vector<std::string> rows = Rows(screen);
+  EXPECT_NE(rows[1].find("Demo Mobile"), std::string::npos);
+  EXPECT_NE(rows[2].find("HOST GONE"), std::string::npos);
+  EXPECT_EQ(rows[4], " Host     gone; waiting for a host under the name");
+  EXPECT_EQ(rows[6].substr(0, 14), " Down -   peak");
+  EXPECT_NE(Find(rows, "12:00:11  host gone"), -1);
+}
+
+TEST(TopLayoutTest, ALongEventGoesOnBelowItsTextAndTheNewestAreShown) {
+  TopModel model = Watched(3);  // "host found" first
+  model.Note("12:00:09", "reply: " + std::string(70, 'x') + "END");
+  Screen screen(40, 16);  // one graph row each: the log has three rows
+  DrawTop(model, Ui("7", "ALL", "12:00:09"), &screen);
+  std::vector<std::string> rows = Rows(screen);
+  EXPECT_NE(rows[11].find(" Events "), std::string::npos);
+  EXPECT_EQ(rows[12], " 12:00:09  reply: " + std::string(22, 'x'));
+  EXPECT_EQ(rows[13], std::string(11, ' ') + std::string(29, 'x'));
+  EXPECT_EQ(rows[14], std::string(11, ' ') + std::string(19, 'x') + "END");
+  EXPECT_EQ(rows[15].substr(0, 7), " q quit");
+
+  model.Note("12:00:10", "next");
+  Screen later(40, 16);
+  DrawTop(model, Ui("7", "ALL", "12:00:10"), &later);
+  rows = Rows(later);
+  EXPECT_EQ(rows[12], std::string(11, ' ') + std::string(29, 'x'));
+  EXPECT_EQ(rows[14], " 12:00:10  next");
+}
+
+TEST(TopLayoutTest, TheTypedLineAndTheKeysTakeTheirPlaces) {
+  const TopModel model = Watched(3);
+  TopUi ui = Ui("7", "ALL", "12:00:05");
+  ui.Typed = ":status";
+  Screen screen(80, 24);
+  DrawTop(model, ui, &screen);
+  EXPECT_EQ(screen.RowText(23), ":status");
+  EXPECT_TRUE(screen.At(23, 7).Style.Reverse);  // where the next key goes
+
+  ui.Typed.reset();
+  ui.Help = true;
+  Screen help(80, 24);
+  DrawTop(model, ui, &help);
+  EXPECT_NE(Find(Rows(help), "q, Ctrl+C   quit"), -1);
+}
+
+}  // namespace
+}  // namespace kovrel

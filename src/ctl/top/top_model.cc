@@ -1,0 +1,147 @@
+#include "ctl/top/top_model.h"
+
+#include <algorithm>
+
+#include "io/number_text.h"
+
+namespace kovrel {
+namespace {
+
+/// How long a changed network, radio mode or cell stays highlighted.
+constexpr double HighlightSeconds = 10;
+
+std::string CellText(const TopReading& reading) {
+  return reading.Lac + "/" + reading.CellId;
+}
+
+}  // namespace
+
+void RateHistory::Push(std::optional<std::uint32_t> value) {
+  samples_.push_back(value);
+  if (samples_.size() > capacity_) samples_.pop_front();
+}
+
+std::uint32_t RateHistory::MaxOfLast(std::size_t count) const {
+  count = std::min(count, samples_.size());
+  std::uint32_t most = 0;
+  for (std::size_t i = samples_.size() - count; i < samples_.size(); ++i) {
+    if (samples_[i]) most = std::max(most, *samples_[i]);
+  }
+  return most;
+}
+
+bool IsOnline(const TopReading& reading) {
+  return reading.NetworkMode != 0 || reading.OnlineSeconds != 0;
+}
+
+std::string RadioModeName(std::uint8_t network_mode) {
+  if (network_mode == 1) return "GPRS";
+  if (network_mode == 2) return "UMTS";
+  return "mode " + DecimalText(network_mode);
+}
+
+TopModel::TopModel(double frame_seconds)
+    : frame_seconds_(frame_seconds),
+      stall_limit_(std::max(StallSeconds, 3 * frame_seconds)) {}
+
+bool TopModel::Online() const { return present_ && last_ && IsOnline(*last_); }
+
+bool TopModel::CellHighlighted() const {
+  return cell_changed_ &&
+         std::chrono::duration<double>(now_ - *cell_changed_).count() <
+             HighlightSeconds;
+}
+
+void TopModel::Note(const std::string& clock_text, const std::string& text,
+                    bool alarm) {
+  events_.push_back({clock_text, text, alarm});
+  if (events_.size() > EventLimit) events_.pop_front();
+}
+
+void TopModel::ResetPeaks() {
+  peaks_ = Peaks();
+  if (present_ && last_) {
+    peaks_.SignalMin = peaks_.SignalMax = last_->SignalPercent;
+  }
+}
+
+void TopModel::Observe(const TopFrame& frame) {
+  now_ = frame.Now;
+  const bool first = !seen_state_;
+  seen_state_ = true;
+  if (frame.Link == HostLink::Gone) {
+    if (present_ || first) Note(frame.ClockText, "host gone", true);
+    present_ = false;
+    stalled_.reset();
+    stall_reported_ = false;
+    up_.Push(std::nullopt);
+    down_.Push(std::nullopt);
+    return;
+  }
+  const TopReading& now = frame.Reading;
+  if (frame.Link == HostLink::New) {
+    Note(frame.ClockText, first      ? "host found"
+                          : present_ ? "host replaced"
+                                     : "host back");
+    heartbeat_.Reset();
+    stall_reported_ = false;
+  }
+  if (last_) Compare(*last_, now, frame.ClockText);
+  if (frame.Link == HostLink::Same && present_ && last_ &&
+      now.TotalVolumeKB >= last_->TotalVolumeKB) {
+    watched_kb_ += now.TotalVolumeKB - last_->TotalVolumeKB;
+  }
+
+  heartbeat_.Observe(now.ProcessCounter, frame.Now);
+  const double age = heartbeat_.AgeSeconds(frame.Now).value_or(0);
+  if (age >= stall_limit_) {
+    stalled_ = age;
+    if (!stall_reported_) {
+      Note(frame.ClockText, "host stopped counting", true);
+      stall_reported_ = true;
+    }
+  } else {
+    if (stall_reported_) Note(frame.ClockText, "host counting again");
+    stalled_.reset();
+    stall_reported_ = false;
+  }
+
+  peaks_.SignalMin =
+      std::min(peaks_.SignalMin.value_or(255), now.SignalPercent);
+  peaks_.SignalMax = std::max(peaks_.SignalMax.value_or(0), now.SignalPercent);
+  peaks_.Up = std::max(peaks_.Up, now.UpSpeed);
+  peaks_.Down = std::max(peaks_.Down, now.DownSpeed);
+  up_.Push(now.UpSpeed);
+  down_.Push(now.DownSpeed);
+  last_ = now;
+  present_ = true;
+}
+
+void TopModel::Compare(const TopReading& before, const TopReading& now,
+                       const std::string& clock) {
+  const bool was_online = IsOnline(before), is_online = IsOnline(now);
+  bool changed = false;
+  if (!was_online && is_online) {
+    Note(clock, now.NetworkName.empty() ? "connected"
+                                        : "connected to " + now.NetworkName);
+  } else if (was_online && !is_online) {
+    Note(clock, "disconnected", true);
+  } else if (is_online && before.NetworkMode != now.NetworkMode) {
+    Note(clock, "radio mode " + RadioModeName(before.NetworkMode) + " -> " +
+                    RadioModeName(now.NetworkMode));
+    changed = true;
+  }
+  if (!before.NetworkName.empty() && !now.NetworkName.empty() &&
+      (before.NetworkName != now.NetworkName || before.Plmn != now.Plmn)) {
+    Note(clock, "network " + before.NetworkName + " -> " + now.NetworkName +
+                    " (" + now.Plmn + ")");
+    changed = true;
+  }
+  if (before.Lac != now.Lac || before.CellId != now.CellId) {
+    Note(clock, "cell " + CellText(before) + " -> " + CellText(now));
+    changed = true;
+  }
+  if (changed) cell_changed_ = now_;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,138 @@
+// What the live view knows beyond the block's present values: the rates'
+// history, peaks, the volume moved while watching, whether the host still
+// counts, and a log of what happened. Pure logic: the loop feeds it one
+// reading per frame with the time, so tests drive it frame by frame.
+#ifndef KOVREL_CTL_TOP_TOP_MODEL_H_
+#define KOVREL_CTL_TOP_TOP_MODEL_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+
+#include "ctl/heartbeat.h"
+
+namespace kovrel {
+
+/// The fields the view shows, texts decoded to UTF-8.
+struct TopReading {
+  std::uint32_t ProcessCounter = 0;
+  std::uint32_t TotalVolumeKB = 0;
+  std::uint32_t OnlineSeconds = 0;
+  std::uint32_t OfflineSeconds = 0;
+  std::uint32_t UpSpeed = 0;  // bytes per second
+  std::uint32_t DownSpeed = 0;
+  std::uint8_t NetworkMode = 0;
+  std::uint8_t SignalPercent = 0;
+  std::int16_t SignalDbm = 0;
+  std::string NetworkName, Plmn, Lac, CellId, Message;
+};
+
+/// How the block was found this frame (FollowedBlock's Status, plus a read
+/// that faulted, which counts as Gone).
+enum class HostLink { Same, New, Gone };
+
+struct TopFrame {
+  Heartbeat::Clock::time_point Now;
+  std::string ClockText;  // wall-clock time for the log, "HH:MM:SS"
+  HostLink Link = HostLink::Gone;
+  TopReading Reading;  // when not Gone
+};
+
+struct TopEvent {
+  std::string ClockText;
+  std::string Text;    // UTF-8, may hold anything: the screen cleans it
+  bool Alarm = false;  // the host or the connection went away
+};
+
+/// Samples of one rate, one per frame, newest last; a frame without a host
+/// is a gap.
+class RateHistory {
+ public:
+  explicit RateHistory(std::size_t capacity) : capacity_(capacity) {}
+  void Push(std::optional<std::uint32_t> value);
+  std::size_t size() const { return samples_.size(); }
+  /// The `index`th of the last `count` samples (0 the oldest of them).
+  const std::optional<std::uint32_t>& Recent(std::size_t count,
+                                             std::size_t index) const {
+    return samples_[samples_.size() - count + index];
+  }
+  /// The largest of the last `count` samples, 0 when there is none.
+  std::uint32_t MaxOfLast(std::size_t count) const;
+
+ private:
+  std::size_t capacity_;
+  std::deque<std::optional<std::uint32_t>> samples_;
+};
+
+struct Peaks {
+  std::optional<std::uint8_t> SignalMin, SignalMax;  // percent
+  std::uint32_t Up = 0, Down = 0;
+};
+
+class TopModel {
+ public:
+  /// Samples kept per rate: the widest graph of a wide terminal.
+  static constexpr std::size_t HistoryLength = 1000;
+  /// The log keeps this many entries.
+  static constexpr std::size_t EventLimit = 200;
+  /// A counter that stands still this long (at least three frames) means
+  /// a host that stopped working.
+  static constexpr double StallSeconds = 5;
+
+  explicit TopModel(double frame_seconds);
+
+  void Observe(const TopFrame& frame);
+  void ResetPeaks();
+  /// Notes a line of the log that is not read from the block (a command and
+  /// its reply).
+  void Note(const std::string& clock_text, const std::string& text,
+            bool alarm = false);
+
+  bool HostPresent() const { return present_; }
+  /// The last reading of a present host, or of the last one before it went.
+  const std::optional<TopReading>& Last() const { return last_; }
+  bool Online() const;
+  /// Seconds the counter has stood still, when that is long enough to say.
+  std::optional<double> StalledSeconds() const { return stalled_; }
+  const Peaks& peaks() const { return peaks_; }
+  std::uint64_t WatchedVolumeKB() const { return watched_kb_; }
+  const RateHistory& Up() const { return up_; }
+  const RateHistory& Down() const { return down_; }
+  const std::deque<TopEvent>& Events() const { return events_; }
+  /// Whether the network, radio mode or cell changed recently enough to be
+  /// shown highlighted.
+  bool CellHighlighted() const;
+  double FrameSeconds() const { return frame_seconds_; }
+
+ private:
+  void Compare(const TopReading& before, const TopReading& now,
+               const std::string& clock);
+
+  double frame_seconds_;
+  double stall_limit_;
+  bool present_ = false;
+  bool seen_state_ = false;  // false until the first frame
+  std::optional<TopReading> last_;
+  Heartbeat heartbeat_;
+  std::optional<double> stalled_;
+  bool stall_reported_ = false;
+  Peaks peaks_;
+  std::uint64_t watched_kb_ = 0;
+  RateHistory up_{HistoryLength}, down_{HistoryLength};
+  std::deque<TopEvent> events_;
+  Heartbeat::Clock::time_point now_;
+  std::optional<Heartbeat::Clock::time_point> cell_changed_;
+};
+
+/// Online: the host reports a radio mode or counts online time (it clears
+/// both when the connection ends).
+bool IsOnline(const TopReading& reading);
+
+/// The radio mode's name: "GPRS", "UMTS" or "mode N".
+std::string RadioModeName(std::uint8_t network_mode);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_TOP_TOP_MODEL_H_

@@ -1,0 +1,187 @@
+#include "ctl/top/top_model.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrel {
+namespace {
+
+TopReading Online() {
+  TopReading r;
+  r.ProcessCounter = 1;
+  r.TotalVolumeKB = 1000;
+  r.OnlineSeconds = 10;
+  r.UpSpeed = 2000;
+  r.DownSpeed = 30000;
+  r.NetworkMode = 2;
+  r.SignalPercent = 60;
+  r.SignalDbm = -75;
+  r.NetworkName = "Demo Mobile";
+  r.Plmn = "26201";
+  r.Lac = "1A2B";
+  r.CellId = "3C4D";
+  r.Message = "Connected";
+  return r;
+}
+
+/// Feeds frames one second apart; each reading counts on by itself unless
+/// the test says otherwise.
+class TopModelTest : public ::testing::Test {
+ protected:
+  void Frame(HostLink link, TopReading reading = TopReading()) {
+    now_ += std::chrono::seconds(1);
+    model_.Observe({now_, "t" + std::to_string(++frames_), link, reading});
+  }
+  void Frame(const TopReading& reading) { Frame(HostLink::Same, reading); }
+
+  std::vector<std::string> Texts() const {
+    std::vector<std::string> texts;
+    for (const TopEvent& event : model_.Events()) texts.push_back(event.Text);
+    return texts;
+  }
+
+  TopModel model_{1.0};
+  Heartbeat::Clock::time_point now_;
+  int frames_ = 0;
+};
+
+TEST_F(TopModelTest, TheConnectionsChangesAreLogged) {
+  TopReading r = Online();
+  Frame(HostLink::New, r);
+  r.ProcessCounter++;
+  r.NetworkMode = 1;
+  Frame(r);
+  r.ProcessCounter++;
+  r.CellId = "3C4E";
+  Frame(r);
+  r.ProcessCounter++;
+  r.NetworkMode = 0;
+  r.OnlineSeconds = 0;
+  Frame(r);
+  r.ProcessCounter++;
+  r.NetworkMode = 2;
+  Frame(r);
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "host found", "radio mode UMTS -> GPRS",
+                         "cell 1A2B/3C4D -> 1A2B/3C4E", "disconnected",
+                         "connected to Demo Mobile"}));
+  EXPECT_EQ(model_.Events()[1].ClockText, "t2");
+  EXPECT_TRUE(model_.Events()[3].Alarm);
+  EXPECT_TRUE(model_.Online());
+}
+
+TEST_F(TopModelTest, AChangedCellIsHighlightedForAWhile) {
+  TopReading r = Online();
+  Frame(HostLink::New, r);
+  EXPECT_FALSE(model_.CellHighlighted());
+  r.Lac = "FFFF";
+  Frame(r);
+  EXPECT_TRUE(model_.CellHighlighted());
+  for (int i = 0; i < 9; ++i) Frame(r);
+  EXPECT_TRUE(model_.CellHighlighted());
+  Frame(r);
+  EXPECT_FALSE(model_.CellHighlighted());
+}
+
+TEST_F(TopModelTest, AHostThatGoesAndComesBackKeepsTheHistory) {
+  TopReading r = Online();
+  Frame(HostLink::New, r);
+  r.TotalVolumeKB += 50;
+  Frame(r);
+  Frame(HostLink::Gone);
+  EXPECT_FALSE(model_.HostPresent());
+  ASSERT_TRUE(model_.Last());  // what was last seen stays on the screen
+  Frame(HostLink::Gone);
+  // Another host under the name starts its own volume count: no jump.
+  r.TotalVolumeKB = 7;
+  Frame(HostLink::New, r);
+  r.TotalVolumeKB = 10;
+  Frame(HostLink::New, r);  // and another one, replacing it
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"host found", "host gone",
+                                               "host back", "host replaced"}));
+  EXPECT_EQ(model_.WatchedVolumeKB(), 50u);
+  ASSERT_EQ(model_.Down().size(), 6u);
+  EXPECT_EQ(model_.Down().Recent(6, 1), std::optional<std::uint32_t>(30000));
+  EXPECT_EQ(model_.Down().Recent(6, 2), std::nullopt);
+  EXPECT_EQ(model_.Down().Recent(6, 3), std::nullopt);
+}
+
+TEST_F(TopModelTest, AHostAbsentAtTheStartIsGoneAtOnce) {
+  Frame(HostLink::Gone);
+  Frame(HostLink::Gone);
+  Frame(HostLink::New, Online());
+  EXPECT_EQ(Texts(), (std::vector<std::string>{"host gone", "host back"}));
+}
+
+TEST_F(TopModelTest, ACounterThatStandsStillIsToldOnceUntilItMoves) {
+  TopReading r = Online();
+  Frame(HostLink::New, r);
+  for (int i = 0; i < 4; ++i) Frame(r);
+  EXPECT_FALSE(model_.StalledSeconds());
+  Frame(r);  // five seconds without a change
+  ASSERT_TRUE(model_.StalledSeconds());
+  EXPECT_EQ(*model_.StalledSeconds(), 5.0);
+  Frame(r);
+  r.ProcessCounter++;
+  Frame(r);
+  EXPECT_FALSE(model_.StalledSeconds());
+  EXPECT_EQ(Texts(),
+            (std::vector<std::string>{"host found", "host stopped counting",
+                                      "host counting again"}));
+}
+
+TEST_F(TopModelTest, AStallNeedsThreeFramesAtLongIntervals) {
+  TopModel slow(4.0);
+  TopReading r = Online();
+  Heartbeat::Clock::time_point t;
+  for (int i = 0; i < 3; ++i) {
+    slow.Observe({t, "", i == 0 ? HostLink::New : HostLink::Same, r});
+    t += std::chrono::seconds(4);
+  }
+  EXPECT_FALSE(slow.StalledSeconds());  // 8 s: two frames without a change
+  slow.Observe({t, "", HostLink::Same, r});
+  EXPECT_TRUE(slow.StalledSeconds());
+}
+
+TEST_F(TopModelTest, PeaksFollowTheValuesUntilReset) {
+  TopReading r = Online();
+  Frame(HostLink::New, r);
+  r.SignalPercent = 20;
+  r.DownSpeed = 90000;
+  Frame(r);
+  r.SignalPercent = 70;
+  r.DownSpeed = 10;
+  Frame(r);
+  EXPECT_EQ(model_.peaks().SignalMin, 20);
+  EXPECT_EQ(model_.peaks().SignalMax, 70);
+  EXPECT_EQ(model_.peaks().Down, 90000u);
+  model_.ResetPeaks();
+  EXPECT_EQ(model_.peaks().SignalMin, 70);
+  EXPECT_EQ(model_.peaks().SignalMax, 70);
+  EXPECT_EQ(model_.peaks().Down, 0u);
+  r.DownSpeed = 5;
+  Frame(r);
+  EXPECT_EQ(model_.peaks().Down, 5u);
+}
+
+TEST(RateHistoryTest, KeepsTheNewestUpToItsCapacity) {
+  RateHistory history(3);
+  for (std::uint32_t v : {5u, 9u, 1u, 2u}) history.Push(v);
+  history.Push(std::nullopt);
+  EXPECT_EQ(history.size(), 3u);
+  EXPECT_EQ(history.Recent(3, 0), std::optional<std::uint32_t>(1));
+  EXPECT_EQ(history.MaxOfLast(3), 2u);
+  EXPECT_EQ(history.MaxOfLast(99), 2u);
+  EXPECT_EQ(history.MaxOfLast(1), 0u);
+}
+
+TEST(TopModelEventLogTest, KeepsTheNewestEntries) {
+  TopModel model(1.0);
+  for (std::size_t i = 0; i < TopModel::EventLimit + 5; ++i) {
+    model.Note("t", std::to_string(i));
+  }
+  ASSERT_EQ(model.Events().size(), TopModel::EventLimit);
+  EXPECT_EQ(model.Events().front().Text, "5");
+}
+
+}  // namespace
+}  // namespace kovrel

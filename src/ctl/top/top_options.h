@@ -1,0 +1,17 @@
+// What top was asked to do, as its command line says.
+#ifndef KOVREL_CTL_TOP_TOP_OPTIONS_H_
+#define KOVREL_CTL_TOP_TOP_OPTIONS_H_
+
+#include <chrono>
+#include <string>
+
+namespace kovrel {
+
+struct TopOptions {
+  std::string Instance;                      // untrimmed, as given
+  std::chrono::milliseconds Interval{1000};  // between two frames
+};
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_TOP_TOP_OPTIONS_H_

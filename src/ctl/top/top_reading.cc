@@ -1,0 +1,67 @@
+#include "ctl/top/top_reading.h"
+
+#include <cstddef>
+#include <cstdint>
+
+#include "host/block_view.h"
+#include "io/code_page.h"
+#include "io/control_escapes.h"
+
+namespace kovrel {
+namespace {
+
+std::string BlockText(const Snapshot& snapshot, std::size_t offset) {
+  return EscapeControls(AnsiToUtf8(snapshot.Text(offset)));
+}
+
+}  // namespace
+
+TopReading ReadingOf(const Snapshot& s) {
+  using B = InterfaceBlock;
+  const auto number = [&s](std::size_t offset) { return s.Number(offset); };
+  TopReading r;
+  r.ProcessCounter =
+      static_cast<std::uint32_t>(number(offsetof(B, ProcessCounter)));
+  r.TotalVolumeKB =
+      static_cast<std::uint32_t>(number(offsetof(B, TotalVolumeKB)));
+  r.OnlineSeconds =
+      static_cast<std::uint32_t>(number(offsetof(B, OnlineSeconds)));
+  r.OfflineSeconds =
+      static_cast<std::uint32_t>(number(offsetof(B, OfflineSeconds)));
+  r.UpSpeed = static_cast<std::uint32_t>(number(offsetof(B, UpSpeed)));
+  r.DownSpeed = static_cast<std::uint32_t>(number(offsetof(B, DownSpeed)));
+  r.NetworkMode = static_cast<std::uint8_t>(number(offsetof(B, NetworkMode)));
+  r.SignalPercent =
+      static_cast<std::uint8_t>(number(offsetof(B, SignalPercent)));
+  r.SignalDbm = static_cast<std::int16_t>(number(offsetof(B, SignalDbm)));
+  r.NetworkName = BlockText(s, offsetof(B, NetworkName));
+  r.Plmn = BlockText(s, offsetof(B, Plmn));
+  r.Lac = BlockText(s, offsetof(B, Lac));
+  r.CellId = BlockText(s, offsetof(B, CellId));
+  r.Message = BlockText(s, offsetof(B, Message));
+  return r;
+}
+
+TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
+                   std::string* access) {
+  TopFrame frame;
+  frame.Now = now;
+  const FollowedBlock::Status status = block.Refresh();
+  Snapshot snapshot;
+  const auto read = [&block](Snapshot* s) {
+    return ReadFields(BlockView(block.attachment().view()), s);
+  };
+  if (status == FollowedBlock::Status::Gone ||
+      ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
+    frame.Link = HostLink::Gone;
+    access->clear();
+  } else {
+    frame.Link = status == FollowedBlock::Status::Reattached ? HostLink::New
+                                                             : HostLink::Same;
+    frame.Reading = ReadingOf(snapshot);
+    *access = AccessModeName(block.attachment().mode());
+  }
+  return frame;
+}
+
+}  // namespace kovrel

@@ -1,0 +1,207 @@
+#include "ctl/top/top.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <functional>
+
+#include "ctl/exit_code.h"
+#include "ctl/top/screen_update.h"
+#include "testing/doubles.h"
+
+namespace kovrel {
+namespace {
+
+/// Plays a script of events; once it is played out, the terminal closes.
+/// Every write is kept; `on_wait` runs before each event is handed out.
+class ScriptedTerminal : public Terminal {
+ public:
+  TerminalSize Size() override { return {80, 24}; }
+  void Write(const std::string& bytes) override {
+    if (fail_writes) throw StreamError("Write error", "closed");
+    written += bytes;
+  }
+  TerminalEvent Wait(unsigned) override {
+    if (on_wait) on_wait();
+    TerminalEvent event;
+    event.What = TerminalEvent::Ended;
+    if (!script.empty()) {
+      event = script.front();
+      script.pop_front();
+    }
+    return event;
+  }
+
+  std::deque<TerminalEvent> script;
+  std::function<void()> on_wait;
+  std::string written;
+  bool fail_writes = false;
+};
+
+/// What RunTop owns and lets go of: the test keeps the script and the writes.
+class BorrowedTerminal : public Terminal {
+ public:
+  explicit BorrowedTerminal(Terminal& terminal) : terminal_(terminal) {}
+  TerminalSize Size() override { return terminal_.Size(); }
+  void Write(const std::string& bytes) override { terminal_.Write(bytes); }
+  TerminalEvent Wait(unsigned ms) override { return terminal_.Wait(ms); }
+
+ private:
+  Terminal& terminal_;
+};
+
+TerminalEvent Keys(const std::string& typed) {
+  TerminalEvent event;
+  event.What = TerminalEvent::KeysPressed;
+  std::string pending = typed;
+  event.Keys = DecodeKeys(&pending);
+  return event;
+}
+
+TerminalEvent Ended(int signal) {
+  TerminalEvent event;
+  event.What = TerminalEvent::Ended;
+  event.Signal = signal;
+  return event;
+}
+
+class TopTest : public ::testing::Test {
+ protected:
+  TopTest() {
+    block_ = &mapping_.AddAll("Global\\BRAMLINK_IO7").block;
+    block_->ProcessCounter = 42;
+    block_->NetworkMode = 2;
+    std::strcpy(block_->NetworkName, "Demo\x1b[31mMobile");
+    system_.Error = [this](const std::string& line) { errors_ += line + "\n"; };
+    system_.Mapping = &mapping_;
+    system_.OpenTerminal = [this](std::string* error) {
+      std::unique_ptr<Terminal> terminal;
+      if (is_terminal_) {
+        terminal = std::make_unique<BorrowedTerminal>(*scripted_);
+      } else {
+        *error = "standard output is a pipe";
+      }
+      return terminal;
+    };
+    scripted_ = std::make_unique<ScriptedTerminal>();
+  }
+
+  int Run() {
+    TopOptions options;
+    options.Instance = " 7 ";
+    const int code = RunTop(options, system_);
+    EXPECT_TRUE(mapping_.Released());
+    EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+    return code;
+  }
+
+  /// The view was left: the last bytes written give the screen back.
+  void ExpectLeft(const std::string& written) {
+    ASSERT_GE(written.size(), std::strlen(LeaveFullScreen));
+    EXPECT_EQ(written.find(EnterFullScreen), 0u);
+    EXPECT_EQ(written.substr(written.size() - std::strlen(LeaveFullScreen)),
+              LeaveFullScreen);
+  }
+
+  FakeMapping mapping_;
+  InterfaceBlock* block_;
+  CtlSystem system_;
+  std::string errors_;
+  bool is_terminal_ = true;
+  std::unique_ptr<ScriptedTerminal> scripted_;
+};
+
+TEST_F(TopTest, WithoutATerminalItRefusesAndPointsToWatch) {
+  is_terminal_ = false;
+  EXPECT_EQ(Run(), ExitUsage);
+  EXPECT_EQ(errors_,
+            "kovrelctl: top needs a terminal (standard output is a pipe); for "
+            "a pipe or a file use 'kovrelctl stat --watch SECONDS'\n");
+  EXPECT_EQ(mapping_.log, std::vector<std::string>());  // nothing attached
+}
+
+TEST_F(TopTest, EveryWayOutGivesTheScreenBack) {
+  struct {
+    const char* name;
+    TerminalEvent end;
+    int code;
+  } const cases[] = {
+      {"q", Keys("q"), ExitSuccess},
+      {"Ctrl+C", Keys("\x03"), ExitInterrupted},
+      {"Ctrl+C while typing", Keys(":sta\x03"), ExitInterrupted},
+      {"SIGTERM", Ended(15), 143},
+      {"SIGHUP", Ended(1), 129},
+      {"closed terminal", Ended(0), ExitSystemError},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    scripted_ = std::make_unique<ScriptedTerminal>();
+    scripted_->script = {TerminalEvent(), Keys("?r"), c.end};
+    EXPECT_EQ(Run(), c.code);
+    ExpectLeft(scripted_->written);
+  }
+}
+
+TEST_F(TopTest, AFailedWriteEndsTheViewAndReleasesTheBlock) {
+  scripted_->on_wait = [this] { scripted_->fail_writes = true; };
+  scripted_->script = {Keys("r")};
+  EXPECT_THROW(Run(), StreamError);
+  EXPECT_TRUE(mapping_.Released());
+}
+
+TEST_F(TopTest, BlockTextsCannotSteerTheTerminal) {
+  scripted_->script = {Keys("q")};
+  Run();
+  EXPECT_NE(scripted_->written.find("Demo\\x1b[31mMobile"), std::string::npos);
+  EXPECT_EQ(scripted_->written.find("\x1b[31mMobile"), std::string::npos);
+}
+
+TEST_F(TopTest, ATypedCommandIsSentAndItsReplyLogged) {
+  scripted_->script = {Keys(":status\r"), TerminalEvent(), Keys("q")};
+  int waits = 0;
+  scripted_->on_wait = [this, &waits] {
+    // The second wait is the first poll of the reply.
+    if (++waits == 2) {
+      EXPECT_STREQ(block_->Command, ":status");
+      std::strcpy(block_->Reply, "Online\r\nfor 5 s");
+    }
+  };
+  EXPECT_EQ(Run(), ExitSuccess);
+  const std::string& written = scripted_->written;
+  EXPECT_NE(written.find("sent :status"), std::string::npos);
+  EXPECT_NE(written.find("reply: Online"), std::string::npos);
+  EXPECT_NE(written.find("for 5 s"), std::string::npos);
+}
+
+TEST_F(TopTest, AKeyPressedDuringTheWaitCountsAfterIt) {
+  scripted_->script = {Keys(":status\r"), Keys("?"), Keys("q")};
+  int waits = 0;
+  scripted_->on_wait = [this, &waits] {
+    // The reply comes with the poll that finds ? pressed.
+    if (++waits == 2) std::strcpy(block_->Reply, "OK");
+  };
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_NE(scripted_->written.find("reply: OK"), std::string::npos);
+  EXPECT_NE(scripted_->written.find("show or hide these keys"),
+            std::string::npos);
+  EXPECT_EQ(waits, 3);
+}
+
+TEST_F(TopTest, EscStopsTheWaitAndAReadOnlyBlockRefusesACommand) {
+  scripted_->script = {Keys(":never\r"), Keys("\x1b"), Keys("q")};
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_NE(scripted_->written.find("stopped waiting for the reply"),
+            std::string::npos);
+
+  mapping_ = FakeMapping();
+  mapping_.Add("Global\\BRAMLINK_IO7", {MappingAccess::Read});
+  scripted_ = std::make_unique<ScriptedTerminal>();
+  scripted_->script = {Keys(":status\r"), Keys("q")};
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_NE(scripted_->written.find("You do not have WRITE access."),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace kovrel

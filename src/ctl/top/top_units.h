@@ -1,0 +1,23 @@
+// Numbers of the live view in the units a person reads at a glance.
+#ifndef KOVREL_CTL_TOP_TOP_UNITS_H_
+#define KOVREL_CTL_TOP_TOP_UNITS_H_
+
+#include <cstdint>
+#include <string>
+
+namespace kovrel {
+
+/// Bytes per second with decimal prefixes (the block's kB is 1000 bytes) and
+/// three significant digits: "0 B/s", "999 B/s", "1.23 kB/s", "48.2 kB/s",
+/// "312 kB/s", "1.00 MB/s".
+std::string HumanRate(std::uint64_t bytes_per_second);
+
+/// A volume given in kB: "0 kB", "999 kB", "1.23 MB", "52.8 GB".
+std::string HumanVolumeKB(std::uint64_t kilobytes);
+
+/// A duration: "45s", "12m 03s", "1h 02m", "3d 04h".
+std::string HumanDuration(std::uint64_t seconds);
+
+}  // namespace kovrel
+
+#endif  // KOVREL_CTL_TOP_TOP_UNITS_H_
