@@ -27,6 +27,12 @@ constexpr const char* ExitCodesText =
     "  5    the block is unusable "
     "(smaller than 984 bytes, or gone while being read)\n"
     "  6    timeout waiting for a reply\n"
+    "  7    the recording's database is in use (another recorder, or "
+    "locked)\n"
+    "  8    the recording's database cannot be written (read-only, disk "
+    "full)\n"
+    "  9    the recording's database cannot be used (missing, damaged, or "
+    "from a newer kovrelctl)\n"
     "  130  interrupted by Ctrl+C (ended by the signal, as a shell shows)";
 
 constexpr const char* InstanceHelp =
@@ -138,6 +144,7 @@ struct BoundOptions {
   CheckOptions Check;
   TopOptions Top;
   ServeOptions Serve;
+  RecordOptions Record;
 };
 
 void AddListOptions(CLI::App* sub, BoundOptions* bound) {
@@ -336,13 +343,35 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "\n\n" + ExitCodesText);
 
   const SubcommandEntry* named = NamedFirst(argc, argv);
+  // The recorder's subcommands come from its own room.
+  const std::vector<RecordSubcommand> recorder =
+      RecordSubcommands(&bound.Record);
+  const RecordSubcommand* named_record = nullptr;
+  for (const RecordSubcommand& entry : recorder) {
+    if (argc >= 2 && std::strcmp(argv[1], entry.Name) == 0) {
+      named_record = &entry;
+    }
+  }
   std::vector<std::pair<const SubcommandEntry*, CLI::App*>> built;
   for (const SubcommandEntry& entry : Subcommands) {
-    if (named != nullptr && named != &entry) continue;
+    if ((named != nullptr && named != &entry) || named_record != nullptr) {
+      continue;
+    }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
     sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
     entry.AddOptions(sub, &bound);
     built.emplace_back(&entry, sub);
+  }
+  std::vector<std::pair<const RecordSubcommand*, CLI::App*>> built_record;
+  for (const RecordSubcommand& entry : recorder) {
+    if ((named != nullptr || named_record != nullptr) &&
+        named_record != &entry) {
+      continue;
+    }
+    CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
+    sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
+    entry.AddOptions(sub);
+    built_record.emplace_back(&entry, sub);
   }
 
   std::ostringstream out, err;
@@ -359,6 +388,12 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     return UsageError("A subcommand is required");
   for (const auto& [entry, sub] : built) {
     if (sub->parsed()) result.Options = entry->Parsed(bound);
+  }
+  for (const auto& [entry, sub] : built_record) {
+    if (sub->parsed()) {
+      bound.Record.Command = entry->Name;
+      result.Options = bound.Record;
+    }
   }
   // Expositions one after another are no exposition: a parser stops at the
   // first "# EOF" or refuses the rest.

@@ -2,6 +2,7 @@
 
 #include "ctl/check_command.h"
 #include "ctl/list_command.h"
+#include "ctl/record/record_commands.h"
 #include "ctl/send_command.h"
 #include "ctl/serve/serve.h"
 #include "ctl/stat_command.h"
@@ -29,6 +30,9 @@ struct Dispatch {
   }
   int operator()(const ServeOptions& options) const {
     return RunServe(options, System);
+  }
+  int operator()(const RecordOptions& options) const {
+    return RunRecordSubcommand(options, System);
   }
 };
 
