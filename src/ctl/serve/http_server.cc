@@ -6,6 +6,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
+#include <limits>
 #include <list>
 #include <memory>
 #include <optional>
@@ -69,6 +70,8 @@ class Connection : public std::enable_shared_from_this<Connection> {
     parser_.emplace();
     parser_->header_limit(
         static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
+    // No body is ever read, so its announced size is no reason to refuse.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(state_.Limits.IdleTime);
     waiting_ = state_.Waiting.insert(state_.Waiting.end(), this);
     // The head only: a method with a body is refused without reading it.
