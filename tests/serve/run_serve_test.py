@@ -439,7 +439,7 @@ def main():
             try:
                 step()
                 print('ok   serve: %s' % title)
-            except (Failed, Failure) as error:
+            except (Failed, Failure, OSError, http.client.HTTPException) as error:
                 failures += 1
                 print('FAIL serve: %s\n     %s' % (title, error))
             finally:
