@@ -4,17 +4,11 @@
 #include <cctype>
 #include <cstddef>
 
+#include "io/ascii_case.h"
 #include "io/blank_bytes.h"
 
 namespace kovrel {
 namespace {
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  }
-  return text;
-}
 
 /// "0", "0.5", "1.000" as thousandths; false for anything else.
 bool ParseWeight(const std::string& text, unsigned* thousandths) {
@@ -40,7 +34,7 @@ std::string OriginForm(const std::string& target) {
   if (target.empty() || target[0] == '/' || scheme_end == std::string::npos) {
     return target;
   }
-  const std::string scheme = Lower(target.substr(0, scheme_end));
+  const std::string scheme = AsciiLowerCase(target.substr(0, scheme_end));
   if (scheme != "http" && scheme != "https") return target;
   const std::size_t path = target.find_first_of("/?", scheme_end + 3);
   if (path == std::string::npos) return "/";
@@ -53,7 +47,7 @@ std::vector<WeightedItem> WeightedList(const std::string& header) {
   while (start <= header.size()) {
     std::size_t end = header.find(',', start);
     if (end == std::string::npos) end = header.size();
-    const std::string entry = Lower(header.substr(start, end - start));
+    const std::string entry = AsciiLowerCase(header.substr(start, end - start));
     start = end + 1;
     std::size_t semicolon = entry.find(';');
     WeightedItem item;
