@@ -19,10 +19,11 @@ set -euo pipefail
 # shellcheck source=usage.sh
 source "$(dirname "$0")/usage.sh" "$@"
 
-# The programs: kovrelctl's headers (CLI11, nlohmann/json, Boost), SQLite,
-# and dpkg-dev for the .deb's library dependencies (dpkg-shlibdeps).
-programs=(cmake g++ make libcli11-dev nlohmann-json3-dev libboost-dev dpkg-dev
-          libsqlite3-dev)
+# The programs: kovrelctl's headers (CLI11, nlohmann/json, Boost), zlib for
+# serve's gzip, SQLite, and dpkg-dev for the .deb's library dependencies
+# (dpkg-shlibdeps).
+programs=(cmake g++ make libcli11-dev nlohmann-json3-dev libboost-dev zlib1g-dev
+          dpkg-dev libsqlite3-dev)
 tests=(python3 googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
        g++-mingw-w64-x86-64 wine64 locales strace tmux valgrind util-linux
        clang-format python3-prometheus-client groff-base man-db prometheus

@@ -185,6 +185,16 @@ void AddServeOptions(CLI::App* sub, BoundOptions* bound) {
                   "brackets)")
       ->option_text(std::string("HOST:PORT (") + DefaultListenAddress + ")");
   sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
+  sub->add_option("--max-connections", options.Limits.Connections,
+                  "Connections held at once; a newcomer beyond them closes "
+                  "the one that has waited longest for a request")
+      ->option_text("N (" + std::to_string(options.Limits.Connections) + ")")
+      ->check(CLI::Range(1, 100000));
+  AddSeconds(sub, "--idle-timeout", &options.Limits.IdleTime,
+             std::chrono::milliseconds(100), std::chrono::hours(1),
+             "Close a connection that has not sent its next whole request "
+             "within SECONDS",
+             "SECONDS (" + SecondsText(options.Limits.IdleTime) + ")");
 }
 
 void AddSendOptions(CLI::App* sub, BoundOptions* bound) {

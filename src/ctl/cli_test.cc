@@ -71,6 +71,12 @@ TEST(CliTest, TakesEachSubcommandsOptions) {
   ServeOptions serve = Parsed<ServeOptions>({"serve"});
   EXPECT_EQ(serve.Listen, DefaultListenAddress);
   EXPECT_TRUE(serve.Instances.empty());
+  EXPECT_EQ(serve.Limits.Connections, 64u);
+  EXPECT_EQ(serve.Limits.IdleTime, std::chrono::seconds(10));
+  serve = Parsed<ServeOptions>(
+      {"serve", "--max-connections", "1000", "--idle-timeout", "2.5"});
+  EXPECT_EQ(serve.Limits.Connections, 1000u);
+  EXPECT_EQ(serve.Limits.IdleTime, std::chrono::milliseconds(2500));
 
   serve = Parsed<ServeOptions>(
       {"serve", "-i", "7", "-i", "", "--listen", "[::1]:9"});
@@ -79,14 +85,17 @@ TEST(CliTest, TakesEachSubcommandsOptions) {
 }
 
 TEST(CliTest, EveryOptionInSecondsRefusesTheSameTexts) {
-  for (const char* option : {"--watch", "--timeout", "--interval"}) {
-    const std::string subcommand = option == std::string("--watch")     ? "stat"
-                                   : option == std::string("--timeout") ? "send"
-                                                                        : "top";
+  const struct {
+    const char* subcommand;
+    const char* option;
+  } options[] = {{"stat", "--watch"},
+                 {"send", "--timeout"},
+                 {"top", "--interval"},
+                 {"serve", "--idle-timeout"}};
+  for (const auto& [subcommand, option] : options) {
     for (const char* text :
          {"nan", "inf", "-1", "1e3", "1.25", "0x10", "", "99999999999"}) {
-      const ParsedCommandLine parsed =
-          Parse({subcommand.c_str(), option, text, ":x"});
+      const ParsedCommandLine parsed = Parse({subcommand, option, text, ":x"});
       EXPECT_EQ(parsed.ExitCodeValue, ExitUsage) << option << " " << text;
       EXPECT_NE(parsed.Err.find(std::string("in tenths at most: ") + text),
                 std::string::npos)
@@ -107,6 +116,8 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
       {"list", "--format", "prometheus"},
       {"serve", "--format", "json"},
       {"serve", "extra"},
+      {"serve", "--max-connections", "0"},
+      {"serve", "--idle-timeout", "0"},
       {"stat", "--format", "xml"},
       {"list", "--format", "openmetrics"},  // stat only
       {"check", "-i"},

@@ -170,11 +170,12 @@ TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
 
 TEST(FormatsTest, MetricsEscapeEveryLabelFromOutside) {
   // Quote, backslash and line feed in every label whose value comes from the
-  // instance or the block; short enough for the 5-byte fields.
+  // instance or the block; short enough for the 5-byte fields. The line feed
+  // is shown as \n, whose backslash the format escapes in turn.
   StatRecord record = SampleRecord();
   record.Instance = record.Name = "\"\\\n";
   for (std::string& text : record.Fields.Texts) text = record.Instance;
-  const std::string escaped = "=\"\\\"\\\\\\n\"";
+  const std::string escaped = "=\"\\\"\\\\\\\\n\"";
   for (const Exposition exposition :
        {Exposition::Prometheus, Exposition::OpenMetrics}) {
     const std::string text = FormatMetrics({record}, exposition, true);

@@ -2,9 +2,11 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "host/display.h"
 #include "io/code_page.h"
+#include "io/control_escapes.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -37,19 +39,16 @@ struct Family {
 constexpr NetworkModeKind ModeStates[] = {
     NetworkModeKind::Gprs, NetworkModeKind::Umts, NetworkModeKind::Unknown};
 
-/// A label value: backslash, quote and line feed escaped, as both formats
-/// want them.
+/// A label value: control characters shown as escapes, as in every text
+/// kovrelctl writes (so `curl /metrics` on a terminal moves nothing), then
+/// backslash and quote escaped as both formats want them.
 std::string LabelValue(const std::string& utf8) {
+  const std::string shown = EscapeControls(utf8);
   std::string out;
-  for (char c : utf8) {
-    if (c == '\\' || c == '"') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\n') {
-      out.append("\\n");
-    } else {
-      out.push_back(c);
-    }
+  out.reserve(shown.size() + 2);
+  for (char c : shown) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
   }
   return out;
 }
@@ -60,16 +59,22 @@ class Exposer {
  public:
   explicit Exposer(Exposition exposition) : exposition_(exposition) {}
 
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   void Begin(const Family& family) {
     family_ = family;
+    sample_name_ = SampleName();
     pending_head_ = true;
   }
 
-  /// `labels` is the text between the braces.
-  void Sample(const std::string& labels, const std::string& value) {
+  /// `labels` and then `more` (from its comma on) are the text between the
+  /// braces: written in place, no sample builds a text of its own.
+  void Sample(const std::string& labels, const std::string& value,
+              const std::string& more = std::string()) {
     if (pending_head_) WriteHead();
-    out_.append(SampleName()).push_back('{');
-    out_.append(labels).append("} ").append(value).push_back('\n');
+    out_.append(sample_name_).push_back('{');
+    out_.append(labels).append(more).append("} ").append(value);
+    out_.push_back('\n');
   }
 
   std::string Finish() {
@@ -94,7 +99,7 @@ class Exposer {
     if (exposition_ == Exposition::Prometheus) {
       // The text format names a family by its samples and knows neither
       // units, state sets nor info.
-      const std::string name = SampleName();
+      const std::string& name = sample_name_;
       const char* type =
           family_.Type == FamilyType::Counter ? "counter" : "gauge";
       out_.append("# HELP ").append(name).append(" ").append(family_.Help);
@@ -116,6 +121,7 @@ class Exposer {
 
   Exposition exposition_;
   Family family_{};
+  std::string sample_name_;
   bool pending_head_ = false;
   std::string out_;
 };
@@ -185,12 +191,19 @@ void FieldSample(const Family& family, const StatRecord& reading,
                                      family.Scale));
 }
 
+std::string ModeLabel(NetworkModeKind state) {
+  return std::string(",bramlink_network_mode=\"") + NetworkModeName(state) +
+         "\"";
+}
+
 void ModeSamples(const Family&, const StatRecord& reading,
                  const std::string& labels, Exposer& out) {
-  for (NetworkModeKind state : ModeStates) {
-    out.Sample(
-        labels + ",bramlink_network_mode=\"" + NetworkModeName(state) + "\"",
-        state == ModeOf(reading) ? "1" : "0");
+  static const std::string StateLabels[] = {ModeLabel(ModeStates[0]),
+                                            ModeLabel(ModeStates[1]),
+                                            ModeLabel(ModeStates[2])};
+  const NetworkModeKind mode = ModeOf(reading);
+  for (std::size_t i = 0; i < std::size(ModeStates); ++i) {
+    out.Sample(labels, ModeStates[i] == mode ? "1" : "0", StateLabels[i]);
   }
 }
 
@@ -284,12 +297,19 @@ const Family Families[] = {
 std::string FormatMetrics(const std::vector<StatRecord>& readings,
                           Exposition exposition, bool cell_labels) {
   Exposer out(exposition);
+  // About what one instance that is up takes, so the text grows once.
+  out.Reserve(512 + readings.size() * 3072);
+  std::vector<std::string> suffixes;
+  suffixes.reserve(readings.size());
+  for (const StatRecord& reading : readings) {
+    suffixes.push_back(SuffixLabel(reading));
+  }
   for (const Family& family : Families) {
     if (family.When == Shown::UpWithCellLabels && !cell_labels) continue;
     out.Begin(family);
-    for (const StatRecord& reading : readings) {
-      if (reading.Up || family.When == Shown::Always) {
-        family.Samples(family, reading, SuffixLabel(reading), out);
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      if (readings[i].Up || family.When == Shown::Always) {
+        family.Samples(family, readings[i], suffixes[i], out);
       }
     }
   }

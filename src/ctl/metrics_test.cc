@@ -85,9 +85,10 @@ TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
            "\"UMTS\"} 0\n",
            "# TYPE bramlink_info gauge\nbramlink_info{suffix=\"7\","
            "program_version=\"4.10\",struct_version=\"1\"} 1\n",
-           // Label values escape backslash, quote and line feed only.
+           // The line feed shown as \n, then backslash and quote escaped.
            "bramlink_network_info{suffix=\"7\",network_name=\"Caf\xc3\xa9 "
-           "\\\"x\\\"\\\\y\\nz\",plmn=\"00101\",network_mode=\"GPRS\"} 1\n",
+           "\\\"x\\\"\\\\y\\\\nz\",plmn=\"00101\",network_mode=\"GPRS\"} "
+           "1\n",
        }) {
     EXPECT_TRUE(Has(text, part)) << part;
   }
@@ -180,6 +181,44 @@ TEST(MetricsTest, UnknownLivenessIsLeftOutNotGuessed) {
       FormatMetrics({record}, Exposition::Prometheus, false);
   EXPECT_FALSE(Has(text, "heartbeat_age"));
   EXPECT_FALSE(Has(text, "bramlink_mappers"));
+}
+
+TEST(MetricsTest, LabelValuesShowEveryControlAsAnEscape) {
+  // The block's texts are Windows-1252: 0x81 is unassigned and stands for
+  // the C1 control U+0081.
+  const struct {
+    const char* name;  // as the block holds it
+    const char* label;
+  } cases[] = {
+      {"\x1b]0;owned\x07", "\\\\x1b]0;owned\\\\x07"},
+      {"a\rb\x01"
+       "c\x7f",
+       "a\\\\rb\\\\x01c\\\\x7f"},
+      {"\x81"
+       "2J",
+       "\\\\u00812J"},
+      {"tab\there", "tab\\\\there"},
+  };
+  for (const auto& c : cases) {
+    StatRecord record = UpRecord("7\x1b");
+    record.Fields
+        .Texts[FieldIndex(*FieldAt(offsetof(InterfaceBlock, NetworkName)))] =
+        c.name;
+    for (Exposition exposition :
+         {Exposition::Prometheus, Exposition::OpenMetrics}) {
+      const std::string text = FormatMetrics({record}, exposition, true);
+      EXPECT_TRUE(Has(text, std::string("network_name=\"") + c.label + "\""))
+          << c.label;
+      EXPECT_TRUE(Has(text, "{suffix=\"7\\\\x1b\"}"));
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F || c1)
+            << c.label << " at " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

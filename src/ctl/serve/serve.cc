@@ -55,7 +55,7 @@ int RunServe(const ServeOptions& options, CtlSystem& system) {
   };
   std::string error;
   switch (ServeHttp(
-      options.Listen, HttpLimits(), handler,
+      options.Listen, options.Limits, handler,
       [&system](const std::string& address) {
         Complain(system, "serving http://" + address + "/metrics");
       },
