@@ -134,15 +134,83 @@ TEST(CliTest, UsageErrorsExitWithTwoAndSayWhy) {
     EXPECT_FALSE(parsed.Err.empty()) << joined;
     EXPECT_TRUE(parsed.Out.empty()) << joined;
   }
-  EXPECT_EQ(Parse({"--bogus"})
-                .Err.rfind("The following argument was not "
-                           "expected: --bogus\n",
-                           0),
-            0u);
-  EXPECT_EQ(Parse({}).Err.rfind("A subcommand is required\n", 0), 0u);
   // Arguments echoed in an error show their control characters as escapes.
-  EXPECT_NE(Parse({"stat", "--x\x1b[2J"}).Err.find("--x\\x1b[2J\n"),
+  EXPECT_NE(Parse({"stat", "--x\x1b[2J"}).Err.find("'--x\\x1b[2J'"),
             std::string::npos);
+}
+
+TEST(CliTest, ATypoIsAnsweredWithWhatWasProbablyMeant) {
+  const struct {
+    std::vector<const char*> args;
+    const char* err;  // the whole first lines
+  } cases[] = {
+      {{"stats", "-i", "7"},
+       "kovrelctl: unknown subcommand 'stats'; did you mean 'stat'?\n"
+       "Subcommands: list, stat, send, check, top, serve\n"
+       "Run 'kovrelctl --help' for more information.\n"},
+      {{"7"},
+       "kovrelctl: unknown subcommand '7'\n"
+       "Subcommands: list, stat, send, check, top, serve\n"},
+      {{}, "kovrelctl: a subcommand is required\nSubcommands: list, stat"},
+      {{"stat", "--fromat", "json"},
+       "kovrelctl: stat: unknown option '--fromat'; did you mean '--format'?\n"
+       "Run 'kovrelctl stat --help' for more information.\n"},
+      {{"stat", "--fromat=json"},
+       "kovrelctl: stat: unknown option '--fromat'; did you mean '--format'?"},
+      {{"stat", "7"},
+       "kovrelctl: stat takes no argument '7'; name the instance with -i: "
+       "kovrelctl stat -i 7\n"},
+      {{"top", "7"}, "kovrelctl: top takes no argument '7'; name the instance"},
+      {{"send", "-i", "7", ":a", "b"},
+       "kovrelctl: send: unexpected argument 'b'\n"},
+      {{"stat", "list"},
+       "kovrelctl: stat: unexpected argument 'list' (one subcommand at a "
+       "time)\n"},
+      {{"--bogus"}, "kovrelctl: unknown option '--bogus'\n"},
+      {{"-i", "x", "stat"},
+       "kovrelctl: unknown option '-i' (a subcommand's options follow its "
+       "name: kovrelctl SUBCOMMAND -i ...)\n"},
+      {{"stat", "--format", "xml"}, "kovrelctl: --format: xml not in"},
+      {{"stat", "-g", "SignalPercnt"},
+       "kovrelctl: --get: no key 'SignalPercnt'; did you mean "
+       "'SignalPercent'?"},
+  };
+  for (const auto& c : cases) {
+    const ParsedCommandLine parsed = Parse(c.args);
+    SCOPED_TRACE(parsed.Err);
+    EXPECT_EQ(parsed.ExitCodeValue, ExitUsage);
+    EXPECT_EQ(parsed.Err.rfind(c.err, 0), 0u);
+  }
+}
+
+TEST(CliTest, TakesAFullObjectNameForItsSuffix) {
+  const struct {
+    const char* given;
+    const char* suffix;
+  } cases[] = {
+      {"Global\\BRAMLINK_IO7", "7"},
+      {"BRAMLINK_IO7", "7"},
+      {" BRAMLINK_IO7 ", "7"},  // trimmed first, as the console would
+      {"BRAMLINK_IO", ""},
+      {" 7 ", " 7 "},  // a suffix stays as given
+      {"Global\\other", "Global\\other"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    EXPECT_EQ(Parsed<StatOptions>({"stat", "-i", c.given}).Instance, c.suffix);
+    EXPECT_EQ(Parsed<ServeOptions>({"serve", "-i", c.given, "-i", "x"})
+                  .Instances.front(),
+              c.suffix);
+  }
+}
+
+TEST(CliTest, PicksKeysInEitherSpelling) {
+  EXPECT_EQ(
+      Parsed<StatOptions>(
+          {"stat", "-g", "signal_percent,NetworkName", "--get", "instance"})
+          .Picked,
+      (std::vector<std::string>{"SignalPercent", "NetworkName", "instance"}));
+  EXPECT_FALSE(Parse({"stat", "-g", "Plmn", "--format", "json"}).Run);
 }
 
 TEST(CliTest, EveryHelpStandsOnItsOwnWithTheExitCodes) {

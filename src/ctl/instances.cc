@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "host/attachment.h"
+#include "io/blank_bytes.h"
 #include "io/code_page.h"
 
 namespace kovrel {
@@ -19,6 +20,13 @@ bool ParseInstanceName(const std::string& name, bool* global,
     }
   }
   return false;
+}
+
+std::string SuffixOfArgument(const std::string& given) {
+  bool global = false;
+  std::string suffix;
+  return ParseInstanceName(TrimBlanks(given), &global, &suffix) ? suffix
+                                                                : given;
 }
 
 bool ParseMapsLine(const std::string& line, ObjectId* id) {
