@@ -65,11 +65,12 @@ class Exposer {
     pending_head_ = true;
   }
 
-  /// `labels` is the text between the braces.
+  /// `labels` is the text between the braces; none, no braces.
   void Sample(const std::string& labels, const std::string& value) {
     if (pending_head_) WriteHead();
-    out_.append(SampleName()).push_back('{');
-    out_.append(labels).append("} ").append(value).push_back('\n');
+    out_.append(SampleName());
+    if (!labels.empty()) out_.append("{").append(labels).append("}");
+    out_.append(" ").append(value).push_back('\n');
   }
 
   std::string Finish() {
@@ -135,13 +136,15 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
       reading.Fields.Number(offsetof(InterfaceBlock, NetworkMode))));
 }
 
-/// Seconds with millisecond precision, in the C locale's notation whatever
-/// the process's locale.
-std::string SecondsText(double seconds) {
-  const long long millis = std::llround(seconds * 1000.0);
-  std::string fraction = DecimalText(millis % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return DecimalText(millis / 1000) + "." + fraction;
+/// Seconds with `digits` decimals (milliseconds unless told), in the C
+/// locale's notation whatever the process's locale.
+std::string SecondsText(double seconds, int digits = 3) {
+  long long unit = 1;
+  for (int i = 0; i < digits; ++i) unit *= 10;
+  const long long parts = std::llround(seconds * static_cast<double>(unit));
+  std::string fraction = DecimalText(parts % unit);
+  fraction.insert(0, static_cast<std::size_t>(digits) - fraction.size(), '0');
+  return DecimalText(parts / unit) + "." + fraction;
 }
 
 /// The raw value in the metric's unit, as exact decimal text.
@@ -287,10 +290,44 @@ const Family Families[] = {
      CellSample, Shown::UpWithCellLabels},
 };
 
+/// The exporter's own families, each with its one sample.
+struct OwnFamily {
+  Family Head;  // Samples unused: one sample, not one per reading
+  std::string (*Labels)(const ExporterSelf& self);
+  std::string (*Value)(const ExporterSelf& self);
+};
+
+std::string NoLabels(const ExporterSelf&) { return ""; }
+
+const OwnFamily OwnFamilies[] = {
+    {{"kovrelctl_build", F::Info, "", "The version of kovrelctl serving.",
+      nullptr},
+     [](const ExporterSelf& self) {
+       return "version=\"" + LabelValue(self.Version) + "\"";
+     },
+     [](const ExporterSelf&) { return std::string("1"); }},
+    {{"kovrelctl_scrape_duration_seconds", F::Gauge, "seconds",
+      "Time this scrape took to read every instance.", nullptr},
+     NoLabels,
+     // A scrape takes well under a millisecond.
+     [](const ExporterSelf& self) {
+       return SecondsText(self.ScrapeSeconds, 6);
+     }},
+    {{"kovrelctl_scrape_errors", F::Counter, "",
+      "Readings that failed since serve started: the instances could not "
+      "be listed, or a block went away while read.",
+      nullptr},
+     NoLabels,
+     [](const ExporterSelf& self) {
+       return DecimalText(static_cast<int64_t>(self.ScrapeErrors));
+     }},
+};
+
 }  // namespace
 
 std::string FormatMetrics(const std::vector<StatRecord>& readings,
-                          Exposition exposition, bool cell_labels) {
+                          Exposition exposition, bool cell_labels,
+                          const ExporterSelf* self) {
   Exposer out(exposition);
   for (const Family& family : Families) {
     if (family.When == Shown::UpWithCellLabels && !cell_labels) continue;
@@ -299,6 +336,12 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
       if (reading.Up || family.When == Shown::Always) {
         family.Samples(family, reading, SuffixLabel(reading), out);
       }
+    }
+  }
+  if (self != nullptr) {
+    for (const OwnFamily& family : OwnFamilies) {
+      out.Begin(family.Head);
+      out.Sample(family.Labels(*self), family.Value(*self));
     }
   }
   return out.Finish();

@@ -22,7 +22,10 @@ void Scraper::FollowListed() {
   std::vector<InstanceObject> objects;
   std::string error;
   // When the system will not list them this once, the known ones stay.
-  if (!system_.Instances(&objects, &error)) return;
+  if (!system_.Instances(&objects, &error)) {
+    ++errors_;
+    return;
+  }
   // A global and a local object under one suffix are one instance: the
   // console attaches the global one.
   std::set<std::string> suffixes;
@@ -43,7 +46,10 @@ std::vector<StatRecord> Scraper::ReadAll() {
   if (listed_) FollowListed();
   std::vector<StatRecord> records;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
-  for (auto& entry : followers_) records.push_back(entry.second->Read(now));
+  for (auto& entry : followers_) {
+    records.push_back(entry.second->Read(now));
+    if (records.back().Faulted) ++errors_;
+  }
   return records;
 }
 

@@ -23,11 +23,16 @@ class Scraper {
   /// command line are there even when absent; listed ones only while listed.
   std::vector<StatRecord> ReadAll();
 
+  /// Readings that failed since the start: a listing the system refused,
+  /// a block that went away while read. An absent instance is no error.
+  unsigned long long errors() const { return errors_; }
+
  private:
   void FollowListed();
 
   CtlSystem& system_;
   bool listed_;
+  unsigned long long errors_ = 0;
   std::map<std::string, std::unique_ptr<InstanceFollower>> followers_;
 };
 

@@ -1,5 +1,8 @@
 #include "ctl/serve/serve.h"
 
+#include <chrono>
+#include <vector>
+
 #include "ctl/exit_code.h"
 #include "ctl/metrics.h"
 #include "ctl/serve/exposition.h"
@@ -35,7 +38,15 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
   }
   const Exposition exposition = ExpositionForAccept(request.Accept);
   answer.ContentType = ExpositionContentType(exposition);
-  answer.Body = FormatMetrics(scraper.ReadAll(), exposition, cell_labels);
+  const auto start = std::chrono::steady_clock::now();
+  const std::vector<StatRecord> records = scraper.ReadAll();
+  ExporterSelf self;
+  self.Version = KOVREL_VERSION;
+  self.ScrapeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  self.ScrapeErrors = scraper.errors();
+  answer.Body = FormatMetrics(records, exposition, cell_labels, &self);
   return answer;
 }
 
