@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <sstream>
 #include <variant>
 #include <vector>
+
+#include "ctl/formats.h"
 
 namespace kovrel {
 namespace {
@@ -201,6 +207,53 @@ TEST(CliTest, TakesAFullObjectNameForItsSuffix) {
     EXPECT_EQ(Parsed<ServeOptions>({"serve", "-i", c.given, "-i", "x"})
                   .Instances.front(),
               c.suffix);
+  }
+}
+
+std::string FileText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  EXPECT_TRUE(file) << path;
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+TEST(CliTest, CompletionKnowsEverySubcommandOptionAndKey) {
+  const std::string overview = Parse({"--help"}).Out;
+  const std::regex subcommand_line(R"(\n  ([a-z]+) {2,})");
+  const std::regex option_name(R"((?:^|[ ,])(--?[a-z][-a-z.]*))");
+  std::vector<std::string> words;
+  for (std::sregex_iterator
+           at(overview.begin(), overview.end(), subcommand_line),
+       end;
+       at != end; ++at) {
+    const std::string subcommand = (*at)[1];
+    words.push_back(subcommand);
+    const char* args[] = {"kovrelctl", subcommand.c_str(), "--help"};
+    const std::string help = ParseCommandLine(3, args).Out;
+    std::istringstream lines(
+        help.substr(0, help.find("\n\n", help.find("Options:"))));
+    for (std::string line; std::getline(lines, line);) {
+      // An option line starts with two blanks and its names.
+      if (line.compare(0, 3, "  -") != 0) continue;
+      const std::string names = line.substr(0, line.find("  ", 2));
+      for (std::sregex_iterator name(names.begin(), names.end(), option_name);
+           name != std::sregex_iterator(); ++name) {
+        words.push_back(subcommand + " " + (*name)[1].str());
+      }
+    }
+  }
+  EXPECT_GE(words.size(), 6u);
+  for (const std::string& key : StatKeys()) words.push_back("key " + key);
+  for (const char* script : {"/kovrelctl.bash", "/kovrelctl.ps1"}) {
+    const std::string text =
+        FileText(KOVREL_COMPLETION_DIR + std::string(script));
+    for (const std::string& word : words) {
+      // The last part: the name as the script lists it.
+      const std::string name = word.substr(word.rfind(' ') + 1);
+      const std::regex listed(
+          "(^|[ '\"=,(])" + std::regex_replace(name, std::regex("[.]"), "\\.") +
+          "($|[ '\",)\n])");
+      EXPECT_TRUE(std::regex_search(text, listed)) << script << ": " << word;
+    }
   }
 }
 
