@@ -5,7 +5,6 @@
 #include <chrono>
 #include <fstream>
 #include <iterator>
-#include <regex>
 #include <sstream>
 #include <variant>
 #include <vector>
@@ -216,43 +215,55 @@ std::string FileText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
+/// True when `text` holds `name` as a word of its own: between blanks,
+/// quotes, commas, parentheses or line ends.
+bool HoldsWord(const std::string& text, const std::string& name) {
+  const std::string around = " '\",()=\n";
+  for (std::size_t at = text.find(name); at != std::string::npos;
+       at = text.find(name, at + 1)) {
+    const std::size_t end = at + name.size();
+    if ((at == 0 || around.find(text[at - 1]) != std::string::npos) &&
+        (end == text.size() || around.find(text[end]) != std::string::npos)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 TEST(CliTest, CompletionKnowsEverySubcommandOptionAndKey) {
-  const std::string overview = Parse({"--help"}).Out;
-  const std::regex subcommand_line(R"(\n  ([a-z]+) {2,})");
-  const std::regex option_name(R"((?:^|[ ,])(--?[a-z][-a-z.]*))");
-  std::vector<std::string> words;
-  for (std::sregex_iterator
-           at(overview.begin(), overview.end(), subcommand_line),
-       end;
-       at != end; ++at) {
-    const std::string subcommand = (*at)[1];
-    words.push_back(subcommand);
+  // The subcommands as the overview lists them, their options as each
+  // one's help lists them: "  -i,--instance TEXT  ...".
+  std::vector<std::string> names;
+  std::istringstream overview(Parse({"--help"}).Out);
+  std::string line;
+  bool in_list = false;
+  while (std::getline(overview, line)) {
+    if (line == "Subcommands:") in_list = true;
+    if (in_list && line.empty()) break;
+    if (!in_list || line.compare(0, 2, "  ") != 0) continue;
+    const std::string subcommand = line.substr(2, line.find(' ', 2) - 2);
+    names.push_back(subcommand);
     const char* args[] = {"kovrelctl", subcommand.c_str(), "--help"};
-    const std::string help = ParseCommandLine(3, args).Out;
-    std::istringstream lines(
-        help.substr(0, help.find("\n\n", help.find("Options:"))));
-    for (std::string line; std::getline(lines, line);) {
-      // An option line starts with two blanks and its names.
+    std::istringstream help(ParseCommandLine(3, args).Out);
+    while (std::getline(help, line)) {
       if (line.compare(0, 3, "  -") != 0) continue;
-      const std::string names = line.substr(0, line.find("  ", 2));
-      for (std::sregex_iterator name(names.begin(), names.end(), option_name);
-           name != std::sregex_iterator(); ++name) {
-        words.push_back(subcommand + " " + (*name)[1].str());
+      std::istringstream words(line.substr(2, line.find("  ", 2) - 2));
+      std::string word;
+      words >> word;  // "-i,--instance": the value's name follows apart
+      for (std::size_t at = 0, comma; at < word.size(); at = comma + 1) {
+        comma = word.find(',', at);
+        if (comma == std::string::npos) comma = word.size();
+        names.push_back(word.substr(at, comma - at));
       }
     }
   }
-  EXPECT_GE(words.size(), 6u);
-  for (const std::string& key : StatKeys()) words.push_back("key " + key);
+  EXPECT_GE(names.size(), 6u + 6u);
+  for (const std::string& key : StatKeys()) names.push_back(key);
   for (const char* script : {"/kovrelctl.bash", "/kovrelctl.ps1"}) {
     const std::string text =
         FileText(KOVREL_COMPLETION_DIR + std::string(script));
-    for (const std::string& word : words) {
-      // The last part: the name as the script lists it.
-      const std::string name = word.substr(word.rfind(' ') + 1);
-      const std::regex listed(
-          "(^|[ '\"=,(])" + std::regex_replace(name, std::regex("[.]"), "\\.") +
-          "($|[ '\",)\n])");
-      EXPECT_TRUE(std::regex_search(text, listed)) << script << ": " << word;
+    for (const std::string& name : names) {
+      EXPECT_TRUE(HoldsWord(text, name)) << script << ": " << name;
     }
   }
 }
