@@ -105,15 +105,15 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
 
 }  // namespace
 
-std::string FormatText(const StatRecord& record) {
-  std::string out;
-  auto line = [&out](const char* key, const std::string& value) {
-    out.append(key).append(": ").append(EscapeControls(value)).push_back('\n');
+std::vector<StatLine> StatLines(const StatRecord& record) {
+  std::vector<StatLine> lines;
+  auto line = [&lines](const char* key, const std::string& value) {
+    lines.push_back({key, value});
   };
   line("instance", record.Instance);
   if (!record.Up) {
     line("block", "gone");
-    return out;
+    return lines;
   }
   line("name", record.Name);
   line("access", record.Access);
@@ -127,6 +127,56 @@ std::string FormatText(const StatRecord& record) {
     if (field.Offset == NetworkModeOffset) {
       line("NetworkModeName", NetworkModeNameOf(record.Fields));
     }
+  }
+  return lines;
+}
+
+std::string FormatText(const StatRecord& record) {
+  std::string out;
+  for (const StatLine& line : StatLines(record)) {
+    out.append(line.Key).append(": ").append(EscapeControls(line.Value));
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::vector<std::string> StatKeys() {
+  StatRecord up;
+  up.Up = true;
+  std::vector<std::string> keys;
+  for (const StatLine& line : StatLines(up)) keys.push_back(line.Key);
+  return keys;
+}
+
+std::string StatKeyOf(const std::string& asked) {
+  // Both spellings people have seen: the text's "SignalPercent" and the
+  // JSON's "signal_percent", in any letter case.
+  auto folded = [](const std::string& name) {
+    std::string out;
+    for (char c : name) {
+      if (c == '_' || c == '-') continue;
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                         : c);
+    }
+    return out;
+  };
+  for (const std::string& key : StatKeys()) {
+    if (folded(key) == folded(asked)) return key;
+  }
+  return "";
+}
+
+std::string FormatPicked(const StatRecord& record,
+                         const std::vector<std::string>& keys) {
+  const std::vector<StatLine> lines = StatLines(record);
+  std::string out;
+  for (const std::string& key : keys) {
+    // A value the snapshot does not hold (the block is gone) is an empty
+    // line, never a number that could pass for one.
+    for (const StatLine& line : lines) {
+      if (line.Key == key) out += EscapeControls(line.Value);
+    }
+    out.push_back('\n');
   }
   return out;
 }

@@ -26,8 +26,30 @@ constexpr int JsonSchemaVersion = 1;
 /// ("TotalVolumeKB" gives "total_volume_kb").
 std::string JsonKey(const char* field_name);
 
+/// One line of the text snapshot, the value not yet escaped.
+struct StatLine {
+  std::string Key;
+  std::string Value;
+};
+
+/// The text snapshot's lines: instance, then name, access and every field
+/// in block order, raw units; for an instance that is not up, "block: gone".
+std::vector<StatLine> StatLines(const StatRecord& record);
+
 /// One `Field: value` line per field, block order, raw units.
 std::string FormatText(const StatRecord& record);
+
+/// Every key of an up instance's text snapshot, in its order.
+std::vector<std::string> StatKeys();
+
+/// The key `asked` names, in the text's or the JSON's spelling and any
+/// letter case ("signal_percent" gives "SignalPercent"); empty for none.
+std::string StatKeyOf(const std::string& asked);
+
+/// The values of `keys` (as StatKeyOf gives them), one line each, in the
+/// order asked, escaped like text; a value the record lacks is empty.
+std::string FormatPicked(const StatRecord& record,
+                         const std::vector<std::string>& keys);
 
 /// One JSON object on one line; for an instance that is not up only the
 /// keys that say so.

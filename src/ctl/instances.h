@@ -42,6 +42,11 @@ struct Mapper {
 bool ParseInstanceName(const std::string& name, bool* global,
                        std::string* suffix);
 
+/// The suffix an instance argument stands for: a full object name, as list
+/// shows it ("Global\BRAMLINK_IO7", "BRAMLINK_IO7"), gives its suffix; any
+/// other text is a suffix already and comes back as given.
+std::string SuffixOfArgument(const std::string& given);
+
 /// Every object with either prefix that this user can see, sorted by name.
 /// False with `error` set when the system would not list them.
 bool FindInstances(std::vector<InstanceObject>* found, std::string* error);

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     if (code == ExitInterrupted) EndAsInterrupted();
     return code;
   } catch (const StreamError& error) {
+    // A reader that has all it wants (`| head`) is no failure to report.
+    if (error.reader_gone()) EndAsReaderGone();
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
     return ExitSystemError;
   }

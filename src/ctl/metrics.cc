@@ -68,13 +68,18 @@ class Exposer {
   }
 
   /// `labels` and then `more` (from its comma on) are the text between the
-  /// braces: written in place, no sample builds a text of its own.
+  /// braces, none and no braces when both are empty: written in place, no
+  /// sample builds a text of its own.
   void Sample(const std::string& labels, const std::string& value,
               const std::string& more = std::string()) {
     if (pending_head_) WriteHead();
-    out_.append(sample_name_).push_back('{');
-    out_.append(labels).append(more).append("} ").append(value);
-    out_.push_back('\n');
+    out_.append(sample_name_);
+    if (!labels.empty() || !more.empty()) {
+      out_.push_back('{');
+      out_.append(labels).append(more).push_back('}');
+    }
+    out_.push_back(' ');
+    out_.append(value).push_back('\n');
   }
 
   std::string Finish() {
@@ -141,11 +146,13 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
       reading.Fields.Number(offsetof(InterfaceBlock, NetworkMode))));
 }
 
-/// Seconds with millisecond precision, in the C locale's notation whatever
-/// the process's locale.
-std::string SecondsText(double seconds) {
-  return DecimalFractionText(std::llround(seconds * 1000.0), 3,
-                             TrailingZeros::Keep);
+/// Seconds with `digits` decimals (milliseconds unless told), in the C
+/// locale's notation whatever the process's locale.
+std::string SecondsText(double seconds, int digits = 3) {
+  long long unit = 1;
+  for (int i = 0; i < digits; ++i) unit *= 10;
+  return DecimalFractionText(std::llround(seconds * static_cast<double>(unit)),
+                             digits, TrailingZeros::Keep);
 }
 
 /// The raw value in the metric's unit, as exact decimal text.
@@ -292,10 +299,44 @@ const Family Families[] = {
      CellSample, Shown::UpWithCellLabels},
 };
 
+/// The exporter's own families, each with its one sample.
+struct OwnFamily {
+  Family Head;  // Samples unused: one sample, not one per reading
+  std::string (*Labels)(const ExporterSelf& self);
+  std::string (*Value)(const ExporterSelf& self);
+};
+
+std::string NoLabels(const ExporterSelf&) { return ""; }
+
+const OwnFamily OwnFamilies[] = {
+    {{"kovrelctl_build", F::Info, "", "The version of kovrelctl serving.",
+      nullptr},
+     [](const ExporterSelf& self) {
+       return "version=\"" + LabelValue(self.Version) + "\"";
+     },
+     [](const ExporterSelf&) { return std::string("1"); }},
+    {{"kovrelctl_scrape_duration_seconds", F::Gauge, "seconds",
+      "Time this scrape took to read every instance.", nullptr},
+     NoLabels,
+     // A scrape takes well under a millisecond.
+     [](const ExporterSelf& self) {
+       return SecondsText(self.ScrapeSeconds, 6);
+     }},
+    {{"kovrelctl_scrape_errors", F::Counter, "",
+      "Readings that failed since serve started: the instances could not "
+      "be listed, or a block went away while read.",
+      nullptr},
+     NoLabels,
+     [](const ExporterSelf& self) {
+       return DecimalText(static_cast<int64_t>(self.ScrapeErrors));
+     }},
+};
+
 }  // namespace
 
 std::string FormatMetrics(const std::vector<StatRecord>& readings,
-                          Exposition exposition, bool cell_labels) {
+                          Exposition exposition, bool cell_labels,
+                          const ExporterSelf* self) {
   Exposer out(exposition);
   // About what one instance that is up takes, so the text grows once.
   out.Reserve(512 + readings.size() * 3072);
@@ -311,6 +352,12 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
       if (readings[i].Up || family.When == Shown::Always) {
         family.Samples(family, readings[i], suffixes[i], out);
       }
+    }
+  }
+  if (self != nullptr) {
+    for (const OwnFamily& family : OwnFamilies) {
+      out.Begin(family.Head);
+      out.Sample(family.Labels(*self), family.Value(*self));
     }
   }
   return out.Finish();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "ctl/reply_limit.h"
 #include "host/reply_wait.h"
@@ -23,7 +24,8 @@ struct StatOptions {
   std::chrono::milliseconds Watch{0};  // 0: one snapshot
   unsigned Count = 0;                  // 0: until interrupted
   std::string OutputPath;              // replace this file instead of printing
-  bool CellLabels = false;  // metrics: the cell's identity as a series
+  bool CellLabels = false;          // metrics: the cell's identity as a series
+  std::vector<std::string> Picked;  // --get: these keys' values alone
 };
 
 struct SendOptions {

@@ -48,6 +48,7 @@ std::string StatText(const StatOptions& options, const StatRecord& record,
       if (!record.Up && (options.Watch.count() == 0 || record.Faulted)) {
         return "";
       }
+      if (!options.Picked.empty()) return FormatPicked(record, options.Picked);
       // Snapshots of a watch are told apart by an empty line.
       return (written > 0 && options.OutputPath.empty() ? "\n" : "") +
              FormatText(record);

@@ -21,7 +21,10 @@ Scraper::Scraper(CtlSystem& system, const std::vector<std::string>& suffixes)
 bool Scraper::FollowListed(std::string* error) {
   std::vector<InstanceObject> objects;
   // When the system will not list them this once, the known ones stay.
-  if (!system_.Instances(&objects, error)) return false;
+  if (!system_.Instances(&objects, error)) {
+    ++errors_;
+    return false;
+  }
   // A global and a local object under one suffix are one instance: the
   // console attaches the global one.
   std::set<std::string> suffixes;
@@ -43,7 +46,10 @@ bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
   records->clear();
   if (listed_ && !FollowListed(error) && followers_.empty()) return false;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
-  for (auto& entry : followers_) records->push_back(entry.second->Read(now));
+  for (auto& entry : followers_) {
+    records->push_back(entry.second->Read(now));
+    if (records->back().Faulted) ++errors_;
+  }
   return true;
 }
 

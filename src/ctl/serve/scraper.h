@@ -26,11 +26,16 @@ class Scraper {
   /// answer would pass for "no instance".
   bool ReadAll(std::vector<StatRecord>* records, std::string* error);
 
+  /// Readings that failed since the start: a listing the system refused,
+  /// a block that went away while read. An absent instance is no error.
+  unsigned long long errors() const { return errors_; }
+
  private:
   bool FollowListed(std::string* error);
 
   CtlSystem& system_;
   bool listed_;
+  unsigned long long errors_ = 0;
   std::map<std::string, std::unique_ptr<InstanceFollower>> followers_;
 };
 

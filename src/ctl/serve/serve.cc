@@ -1,5 +1,8 @@
 #include "ctl/serve/serve.h"
 
+#include <chrono>
+#include <vector>
+
 #include "ctl/exit_code.h"
 #include "ctl/metrics.h"
 #include "ctl/serve/exposition.h"
@@ -33,6 +36,7 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
     answer.Body = IndexPage;
     return answer;
   }
+  const auto start = std::chrono::steady_clock::now();
   std::vector<StatRecord> records;
   std::string error;
   if (!scraper.ReadAll(&records, &error)) {
@@ -44,7 +48,13 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
   }
   const Exposition exposition = ExpositionForAccept(request.Accept);
   answer.ContentType = ExpositionContentType(exposition);
-  answer.Body = FormatMetrics(records, exposition, cell_labels);
+  ExporterSelf self;
+  self.Version = KOVREL_VERSION;
+  self.ScrapeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  self.ScrapeErrors = scraper.errors();
+  answer.Body = FormatMetrics(records, exposition, cell_labels, &self);
   return answer;
 }
 

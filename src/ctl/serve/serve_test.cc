@@ -77,7 +77,8 @@ TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
   Scraper scraper(system_, {" 7", "8", "7 "});
   std::string body = Get(scraper, "/metrics").Body;
   // Nothing but the up series while both are absent.
-  EXPECT_EQ(body.substr(body.find("\nbramlink_up")),
+  const std::size_t up = body.find("\nbramlink_up");
+  EXPECT_EQ(body.substr(up, body.find("# HELP kovrelctl_") - up),
             "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n");
   AddBlock("BRAMLINK_IO8");
   body = Get(scraper, "/metrics").Body;
@@ -85,6 +86,30 @@ TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
                   "bramlink_up{suffix=\"7\"} 0\n"
                   "bramlink_up{suffix=\"8\"} 1\n"));
   EXPECT_TRUE(Has(body, "bramlink_heartbeats_total{suffix=\"8\"} 42\n"));
+}
+
+TEST_F(ServeTest, SaysWhatItIsHowLongTheScrapeTookAndWhatFailed) {
+  bool lists = true;
+  system_.Instances = [&lists](std::vector<InstanceObject>*, std::string*) {
+    return lists;
+  };
+  Scraper scraper(system_, {});
+  std::string body = Get(scraper, "/metrics").Body;
+  EXPECT_TRUE(
+      Has(body, "\nkovrelctl_build_info{version=\"" KOVREL_VERSION "\"} 1\n"));
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_duration_seconds 0."));
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 0\n"));
+  lists = false;
+  Get(scraper, "/metrics");
+  body = Get(scraper, "/metrics").Body;
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 2\n"));
+  // OpenMetrics: the families by their own names, before the end.
+  body = Get(scraper, "/metrics", "GET", "application/openmetrics-text").Body;
+  EXPECT_TRUE(Has(body,
+                  "# TYPE kovrelctl_build info\n# HELP kovrelctl_build The "
+                  "version of kovrelctl serving.\nkovrelctl_build_info{"));
+  EXPECT_TRUE(Has(body, "# UNIT kovrelctl_scrape_duration_seconds seconds\n"));
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 3\n# EOF\n"));
 }
 
 TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {

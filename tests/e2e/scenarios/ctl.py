@@ -366,9 +366,15 @@ def scenarios():
             exit_code=-2, check=lambda out, ctx: [] if out.count(b'instance: ') == 1
             else ['not the one snapshot']))
     # A failed write to standard output is final: exit 1, one line on stderr.
-    for mode in ('closed', 'reader-gone'):
-        add(ctl('stat', *i, name='ctl: stat with stdout %s: 1' % mode, hosts=[Host()],
-                stdout_mode=mode, exit_code=1, stderr=rb'kovrelctl: Write error: [^\n]+\n'))
+    add(ctl('stat', *i, name='ctl: stat with stdout closed: 1', hosts=[Host()],
+            stdout_mode='closed', exit_code=1, stderr=rb'kovrelctl: Write error: [^\n]+\n'))
+    # A reader that went away (`| head`) ends it quietly: by SIGPIPE, as any
+    # program in a pipe (-13), or with 1 where there is no such signal.
+    for subcommand in (['stat', *i], ['stat', *i, '--watch', '0.1'], ['list']):
+        for platform, code in (('posix', -13), ('win32', 1)):
+            add(ctl(*subcommand, name='ctl: %s with its reader gone ends quietly: %d'
+                    % (' '.join(subcommand[:1] + subcommand[3:]), code), platforms=(platform,),
+                    hosts=[Host()], stdout_mode='reader-gone', exit_code=code, stderr=b''))
     add(ctl('stat', *i, name='ctl: stat without an instance: 3', exit_code=3,
             stderr=rb'kovrelctl: no such instance: "{instance}" \(.*\)\n'))
 
