@@ -165,6 +165,10 @@ void AddStatOptions(CLI::App* sub, BoundOptions* bound) {
                   "instance gives bramlink_up 0 (or \"up\": false)")
       ->option_text("FILE");
   sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
+  sub->add_flag("--mappers", options.Mappers,
+                "Also count the processes other than Kovrel's own that map "
+                "the block (its host): a look at every process; unknown "
+                "where some process may not be looked at");
 }
 
 void AddServeOptions(CLI::App* sub, BoundOptions* bound) {

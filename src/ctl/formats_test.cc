@@ -27,7 +27,7 @@ StatRecord SampleRecord() {
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
   record.Access = "READ";
-  record.Up = true;
+  record.State = InstanceState::Up;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   return record;
 }
@@ -128,7 +128,7 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
     std::memset(bytes + field.Offset, tag, field.Width);
   }
   StatRecord record;
-  record.Up = true;
+  record.State = InstanceState::Up;
   ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   const auto json = nlohmann::json::parse(FormatJson(record));
   for (const BlockField& field : BlockFields) {

@@ -24,7 +24,7 @@ StatRecord UpRecord(const std::string& suffix) {
   std::strcpy(block.Message, "Connected");
   StatRecord record;
   record.Instance = suffix;
-  record.Up = true;
+  record.State = InstanceState::Up;
   record.HeartbeatAgeSeconds = 3.25;
   record.Mappers = 1;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));

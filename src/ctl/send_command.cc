@@ -102,9 +102,7 @@ int SendOne(const SendOptions& options, CtlSystem& system,
 
 }  // namespace
 
-int RunSend(const SendOptions& given, CtlSystem& system) {
-  SendOptions options = given;
-  options.Instance = SystemSuffix(system, given.Instance);
+int RunSend(const SendOptions& options, CtlSystem& system) {
   const bool from_input = options.CommandText == "-";
   if (!from_input && !AcceptCommand(system, options.CommandText))
     return ExitUsage;

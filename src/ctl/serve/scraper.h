@@ -3,6 +3,7 @@
 #ifndef KOVREL_CTL_SERVE_SCRAPER_H_
 #define KOVREL_CTL_SERVE_SCRAPER_H_
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,19 +17,34 @@ namespace kovrel {
 
 class Scraper {
  public:
-  /// `suffixes` as given to -i; none means every instance listed.
+  /// Instances listed once and vanished since are remembered, up 0, until
+  /// this many are: then the one gone longest is forgotten first.
+  static constexpr std::size_t RememberedLimit = 256;
+
+  /// `suffixes` as InstanceSuffix gives them; none means every instance
+  /// listed.
   Scraper(CtlSystem& system, const std::vector<std::string>& suffixes);
 
   /// One reading per instance, ordered by suffix. Instances named on the
-  /// command line are there even when absent; listed ones only while listed.
+  /// command line are there even when never seen; listed ones from the
+  /// scrape that first lists them on. The mappers of all come from one look
+  /// at the processes.
   std::vector<StatRecord> ReadAll();
 
  private:
+  struct Followed {
+    std::unique_ptr<InstanceFollower> Follower;
+    unsigned long long LastListed = 0;  // the scrape that last listed it
+  };
+
   void FollowListed();
+  void Follow(const std::string& suffix);
+  void ForgetOldest();
 
   CtlSystem& system_;
   bool listed_;
-  std::map<std::string, std::unique_ptr<InstanceFollower>> followers_;
+  unsigned long long scrape_ = 0;
+  std::map<std::string, Followed> followers_;
 };
 
 }  // namespace kovrel
