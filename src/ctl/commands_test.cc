@@ -219,6 +219,7 @@ TEST_F(CtlTest, ATextWatchSaysTheBlockIsGone) {
 
 TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {
   FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO");
+  object.block = SampleBlock();
   // Between two snapshots of a watch.
   waiter_.on_sleep = [&object](int) {
     object.size = 300;
@@ -512,6 +513,7 @@ TEST_F(CtlTest, CheckTellsEachTryAndWhoMapsTheBlock) {
             "try 4: BRAMLINK_IO7 ALL: access denied\n"
             "try 5: BRAMLINK_IO7 WRITE: granted\n"
             "access: WRITE\n"
+            "state: up\n"
             "name: BRAMLINK_IO7\n"
             "mapped by: 4321 bramlink-sim\n");
 }

@@ -75,6 +75,7 @@ TEST(FormatsTest, JsonIsOneLineOfSnakeCaseKeys) {
                                             "time",
                                             "instance",
                                             "up",
+                                            "state",
                                             "name",
                                             "access",
                                             "consistent",
@@ -146,13 +147,16 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
   }
 }
 
-TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThat) {
+TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThatAndWhy) {
   StatRecord record;
   record.Instance = "7";
   record.Time = "2026-12-17T16:05:09.250Z";
   EXPECT_EQ(FormatJson(record),
             "{\"schema_version\":1,\"time\":\"2026-12-17T16:05:09.250Z\","
-            "\"instance\":\"7\",\"up\":false}\n");
+            "\"instance\":\"7\",\"up\":false,\"state\":\"absent\"}\n");
+  record.State = InstanceState::AccessDenied;
+  EXPECT_NE(FormatJson(record).find("\"up\":false,\"state\":\"access_denied\"}"),
+            std::string::npos);
 }
 
 TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {

@@ -34,7 +34,7 @@ StatRecord InstanceFollower::Read(Heartbeat::Clock::time_point now) {
   const SnapshotOutcome outcome = ReadSnapshot(read, &reading.Fields);
   // A fault means the object went from under us; the next Refresh finds
   // out what is there now.
-  if (outcome == SnapshotOutcome::Faulted) {
+  if (outcome == SnapshotOutcome::Faulted || !view.Intact()) {
     return not_up(InstanceState::Unusable, true);
   }
   // A host sizes its object before it writes the block: zeros are no values.
