@@ -28,9 +28,8 @@ MapperList Mappers(CtlSystem& system, const std::string& name) {
 
 int RunCheck(const CheckOptions& options, CtlSystem& system) {
   CheckRecord record;
-  Attachment attachment =
-      AttachInterface(*system.Mapping, options.Instance,
-                      ViewRights::ReadOnly, &record.Tries);
+  Attachment attachment = AttachInterface(*system.Mapping, options.Instance,
+                                          ViewRights::ReadOnly, &record.Tries);
   record.State = StateOfLook(attachment, record.Tries);
   // Looked at once we have let go, so the list shows only the others.
   DetachInterface(attachment);

@@ -543,9 +543,9 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   int looks = 0;
   system_.Mappers.Scan = [&looks](const std::vector<ObjectId>& ids) {
     ++looks;
-    return MapperScan{std::vector<std::vector<Mapper>>(
-                          ids.size(), {{4321, "bramlink-sim"}}),
-                      true};
+    return MapperScan{
+        std::vector<std::vector<Mapper>>(ids.size(), {{4321, "bramlink-sim"}}),
+        true};
   };
   output_.text.clear();
   output_.writes.clear();

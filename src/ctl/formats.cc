@@ -130,8 +130,9 @@ std::string FormatText(const StatRecord& record) {
   if (record.State != InstanceState::Up) line("state", StateText(record.State));
   if (record.MappersLooked) {
     line("host mappers",
-         record.Mappers ? DecimalText(*record.Mappers)
-                        : "unknown: other users' processes cannot be looked at");
+         record.Mappers
+             ? DecimalText(*record.Mappers)
+             : "unknown: other users' processes cannot be looked at");
   }
   for (const BlockField& field : BlockFields) {
     if (!InSnapshot(field)) continue;

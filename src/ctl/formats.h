@@ -51,7 +51,7 @@ struct CheckRecord {
   std::string ObjectName;  // empty under None
   bool MappersKnown = false;
   MapperList Mappers;  // the others that map the object
-  std::string Time;             // when looked: UTC, RFC 3339
+  std::string Time;    // when looked: UTC, RFC 3339
 };
 
 std::string FormatCheckText(const CheckRecord& record);

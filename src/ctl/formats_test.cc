@@ -155,8 +155,9 @@ TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThatAndWhy) {
             "{\"schema_version\":1,\"time\":\"2026-12-17T16:05:09.250Z\","
             "\"instance\":\"7\",\"up\":false,\"state\":\"absent\"}\n");
   record.State = InstanceState::AccessDenied;
-  EXPECT_NE(FormatJson(record).find("\"up\":false,\"state\":\"access_denied\"}"),
-            std::string::npos);
+  EXPECT_NE(
+      FormatJson(record).find("\"up\":false,\"state\":\"access_denied\"}"),
+      std::string::npos);
 }
 
 TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {

@@ -25,11 +25,11 @@ MapperLookup LookupOf(std::vector<std::vector<Mapper>> mappers, bool complete,
 
 TEST(HostMappersTest, KovrelsOwnProgramsAreNoHost) {
   int scans = 0;
-  const MapperLookup lookup = LookupOf(
-      {{{1, "bramlink-sim"}, {2, "kovrel"}, {3, "kovrelctl"}},
-       {{4, "kovrel"}, {5, "kovrelctl"}},
-       {}},
-      true, &scans);
+  const MapperLookup lookup =
+      LookupOf({{{1, "bramlink-sim"}, {2, "kovrel"}, {3, "kovrelctl"}},
+                {{4, "kovrel"}, {5, "kovrelctl"}},
+                {}},
+               true, &scans);
   const std::vector<std::optional<int>> counts =
       CountHostMappers(lookup, {"a", "bb", "ccc"});
   EXPECT_EQ(counts, (std::vector<std::optional<int>>{1, 0, 0}));
@@ -39,8 +39,8 @@ TEST(HostMappersTest, KovrelsOwnProgramsAreNoHost) {
 TEST(HostMappersTest, UnknownIsNeverZero) {
   int scans = 0;
   // Some process could not be looked at: it may be the host.
-  const MapperLookup hidden = LookupOf({{}, {{1, "bramlink-sim"}}}, false,
-                                       &scans);
+  const MapperLookup hidden =
+      LookupOf({{}, {{1, "bramlink-sim"}}}, false, &scans);
   EXPECT_EQ(CountHostMappers(hidden, {"a", "bb"}),
             (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
   MapperLookup windows;

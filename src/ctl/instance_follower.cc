@@ -50,11 +50,11 @@ StatRecord InstanceFollower::Read(Heartbeat::Clock::time_point now) {
                          offsetof(InterfaceBlock, ProcessCounter))),
                      now);
   reading.HeartbeatAgeSeconds = heartbeat_.AgeSeconds(now);
-  reading.State =
-      status == FollowedBlock::Status::Reattached && seen_
-          ? InstanceState::Replaced
-      : *reading.HeartbeatAgeSeconds >= StallSeconds ? InstanceState::Stalled
-                                                     : InstanceState::Up;
+  reading.State = status == FollowedBlock::Status::Reattached && seen_
+                      ? InstanceState::Replaced
+                  : *reading.HeartbeatAgeSeconds >= StallSeconds
+                      ? InstanceState::Stalled
+                      : InstanceState::Up;
   seen_ = true;
   return reading;
 }

@@ -61,7 +61,7 @@ bool MappersKnown();
 /// Who maps each of a set of objects, from one pass over the processes.
 struct MapperScan {
   std::vector<std::vector<Mapper>> Mappers;  // per object, ours included
-  bool Complete = false;  // every process could be looked at
+  bool Complete = false;                     // every process could be looked at
 };
 
 /// For each object, the processes that have it mapped, sorted by pid. One

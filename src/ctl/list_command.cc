@@ -40,9 +40,8 @@ int RunList(const ListOptions& options, CtlSystem& system) {
   }
   const bool json = options.Format == OutputFormat::Json;
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    const ListedInstance listed =
-        Inspect(system, objects[i],
-                {std::move(scan.Mappers[i]), scan.Complete});
+    const ListedInstance listed = Inspect(
+        system, objects[i], {std::move(scan.Mappers[i]), scan.Complete});
     Print(system, json ? FormatListJson(listed, system.Mappers.Known, i)
                        : FormatListText(listed, system.Mappers.Known, i));
   }

@@ -136,7 +136,6 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
       reading.Fields.Number(offsetof(InterfaceBlock, NetworkMode))));
 }
 
-
 /// Seconds with millisecond precision, in the C locale's notation whatever
 /// the process's locale.
 std::string SecondsText(double seconds) {
@@ -290,9 +289,8 @@ const Family Families[] = {
      "How long the current connection has been online.", FieldSample, Shown::Up,
      offsetof(B, OnlineSeconds)},
     {"bramlink_offline_duration_seconds", F::Gauge, "seconds",
-     "How long the last connection has been down; 0 while online.",
-     FieldSample, Shown::Up,
-     offsetof(B, OfflineSeconds)},
+     "How long the last connection has been down; 0 while online.", FieldSample,
+     Shown::Up, offsetof(B, OfflineSeconds)},
     {"bramlink_upload_rate_bytes_per_second", F::Gauge, "bytes_per_second",
      "Current upload rate.", FieldSample, Shown::Up, offsetof(B, UpSpeed)},
     {"bramlink_download_rate_bytes_per_second", F::Gauge, "bytes_per_second",

@@ -64,8 +64,9 @@ TEST(MetricsTest, AnInstanceNotUpIsUpZeroWithItsStateAndNothingElse) {
     EXPECT_NE(text.find("bramlink_state{suffix=\"7\",bramlink_state=\""
                         "access_denied\"} 1\n"),
               std::string::npos);
-    EXPECT_NE(text.find("bramlink_state{suffix=\"7\",bramlink_state=\"up\"} 0\n"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("bramlink_state{suffix=\"7\",bramlink_state=\"up\"} 0\n"),
+        std::string::npos);
     // No value of a block that was not read, and no mappers: unknown.
     for (const char* family : {"bramlink_mappers", "bramlink_connected",
                                "bramlink_heartbeats", "bramlink_signal"}) {

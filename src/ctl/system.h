@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "ctl/instances.h"
 #include "ctl/host_mappers.h"
+#include "ctl/instances.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/byte_stream.h"

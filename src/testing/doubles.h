@@ -133,6 +133,8 @@ class FakeMapping : public MappingApi {
   /// Removes the name; an object still held stays, nameless. Adding an
   /// object under a name already taken replaces the one named so far.
   void Remove(const std::string& name);
+  /// Whether an object is under the name now.
+  bool Has(const std::string& name) const { return names_.count(name) != 0; }
 
   MappingOutcome Open(const std::string& name, MappingAccess access,
                       MappingHandle* handle) override;

@@ -42,8 +42,8 @@ Absence AbsenceOf(InstanceState state) {
       return {"ACCESS DENIED",
               "there, but this user may not read it (kovrelctl check)", Bad};
     case InstanceState::Unusable:
-      return {"UNUSABLE",
-              "too small or not shared memory (kovrelctl check)", Bad};
+      return {"UNUSABLE", "too small or not shared memory (kovrelctl check)",
+              Bad};
     default:
       return {"NO ACCESS", "the system failed to open it (kovrelctl check)",
               Bad};

@@ -116,12 +116,11 @@ TEST_F(TopModelTest, EachStateWithoutValuesIsToldInItsOwnWords) {
   Frame(InstanceState::Unusable);
   Frame(InstanceState::Starting);
   Frame(InstanceState::Up, Online());
-  EXPECT_EQ(Texts(),
-            (std::vector<std::string>{
-                "no host under the name yet",
-                "access denied: this user may not read the block",
-                "block unusable: too small or not shared memory",
-                "host still making its block", "host found"}));
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "no host under the name yet",
+                         "access denied: this user may not read the block",
+                         "block unusable: too small or not shared memory",
+                         "host still making its block", "host found"}));
 }
 
 TEST_F(TopModelTest, AStallIsToldOnceUntilTheCounterMoves) {

@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "ctl/instance_follower.h"
 #include "ctl/snapshot.h"
 #include "ctl/top/top_model.h"
-#include "ctl/instance_follower.h"
 
 namespace kovrel {
 

@@ -205,8 +205,8 @@ TEST_F(TopTest, EscStopsTheWaitAndAReadOnlyBlockRefusesACommand) {
             std::string::npos);
 
   mapping_ = FakeMapping();
-  mapping_.Add("Global\\BRAMLINK_IO7", {MappingAccess::Read}).block.ProcessCounter =
-      1;
+  mapping_.Add("Global\\BRAMLINK_IO7", {MappingAccess::Read})
+      .block.ProcessCounter = 1;
   scripted_ = std::make_unique<ScriptedTerminal>();
   scripted_->script = {Keys(":status\r"), Keys("q")};
   EXPECT_EQ(Run(), ExitSuccess);
