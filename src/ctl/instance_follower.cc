@@ -11,7 +11,19 @@ InstanceFollower::InstanceFollower(MappingApi& api, const std::string& suffix,
                                    ViewRights view_rights)
     : suffix_(suffix), block_(api, suffix, view_rights) {}
 
+const Attachment& InstanceFollower::Hold() {
+  block_.Refresh();
+  return block_.attachment();
+}
+
 StatRecord InstanceFollower::Read(Heartbeat::Clock::time_point now) {
+  StatRecord reading = Look(now);
+  // Never between looks keep a name alive that a host ended with.
+  block_.LetGoIfItKeepsTheName();
+  return reading;
+}
+
+StatRecord InstanceFollower::Look(Heartbeat::Clock::time_point now) {
   StatRecord reading;
   reading.Instance = NameToUtf8(suffix_);
   const FollowedBlock::Status status = block_.Refresh();
@@ -42,7 +54,8 @@ StatRecord InstanceFollower::Read(Heartbeat::Clock::time_point now) {
     reading.Fields = Snapshot();
     return not_up(InstanceState::Starting, false);
   }
-  reading.Name = NameToUtf8(attachment.object_name());
+  name_ = attachment.object_name();
+  reading.Name = NameToUtf8(name_);
   reading.Access = AccessModeName(attachment.mode());
   reading.Consistent = outcome == SnapshotOutcome::Steady;
   if (status == FollowedBlock::Status::Reattached) heartbeat_.Reset();

@@ -24,18 +24,28 @@ class InstanceFollower {
   /// them for many instances at once.
   StatRecord Read(Heartbeat::Clock::time_point now);
 
-  /// What the last Read held (nothing while not up): the object behind its
-  /// view, so that a command takes the exchange lock.
+  /// The instance's object now, for a command: the object behind the view,
+  /// so that the command takes the exchange lock. Nothing while not up.
+  const Attachment& Hold();
+
+  /// What the last look left: the tries' suffix; nothing held while not up,
+  /// nor between looks where holding would keep a name alive.
   const Attachment& attachment() const { return block_.attachment(); }
 
   /// Every try of the last attach, for a report of why it failed.
   const std::vector<AttachTry>& tries() const { return block_.tries(); }
 
+  /// The object's name as the system spells it, while up.
+  const std::string& object_name() const { return name_; }
+
  private:
+  StatRecord Look(Heartbeat::Clock::time_point now);
+
   std::string suffix_;
   FollowedBlock block_;
   Heartbeat heartbeat_;
   bool seen_ = false;  // up at some look before
+  std::string name_;
 };
 
 }  // namespace kovrel

@@ -118,6 +118,9 @@ int RunSend(const SendOptions& options, CtlSystem& system) {
   // which is enough for the refusal: memory stays bounded whatever comes.
   LineReader reader(system.Input, CommandSize);
   InputLine line;
+  // While it waits for the next line it holds nothing that would keep a
+  // name alive after its host ended.
+  block.LetGoIfItKeepsTheName();
   while (reader.ReadLine(&line)) {
     // A blank line is skipped, but not a NUL disguised as one, wherever
     // in the line it stands.
@@ -128,6 +131,7 @@ int RunSend(const SendOptions& options, CtlSystem& system) {
       code = SendOne(options, system, block.attachment(), line.Head);
     }
     if (code != ExitSuccess) return code;
+    block.LetGoIfItKeepsTheName();
   }
   return ExitSuccess;
 }

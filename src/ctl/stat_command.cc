@@ -86,8 +86,8 @@ int RunStat(const StatOptions& options, CtlSystem& system) {
     // costs more than the rest of a snapshot.
     if (options.Mappers && record.Up()) {
       record.MappersLooked = true;
-      record.Mappers = CountHostMappers(
-          system.Mappers, {follower.attachment().object_name()})[0];
+      record.Mappers =
+          CountHostMappers(system.Mappers, {follower.object_name()})[0];
     }
     int code = ExitSuccess;
     if (!record.Up()) {

@@ -19,9 +19,7 @@ namespace {
 
 const char* const Name = "Global\\BRAMLINK_IO7";
 
-void Live(FakeMapping& mapping) {
-  mapping.AddAll(Name).block = SampleBlock();
-}
+void Live(FakeMapping& mapping) { mapping.AddAll(Name).block = SampleBlock(); }
 
 struct Case {
   const char* What;
@@ -108,9 +106,9 @@ TEST_P(ViewsAgreeTest, EveryViewTellsTheSameState) {
   EXPECT_STREQ(StateName(frame.State), c.Followed) << "top";
   const std::string metrics =
       FormatMetrics(scraped, Exposition::Prometheus, false);
-  EXPECT_NE(metrics.find(std::string("bramlink_state=\"") + c.Followed +
-                         "\"} 1\n"),
-            std::string::npos)
+  EXPECT_NE(
+      metrics.find(std::string("bramlink_state=\"") + c.Followed + "\"} 1\n"),
+      std::string::npos)
       << metrics;
   EXPECT_NE(metrics.find(std::string("bramlink_up{suffix=\"7\"} ") +
                          (IsUp(scraped[0].State) ? "1" : "0")),
@@ -131,10 +129,9 @@ INSTANTIATE_TEST_SUITE_P(
              "up", ExitSuccess, "replaced"},
         Case{"never started", [](FakeMapping&) {}, nullptr, "absent",
              ExitNoInstance, "absent"},
-        Case{"still all zero", [](FakeMapping& m) { m.AddAll(Name); },
-             nullptr, "starting", ExitNoInstance, "starting"},
-        Case{"too small",
-             [](FakeMapping& m) { m.AddAll(Name).size = 500; },
+        Case{"still all zero", [](FakeMapping& m) { m.AddAll(Name); }, nullptr,
+             "starting", ExitNoInstance, "starting"},
+        Case{"too small", [](FakeMapping& m) { m.AddAll(Name).size = 500; },
              nullptr, "unusable", ExitUnusable, "unusable"},
         Case{"not readable",
              [](FakeMapping& m) { m.Add(Name, {}).block = SampleBlock(); },

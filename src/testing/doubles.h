@@ -143,6 +143,7 @@ class FakeMapping : public MappingApi {
   void Unmap(const MappedView& view) override;
   void Close(const MappingHandle& handle) override;
   bool HoldsSize(const MappingHandle& handle, std::size_t size) override;
+  bool HoldingKeepsName() const override { return keeps_names; }
   bool StillNamed(const MappingHandle& handle,
                   const std::string& name) override;
   /// Logged as "lock", "lock busy" or "unlock"; an unlock of a lock not
@@ -159,6 +160,8 @@ class FakeMapping : public MappingApi {
 
   /// True when every handle is closed and every view unmapped.
   bool Released() const { return open_handles == 0 && mapped_views == 0; }
+  /// As a Windows section: a held object keeps its name alive.
+  bool keeps_names = false;
 
   /// "open NAME ALL", "map READ", "unmap", "close", "diagnose NAME ALL".
   std::vector<std::string> log;

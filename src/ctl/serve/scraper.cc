@@ -58,7 +58,7 @@ std::vector<StatRecord> Scraper::ReadAll() {
     InstanceFollower& follower = *entry.second.Follower;
     records.push_back(follower.Read(now));
     if (records.back().Up()) {
-      names.push_back(follower.attachment().object_name());
+      names.push_back(follower.object_name());
       up.push_back(records.size() - 1);
     }
   }

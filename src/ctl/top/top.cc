@@ -151,7 +151,7 @@ class TopView {
     const std::string line = *ui_.Typed;
     ui_.Typed.reset();
     if (line.size() < 2) return {};  // a ':' alone says nothing
-    const Attachment& attachment = follower_.attachment();
+    const Attachment& attachment = follower_.Hold();
     const CommandCheck check = CheckCommand(line, attachment.mode());
     if (!attachment.held() || !model_.HostPresent()) {
       ui_.Notice = "No host: nothing was sent.";
