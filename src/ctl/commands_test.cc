@@ -6,11 +6,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <thread>
 
 #include "ctl/cli.h"
+#include "ctl/instances.h"
 #include "host/attachment.h"
 #include "io/system_error.h"
 #include "testing/doubles.h"
@@ -203,6 +207,32 @@ TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhenNoneIsThere) {
   EXPECT_EQ(snapshots[2]["up"], false);
   EXPECT_FALSE(snapshots[2].contains("process_counter"));
   EXPECT_EQ(snapshots[3]["process_counter"], 3);
+}
+
+TEST_F(CtlTest, AWatchIntoAFileSaysOnceEachTimeTheInstanceGoes) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("kovrelctl-watch-" + std::to_string(CurrentProcessId()) + ".prom");
+  // Absent for two rewrites, there for one, gone again for the last.
+  waiter_.on_sleep = [this](int) {
+    if (waiter_.sleeps.size() == 15) AddBlock("Global\\BRAMLINK_IO7");
+    if (waiter_.sleeps.size() == 25) mapping_.Remove("Global\\BRAMLINK_IO7");
+    return true;
+  };
+  const std::string path = file.string();
+  EXPECT_EQ(Run({"stat", "-i", "7", "--format", "prometheus", "--output",
+                 path.c_str(), "--watch", "1", "--count", "4"}),
+            ExitNoInstance);
+  const std::string absent =
+      "kovrelctl: no such instance: \"7\" (kovrelctl check -i '7' tells "
+      "why)\n";
+  EXPECT_EQ(errors_, absent + absent);
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  EXPECT_NE(text.find("bramlink_up{suffix=\"7\"} 0\n"), std::string::npos)
+      << text;
+  std::filesystem::remove(file);
 }
 
 TEST_F(CtlTest, ATextWatchSaysTheBlockIsGone) {

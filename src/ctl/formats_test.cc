@@ -196,6 +196,45 @@ TEST(FormatsTest, MetricsEscapeEveryLabelFromOutside) {
   }
 }
 
+TEST(FormatsTest, ListAndCheckTextEscapeNamesFromOutside) {
+  // Whoever creates an object chooses its name: one holding ESC and LF must
+  // neither steer the terminal nor forge a line of its own.
+  const std::string forged = "7\x1b[2J\ninstance: fake";
+  ListedInstance listed;
+  listed.Object = {
+      "BRAMLINK_IO" + forged, forged, false, true, 984, "own\ter", {}};
+  listed.Probe.Mode = AccessMode::Read;
+  listed.Mappers.Seen = {{12, "sim\x1b]0;x\x07"}};
+  listed.Mappers.Complete = true;
+  CheckRecord check;
+  check.Suffix = forged;
+  check.Tries = {
+      {"BRAMLINK_IO" + forged, AccessMode::Read, MappingOutcome::Granted}};
+  check.Mode = AccessMode::Read;
+  check.ObjectName = "BRAMLINK_IO" + forged;
+  check.MappersKnown = true;
+  check.Mappers = listed.Mappers;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {{"list", FormatListText(listed, true, 0)},
+               {"check", FormatCheckText(check)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(c.text.find("instance: 7\\x1b[2J\\ninstance: fake\n"),
+              std::string::npos)
+        << c.text;
+    std::istringstream lines(c.text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.rfind("instance: fake", 0), 0u) << line;
+      for (const char byte : line) {
+        EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F)
+            << line;
+      }
+    }
+  }
+}
+
 TEST(FormatsTest, NoFormatFollowsTheLocale) {
   const StatRecord record = SampleRecord();
   const std::string text = FormatText(record);

@@ -182,6 +182,29 @@ TEST(MetricsTest, EachFamilyComesOnceWithEveryInstancesSamples) {
   }
 }
 
+TEST(MetricsTest, HeartbeatAgeIsSecondsToTheMillisecond) {
+  // The fraction is zero-padded: 0.028 s read as 0.28 would make ages run
+  // backwards between scrapes.
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {{0.028, "0.028"},    {0.0, "0.000"},       {0.5, "0.500"},
+               {0.0004, "0.000"},   {0.0996, "0.100"},    {1.007, "1.007"},
+               {59.9996, "60.000"}, {3600.25, "3600.250"}};
+  for (const auto& c : cases) {
+    StatRecord record = UpRecord("7");
+    record.HeartbeatAgeSeconds = c.seconds;
+    for (Exposition exposition :
+         {Exposition::Prometheus, Exposition::OpenMetrics}) {
+      EXPECT_TRUE(
+          Has(FormatMetrics({record}, exposition, false),
+              std::string("bramlink_heartbeat_age_seconds{suffix=\"7\"} ") +
+                  c.text + "\n"))
+          << c.text;
+    }
+  }
+}
+
 TEST(MetricsTest, UnknownLivenessIsLeftOutNotGuessed) {
   StatRecord record = UpRecord("7");
   record.HeartbeatAgeSeconds.reset();

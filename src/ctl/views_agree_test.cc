@@ -96,10 +96,12 @@ TEST_P(ViewsAgreeTest, EveryViewTellsTheSameState) {
   InstanceFollower top(mapping_, "7", ViewRights::AsGranted);
   std::string access;
   const auto now = Heartbeat::Clock::now();
-  scraper.ReadAll();
+  std::vector<StatRecord> scraped;
+  std::string error;
+  ASSERT_TRUE(scraper.ReadAll(&scraped, &error));
   ReadFrame(top, now, &access);
   if (c.Then) c.Then(mapping_);
-  const std::vector<StatRecord> scraped = scraper.ReadAll();
+  ASSERT_TRUE(scraper.ReadAll(&scraped, &error));
   const TopFrame frame = ReadFrame(top, now, &access);
   ASSERT_EQ(scraped.size(), 1u);
   EXPECT_STREQ(StateName(scraped[0].State), c.Followed) << "serve";

@@ -31,11 +31,10 @@ void Scraper::ForgetOldest() {
   followers_.erase(oldest);
 }
 
-void Scraper::FollowListed() {
+bool Scraper::FollowListed(std::string* error) {
   std::vector<InstanceObject> objects;
-  std::string error;
   // When the system will not list them this once, the known ones stay.
-  if (!system_.Instances(&objects, &error)) return;
+  if (!system_.Instances(&objects, error)) return false;
   // A global and a local object under one suffix are one instance: the
   // console attaches the global one.
   std::set<std::string> suffixes;
@@ -45,30 +44,31 @@ void Scraper::FollowListed() {
   while (followers_.size() > std::max(RememberedLimit, suffixes.size())) {
     ForgetOldest();
   }
+  return true;
 }
 
-std::vector<StatRecord> Scraper::ReadAll() {
+bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
+  records->clear();
   ++scrape_;
-  if (listed_) FollowListed();
-  std::vector<StatRecord> records;
+  if (listed_ && !FollowListed(error) && followers_.empty()) return false;
   std::vector<std::string> names;  // of the instances up, for one census
   std::vector<std::size_t> up;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
   for (auto& entry : followers_) {
     InstanceFollower& follower = *entry.second.Follower;
-    records.push_back(follower.Read(now));
-    if (records.back().Up()) {
+    records->push_back(follower.Read(now));
+    if (records->back().Up()) {
       names.push_back(follower.object_name());
-      up.push_back(records.size() - 1);
+      up.push_back(records->size() - 1);
     }
   }
   const std::vector<std::optional<int>> counts =
       CountHostMappers(system_.Mappers, names);
   for (std::size_t i = 0; i < up.size(); ++i) {
-    records[up[i]].MappersLooked = true;
-    records[up[i]].Mappers = counts[i];
+    (*records)[up[i]].MappersLooked = true;
+    (*records)[up[i]].Mappers = counts[i];
   }
-  return records;
+  return true;
 }
 
 }  // namespace kovrel

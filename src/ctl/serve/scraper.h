@@ -27,9 +27,12 @@ class Scraper {
 
   /// One reading per instance, ordered by suffix. Instances named on the
   /// command line are there even when never seen; listed ones from the
-  /// scrape that first lists them on. The mappers of all come from one look
-  /// at the processes.
-  std::vector<StatRecord> ReadAll();
+  /// scrape that first lists them on, and those known stay while the system
+  /// will not list them. The mappers of all come from one look at the
+  /// processes. False, with `error` saying why, when the system will not
+  /// list them and none is known: an empty answer would pass for "no
+  /// instance".
+  bool ReadAll(std::vector<StatRecord>* records, std::string* error);
 
  private:
   struct Followed {
@@ -37,7 +40,7 @@ class Scraper {
     unsigned long long LastListed = 0;  // the scrape that last listed it
   };
 
-  void FollowListed();
+  bool FollowListed(std::string* error);
   void Follow(const std::string& suffix);
   void ForgetOldest();
 

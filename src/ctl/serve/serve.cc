@@ -33,9 +33,18 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
     answer.Body = IndexPage;
     return answer;
   }
+  std::vector<StatRecord> records;
+  std::string error;
+  if (!scraper.ReadAll(&records, &error)) {
+    // A failed scrape, which the collector shows, instead of an empty one.
+    answer.Status = 503;
+    answer.ContentType = "text/plain; charset=utf-8";
+    answer.Body = "cannot list the instances: " + error + "\n";
+    return answer;
+  }
   const Exposition exposition = ExpositionForAccept(request.Accept);
   answer.ContentType = ExpositionContentType(exposition);
-  answer.Body = FormatMetrics(scraper.ReadAll(), exposition, cell_labels);
+  answer.Body = FormatMetrics(records, exposition, cell_labels);
   return answer;
 }
 

@@ -13,7 +13,11 @@ class ServeTest : public ::testing::Test {
   ServeTest() {
     system_.Mapping = &mapping_;
     system_.Instances = [this](std::vector<InstanceObject>* found,
-                               std::string*) {
+                               std::string* error) {
+      if (!listing_error_.empty()) {
+        *error = listing_error_;
+        return false;
+      }
       *found = listed_;
       return true;
     };
@@ -37,6 +41,7 @@ class ServeTest : public ::testing::Test {
 
   FakeMapping mapping_;
   std::vector<InstanceObject> listed_;
+  std::string listing_error_;  // set: the system will not list them
   CtlSystem system_;
 };
 
@@ -128,6 +133,30 @@ TEST_F(ServeTest, VanishedInstancesAreForgottenOldestFirstPastTheLimit) {
   EXPECT_FALSE(Has(body, "bramlink_up{suffix=\"v1\"}"));
   EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"v2\"} 0"));
   EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"v257\"} 0"));
+}
+
+TEST_F(ServeTest, AListingTheSystemRefusesIsNeverAnEmptyScrape) {
+  AddBlock("BRAMLINK_IO7");
+  listed_ = {{"BRAMLINK_IO7", "7", false, true, 984, "", {}}};
+  listing_error_ = "/dev/shm: Too many open files";
+  Scraper scraper(system_, {});
+  // Nothing known yet: the scrape fails, and says why.
+  HttpAnswer answer = Get(scraper, "/metrics");
+  EXPECT_EQ(answer.Status, 503u);
+  EXPECT_EQ(answer.Body,
+            "cannot list the instances: /dev/shm: Too many open files\n");
+  listing_error_.clear();
+  EXPECT_TRUE(
+      Has(Get(scraper, "/metrics").Body, "bramlink_up{suffix=\"7\"} 1\n"));
+  // Known ones stay while the system will not list them, and go down when
+  // their host does.
+  listing_error_ = "/dev/shm: Too many open files";
+  answer = Get(scraper, "/metrics");
+  EXPECT_EQ(answer.Status, 200u);
+  EXPECT_TRUE(Has(answer.Body, "bramlink_up{suffix=\"7\"} 1\n"));
+  mapping_.Remove("BRAMLINK_IO7");
+  EXPECT_TRUE(
+      Has(Get(scraper, "/metrics").Body, "bramlink_up{suffix=\"7\"} 0\n"));
 }
 
 }  // namespace

@@ -2,14 +2,10 @@
 
 #include <algorithm>
 
-#include "io/code_page.h"
+#include "io/control_escapes.h"
+#include "io/utf8.h"
 
 namespace kovrel {
-namespace {
-
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-}  // namespace
 
 Screen::Screen(int columns, int rows)
     : columns_(std::max(columns, 0)),
@@ -19,7 +15,8 @@ Screen::Screen(int columns, int rows)
 void Screen::Set(int row, int column, char32_t character, CellStyle style) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   Cell& cell = cells_[static_cast<std::size_t>(row) * columns_ + column];
-  cell.Char = IsControl(character) || character == 0xFFFD ? U'?' : character;
+  cell.Char =
+      IsControlCharacter(character) || character == 0xFFFD ? U'?' : character;
   cell.Style = style;
 }
 
@@ -46,45 +43,6 @@ std::string Screen::RowText(int row) const {
     AppendUtf8(At(row, column).Char, &text);
   }
   return text;
-}
-
-char32_t NextCodePoint(const std::string& utf8, std::size_t* at) {
-  const auto byte = [&utf8](std::size_t i) {
-    return static_cast<unsigned char>(utf8[i]);
-  };
-  const unsigned char lead = byte(*at);
-  int length = lead < 0x80                   ? 1
-               : lead >= 0xC2 && lead < 0xE0 ? 2
-               : lead >= 0xE0 && lead < 0xF0 ? 3
-               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                             : 0;
-  if (length == 1) return utf8[(*at)++] & 0x7F;
-  char32_t value = length == 2   ? lead & 0x1F
-                   : length == 3 ? lead & 0x0F
-                                 : lead & 0x07;
-  bool good = length != 0 && *at + length <= utf8.size();
-  for (int i = 1; good && i < length; ++i) {
-    good = (byte(*at + i) & 0xC0) == 0x80;
-    value = value << 6 | (byte(*at + i) & 0x3F);
-  }
-  // Overlongs, surrogates and values past U+10FFFF are malformed too.
-  if (good && ((length == 3 && value < 0x800) ||
-               (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-               (value >= 0xD800 && value < 0xE000))) {
-    good = false;
-  }
-  if (!good) {
-    ++*at;
-    return 0xFFFD;
-  }
-  *at += length;
-  return value;
-}
-
-int CellCount(const std::string& utf8) {
-  int count = 0;
-  for (std::size_t at = 0; at < utf8.size(); ++count) NextCodePoint(utf8, &at);
-  return count;
 }
 
 }  // namespace kovrel

@@ -5,6 +5,7 @@
 #include "ctl/reply_limit.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
+#include "host/reply_waiter.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 #include "io/number_text.h"
@@ -19,14 +20,19 @@ using Clock = std::chrono::steady_clock;
 class TerminalWaiter : public ReplyWaiter {
  public:
   explicit TerminalWaiter(Terminal& terminal)
-      : terminal_(terminal), deadline_(Clock::now() + DefaultReplyLimit) {}
+      : terminal_(terminal),
+        deadline_(std::chrono::milliseconds(DefaultReplyLimit).count()) {}
   void Begin() override {}
   bool Sleep(unsigned milliseconds) override {
-    if (Clock::now() >= deadline_) {
-      expired_ = true;
-      return false;
-    }
+    milliseconds = deadline_.Cut(milliseconds);
+    if (deadline_.expired()) return false;
+    // A key or a resize ends the terminal's wait early: only the time that
+    // passed counts against the deadline.
+    const Clock::time_point start = Clock::now();
     const TerminalEvent event = terminal_.Wait(milliseconds);
+    deadline_.Charge(static_cast<unsigned long long>(
+        std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start)
+            .count()));
     if (event.What == TerminalEvent::Resized) seen_.Resized = true;
     if (event.What == TerminalEvent::Ended) {
       seen_.Ended = event;
@@ -42,13 +48,12 @@ class TerminalWaiter : public ReplyWaiter {
   }
   void End() override {}
 
-  bool expired() const { return expired_; }
+  bool expired() const { return deadline_.expired(); }
   TypedExchange& seen() { return seen_; }
 
  private:
   Terminal& terminal_;
-  Clock::time_point deadline_;
-  bool expired_ = false;
+  Deadline deadline_;
   TypedExchange seen_;
 };
 

@@ -56,6 +56,9 @@ TEST_F(TopModelTest, TheConnectionsChangesAreLogged) {
   r.CellId = "3C4E";
   Frame(r);
   r.ProcessCounter++;
+  r.Plmn = "26202";  // another operator under the same name
+  Frame(r);
+  r.ProcessCounter++;
   r.NetworkMode = 0;
   r.OnlineSeconds = 0;
   Frame(r);
@@ -64,10 +67,11 @@ TEST_F(TopModelTest, TheConnectionsChangesAreLogged) {
   Frame(r);
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "host found", "radio mode UMTS -> GPRS",
-                         "cell 1A2B/3C4D -> 1A2B/3C4E", "disconnected",
-                         "connected to Demo Mobile"}));
+                         "cell 1A2B/3C4D -> 1A2B/3C4E",
+                         "network Demo Mobile -> Demo Mobile (26202)",
+                         "disconnected", "connected to Demo Mobile"}));
   EXPECT_EQ(model_.Events()[1].ClockText, "t2");
-  EXPECT_TRUE(model_.Events()[3].Alarm);
+  EXPECT_TRUE(model_.Events()[4].Alarm);
   EXPECT_TRUE(model_.Online());
 }
 
@@ -105,6 +109,21 @@ TEST_F(TopModelTest, AHostThatGoesAndComesBackKeepsTheHistory) {
   EXPECT_EQ(model_.Down().Recent(6, 1), std::optional<std::uint32_t>(30000));
   EXPECT_EQ(model_.Down().Recent(6, 2), std::nullopt);
   EXPECT_EQ(model_.Down().Recent(6, 3), std::nullopt);
+}
+
+TEST_F(TopModelTest, AVolumeThatGoesBackStartsAnewAndIsNoWrap) {
+  // A host that restarted in the same object counts from 0 again; taken as
+  // a wrap of the 32-bit counter it would add about 4 TiB.
+  TopReading r = Online();
+  Frame(InstanceState::Up, r);
+  r.TotalVolumeKB += 50;
+  Frame(r);
+  r.TotalVolumeKB = 20;
+  Frame(r);
+  EXPECT_EQ(model_.WatchedVolumeKB(), 50u);
+  r.TotalVolumeKB = 30;
+  Frame(r);
+  EXPECT_EQ(model_.WatchedVolumeKB(), 60u);
 }
 
 TEST_F(TopModelTest, EachStateWithoutValuesIsToldInItsOwnWords) {
