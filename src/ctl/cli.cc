@@ -237,6 +237,10 @@ void AddStatOptions(CLI::App* sub, BoundOptions* bound) {
           },
           "KEY"))
       ->excludes(format);
+  sub->add_flag("--mappers", options.Mappers,
+                "Also count the processes other than Kovrel's own that map "
+                "the block (its host): a look at every process; unknown "
+                "where some process may not be looked at");
 }
 
 void AddServeOptions(CLI::App* sub, BoundOptions* bound) {

@@ -1,5 +1,6 @@
 #include "ctl/commands.h"
 
+#include "ctl/attach_report.h"
 #include "ctl/check_command.h"
 #include "ctl/list_command.h"
 #include "ctl/record/record_commands.h"
@@ -36,9 +37,26 @@ struct Dispatch {
   }
 };
 
+/// Every -i turned into what it stands for, here once for all subcommands.
+struct ResolveInstances {
+  CtlSystem& System;
+  void operator()(ListOptions&) const {}
+  void operator()(ServeOptions& options) const {
+    for (std::string& suffix : options.Instances) {
+      suffix = InstanceSuffix(System, suffix);
+    }
+  }
+  template <typename Options>
+  void operator()(Options& options) const {
+    options.Instance = InstanceSuffix(System, options.Instance);
+  }
+};
+
 }  // namespace
 
-int RunCtl(const SubcommandOptions& options, CtlSystem& system) {
+int RunCtl(const SubcommandOptions& given, CtlSystem& system) {
+  SubcommandOptions options = given;
+  std::visit(ResolveInstances{system}, options);
   return std::visit(Dispatch{system}, options);
 }
 

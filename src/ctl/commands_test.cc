@@ -39,14 +39,15 @@ class CtlTest : public ::testing::Test {
       *found = instances_;
       return true;
     };
-    system_.Mappers.FindAll = [](const std::string&) {
-      return std::vector<Mapper>{{4321, "bramlink-sim"}};
+    system_.Mappers.Identify = [](const std::string&, ObjectId* id) {
+      id->Known = true;
+      return true;
     };
-    system_.ObjectMappers = [](const std::vector<ObjectId>& ids) {
-      return std::vector<std::vector<Mapper>>(
-          ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
+    system_.Mappers.Scan = [](const std::vector<ObjectId>& ids) {
+      return MapperScan{std::vector<std::vector<Mapper>>(
+                            ids.size(), {{4321, "bramlink-sim"}}),
+                        true};
     };
-    system_.Mappers.Maps = [](int, const std::string&) { return true; };
     system_.Mappers.Known = true;
   }
 
@@ -248,6 +249,7 @@ TEST_F(CtlTest, ATextWatchSaysTheBlockIsGone) {
 
 TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {
   FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO");
+  object.block = SampleBlock();
   // Between two snapshots of a watch.
   waiter_.on_sleep = [&object](int) {
     object.size = 300;
@@ -541,6 +543,7 @@ TEST_F(CtlTest, CheckTellsEachTryAndWhoMapsTheBlock) {
             "try 4: BRAMLINK_IO7 ALL: access denied\n"
             "try 5: BRAMLINK_IO7 WRITE: granted\n"
             "access: WRITE\n"
+            "state: up\n"
             "name: BRAMLINK_IO7\n"
             "mapped by: 4321 bramlink-sim\n");
 }
@@ -568,10 +571,11 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   // One look at the processes for all objects; the text printed in turn,
   // one write per instance.
   int looks = 0;
-  system_.ObjectMappers = [&looks](const std::vector<ObjectId>& ids) {
+  system_.Mappers.Scan = [&looks](const std::vector<ObjectId>& ids) {
     ++looks;
-    return std::vector<std::vector<Mapper>>(
-        ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
+    return MapperScan{
+        std::vector<std::vector<Mapper>>(ids.size(), {{4321, "bramlink-sim"}}),
+        true};
   };
   output_.text.clear();
   output_.writes.clear();
@@ -579,7 +583,8 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   EXPECT_EQ(looks, 1);
   EXPECT_EQ(output_.writes.size(), 2u);
   EXPECT_NE(output_.text.find("\n\ninstance: 7\nname: Global\\BRAMLINK_IO7\n"
-                              "scope: global\naccess: READ\nsize: 984\n"
+                              "scope: global\naccess: READ\nstate: up\n"
+                              "size: 984\n"
                               "StructVersion: 1\nProgramVersion: 4.10\n"
                               "owner: root\nmapped by: 4321 bramlink-sim\n"),
             std::string::npos)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ctl/block_access.h"
+#include "ctl/instance_state.h"
 #include "ctl/instances.h"
 #include "ctl/snapshot.h"
 #include "ctl/stat_record.h"
@@ -55,16 +56,24 @@ std::string FormatPicked(const StatRecord& record,
 /// keys that say so.
 std::string FormatJson(const StatRecord& record);
 
+/// The processes seen to map an object; not Complete when some process could
+/// not be looked at.
+struct MapperList {
+  std::vector<Mapper> Seen;
+  bool Complete = false;
+};
+
 /// What `check` prints: how the attachment came about. Names are the
 /// system's bytes; the formats decode them.
 struct CheckRecord {
   std::string Suffix;  // trimmed
   std::vector<AttachTry> Tries;
   AccessMode Mode = AccessMode::None;
+  InstanceState State = InstanceState::NeverSeen;
   std::string ObjectName;  // empty under None
   bool MappersKnown = false;
-  std::vector<Mapper> Mappers;  // the others that map the object
-  std::string Time;             // when looked: UTC, RFC 3339
+  MapperList Mappers;  // the others that map the object
+  std::string Time;    // when looked: UTC, RFC 3339
 };
 
 std::string FormatCheckText(const CheckRecord& record);
@@ -75,7 +84,7 @@ std::string FormatCheckJson(const CheckRecord& record);
 struct ListedInstance {
   InstanceObject Object;
   ObjectProbe Probe;
-  std::vector<Mapper> Mappers;
+  MapperList Mappers;
 };
 
 /// The instances one by one, so that each is written as soon as it is

@@ -27,7 +27,7 @@ StatRecord SampleRecord() {
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
   record.Access = "READ";
-  record.Up = true;
+  record.State = InstanceState::Up;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   return record;
 }
@@ -75,6 +75,7 @@ TEST(FormatsTest, JsonIsOneLineOfSnakeCaseKeys) {
                                             "time",
                                             "instance",
                                             "up",
+                                            "state",
                                             "name",
                                             "access",
                                             "consistent",
@@ -128,7 +129,7 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
     std::memset(bytes + field.Offset, tag, field.Width);
   }
   StatRecord record;
-  record.Up = true;
+  record.State = InstanceState::Up;
   ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   const auto json = nlohmann::json::parse(FormatJson(record));
   for (const BlockField& field : BlockFields) {
@@ -146,13 +147,17 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
   }
 }
 
-TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThat) {
+TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThatAndWhy) {
   StatRecord record;
   record.Instance = "7";
   record.Time = "2026-12-17T16:05:09.250Z";
   EXPECT_EQ(FormatJson(record),
             "{\"schema_version\":1,\"time\":\"2026-12-17T16:05:09.250Z\","
-            "\"instance\":\"7\",\"up\":false}\n");
+            "\"instance\":\"7\",\"up\":false,\"state\":\"absent\"}\n");
+  record.State = InstanceState::AccessDenied;
+  EXPECT_NE(
+      FormatJson(record).find("\"up\":false,\"state\":\"access_denied\"}"),
+      std::string::npos);
 }
 
 TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
@@ -200,7 +205,8 @@ TEST(FormatsTest, ListAndCheckTextEscapeNamesFromOutside) {
   listed.Object = {
       "BRAMLINK_IO" + forged, forged, false, true, 984, "own\ter", {}};
   listed.Probe.Mode = AccessMode::Read;
-  listed.Mappers = {{12, "sim\x1b]0;x\x07"}};
+  listed.Mappers.Seen = {{12, "sim\x1b]0;x\x07"}};
+  listed.Mappers.Complete = true;
   CheckRecord check;
   check.Suffix = forged;
   check.Tries = {

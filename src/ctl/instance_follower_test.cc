@@ -12,23 +12,11 @@ namespace {
 
 using std::chrono::seconds;
 
-/// One instance under the global name; the processes that map it are
-/// `alive_`, and the test replaces the host as a restart would.
+/// One instance under the global name; the test replaces the host as a
+/// restart would.
 class InstanceFollowerTest : public ::testing::Test {
  protected:
-  InstanceFollowerTest() {
-    lookup_.Known = true;
-    lookup_.OwnPid = 10;
-    lookup_.FindAll = [this](const std::string&) {
-      std::vector<Mapper> found;
-      for (int pid : alive_) found.push_back({pid, "bramlink-sim"});
-      return found;
-    };
-    lookup_.Maps = [this](int pid, const std::string&) {
-      return std::find(alive_.begin(), alive_.end(), pid) != alive_.end();
-    };
-    Start(5);
-  }
+  InstanceFollowerTest() { Start(5); }
 
   /// A new host under the name, counting from `counter`.
   void Start(std::uint32_t counter) {
@@ -38,14 +26,12 @@ class InstanceFollowerTest : public ::testing::Test {
   StatRecord ReadAt(seconds when) { return follower_.Read(t0_ + when); }
 
   FakeMapping mapping_;
-  MapperLookup lookup_;
-  std::vector<int> alive_ = {10, 20};
-  InstanceFollower follower_{mapping_, lookup_, "7"};
+  InstanceFollower follower_{mapping_, "7"};
   Heartbeat::Clock::time_point t0_;
 };
 
 TEST_F(InstanceFollowerTest, AReplacementStartsTheHeartbeatAnew) {
-  ASSERT_TRUE(ReadAt(seconds(0)).Up);
+  ASSERT_TRUE(ReadAt(seconds(0)).Up());
   EXPECT_EQ(ReadAt(seconds(3)).HeartbeatAgeSeconds, 3.0);
   // The new host starts at the counter value the old one stopped at: its
   // age counts from when it was found, not from the old host's last beat.
@@ -54,13 +40,16 @@ TEST_F(InstanceFollowerTest, AReplacementStartsTheHeartbeatAnew) {
   EXPECT_EQ(ReadAt(seconds(6)).HeartbeatAgeSeconds, 2.0);
 }
 
-TEST_F(InstanceFollowerTest, AReplacementLooksForItsMappersAtOnce) {
-  EXPECT_EQ(ReadAt(seconds(0)).Mappers, 1);
-  // The old host is dead and its successor maps the new object, long before
-  // the next full look.
-  alive_ = {10, 30};
-  Start(1);
-  EXPECT_EQ(ReadAt(seconds(2)).Mappers, 1);
+TEST_F(InstanceFollowerTest, ReplacedAndStalledAreToldAsTheyHappen) {
+  EXPECT_EQ(ReadAt(seconds(0)).State, InstanceState::Up);
+  Start(9);
+  EXPECT_EQ(ReadAt(seconds(1)).State, InstanceState::Replaced);
+  EXPECT_EQ(ReadAt(seconds(2)).State, InstanceState::Up);
+  EXPECT_EQ(ReadAt(seconds(6)).State, InstanceState::Stalled);
+  mapping_.Remove("Global\\BRAMLINK_IO7");
+  const StatRecord gone = ReadAt(seconds(7));
+  EXPECT_EQ(gone.State, InstanceState::Gone);
+  EXPECT_FALSE(gone.Up());
   EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
 }
 

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <iterator>
 
+#include "ctl/instance_state.h"
 #include "host/display.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
@@ -172,7 +173,20 @@ std::string ScaledValueText(int64_t raw, MetricScale scale) {
 
 void UpSample(const Family&, const StatRecord& reading,
               const std::string& labels, Exposer& out) {
-  out.Sample(labels, reading.Up ? "1" : "0");
+  out.Sample(labels, reading.Up() ? "1" : "0");
+}
+
+void StateSamples(const Family&, const StatRecord& reading,
+                  const std::string& labels, Exposer& out) {
+  for (InstanceState state : AllInstanceStates) {
+    out.Sample(labels + ",bramlink_state=\"" + StateName(state) + "\"",
+               state == reading.State ? "1" : "0");
+  }
+}
+
+void ConnectedSample(const Family&, const StatRecord& reading,
+                     const std::string& labels, Exposer& out) {
+  out.Sample(labels, IsConnected(reading.Fields) ? "1" : "0");
 }
 
 void ConsistentSample(const Family&, const StatRecord& reading,
@@ -231,8 +245,7 @@ void NetworkSample(const Family&, const StatRecord& reading,
   out.Sample(labels +
                  TextLabel("network_name", reading,
                            offsetof(InterfaceBlock, NetworkName)) +
-                 TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)) +
-                 ",network_mode=\"" + NetworkModeName(ModeOf(reading)) + "\"",
+                 TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)),
              "1");
 }
 
@@ -250,8 +263,17 @@ using F = FamilyType;
 /// Every family, in the order written.
 const Family Families[] = {
     {"bramlink_up", F::Gauge, "",
-     "1 when the instance's block is attached and readable, else 0.", UpSample,
-     Shown::Always},
+     "1 when the instance's block is attached and readable, else 0 "
+     "(bramlink_state tells why).",
+     UpSample, Shown::Always},
+    {"bramlink_state", F::StateSet, "",
+     "What kovrelctl found under the instance's name: the sample of the "
+     "current state is 1.",
+     StateSamples, Shown::Always},
+    {"bramlink_connected", F::Gauge, "",
+     "1 while the host reports a connection (a radio mode or online time), "
+     "else 0.",
+     ConnectedSample},
     {"bramlink_block_consistent", F::Gauge, "",
      "1 when two reads of the block in a row agreed, 0 when the host wrote "
      "through every read.",
@@ -260,7 +282,8 @@ const Family Families[] = {
      "Time since the heartbeat counter was last seen to change.",
      HeartbeatSample},
     {"bramlink_mappers", F::Gauge, "",
-     "Other processes that map the block; 0 after the host died.",
+     "Processes other than Kovrel's own programs that map the block: 0 after "
+     "the host died. Left out where some process could not be looked at.",
      MappersSample},
     {"bramlink_heartbeats", F::Counter, "",
      "Heartbeats of the host: the process counter that a live host keeps "
@@ -278,8 +301,8 @@ const Family Families[] = {
      "How long the current connection has been online.", FieldSample, Shown::Up,
      offsetof(B, OnlineSeconds)},
     {"bramlink_offline_duration_seconds", F::Gauge, "seconds",
-     "How long the host has been offline.", FieldSample, Shown::Up,
-     offsetof(B, OfflineSeconds)},
+     "How long the last connection has been down; 0 while online.", FieldSample,
+     Shown::Up, offsetof(B, OfflineSeconds)},
     {"bramlink_upload_rate_bytes_per_second", F::Gauge, "bytes_per_second",
      "Current upload rate.", FieldSample, Shown::Up, offsetof(B, UpSpeed)},
     {"bramlink_download_rate_bytes_per_second", F::Gauge, "bytes_per_second",
@@ -349,7 +372,7 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
     if (family.When == Shown::UpWithCellLabels && !cell_labels) continue;
     out.Begin(family);
     for (std::size_t i = 0; i < readings.size(); ++i) {
-      if (readings[i].Up || family.When == Shown::Always) {
+      if (readings[i].Up() || family.When == Shown::Always) {
         family.Samples(family, readings[i], suffixes[i], out);
       }
     }

@@ -24,7 +24,7 @@ StatRecord UpRecord(const std::string& suffix) {
   std::strcpy(block.Message, "Connected");
   StatRecord record;
   record.Instance = suffix;
-  record.Up = true;
+  record.State = InstanceState::Up;
   record.HeartbeatAgeSeconds = 3.25;
   record.Mappers = 1;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
@@ -53,17 +53,50 @@ TEST(MetricsTest, ScalesARatioExactly) {
   }
 }
 
-TEST(MetricsTest, AnAbsentInstanceIsUpZeroAndNothingElse) {
+TEST(MetricsTest, AnInstanceNotUpIsUpZeroWithItsStateAndNothingElse) {
   StatRecord absent;
   absent.Instance = "7";
-  EXPECT_EQ(FormatMetrics({absent}, Exposition::Prometheus, true),
-            "# HELP bramlink_up 1 when the instance's block is attached and "
-            "readable, else 0.\n# TYPE bramlink_up gauge\n"
-            "bramlink_up{suffix=\"7\"} 0\n");
-  EXPECT_EQ(FormatMetrics({absent}, Exposition::OpenMetrics, true),
-            "# TYPE bramlink_up gauge\n# HELP bramlink_up 1 when the "
-            "instance's block is attached and readable, else 0.\n"
-            "bramlink_up{suffix=\"7\"} 0\n# EOF\n");
+  absent.State = InstanceState::AccessDenied;
+  for (Exposition exposition :
+       {Exposition::Prometheus, Exposition::OpenMetrics}) {
+    const std::string text = FormatMetrics({absent}, exposition, true);
+    EXPECT_NE(text.find("bramlink_up{suffix=\"7\"} 0\n"), std::string::npos);
+    EXPECT_NE(text.find("bramlink_state{suffix=\"7\",bramlink_state=\""
+                        "access_denied\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(
+        text.find("bramlink_state{suffix=\"7\",bramlink_state=\"up\"} 0\n"),
+        std::string::npos);
+    // No value of a block that was not read, and no mappers: unknown.
+    for (const char* family : {"bramlink_mappers", "bramlink_connected",
+                               "bramlink_heartbeats", "bramlink_signal"}) {
+      EXPECT_EQ(text.find(family), std::string::npos) << family;
+    }
+  }
+}
+
+TEST(MetricsTest, MappersThatCouldNotBeSeenAreLeftOutNotZero) {
+  StatRecord record = UpRecord("7");
+  record.MappersLooked = true;
+  record.Mappers.reset();
+  const std::string text =
+      FormatMetrics({record}, Exposition::Prometheus, false);
+  EXPECT_EQ(text.find("bramlink_mappers"), std::string::npos);
+  record.Mappers = 0;
+  EXPECT_NE(FormatMetrics({record}, Exposition::Prometheus, false)
+                .find("bramlink_mappers{suffix=\"7\"} 0\n"),
+            std::string::npos);
+}
+
+TEST(MetricsTest, ConnectedIsAPlainGaugeAndTheNetworkInfoHoldsNoMode) {
+  StatRecord record = UpRecord("7");
+  const std::string text =
+      FormatMetrics({record}, Exposition::Prometheus, false);
+  EXPECT_NE(text.find("# TYPE bramlink_connected gauge\n"), std::string::npos);
+  const std::size_t info = text.find("bramlink_network_info{");
+  ASSERT_NE(info, std::string::npos);
+  EXPECT_EQ(text.substr(info, text.find('\n', info) - info).find("mode"),
+            std::string::npos);
 }
 
 TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
@@ -87,8 +120,7 @@ TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
            "program_version=\"4.10\",struct_version=\"1\"} 1\n",
            // The line feed shown as \n, then backslash and quote escaped.
            "bramlink_network_info{suffix=\"7\",network_name=\"Caf\xc3\xa9 "
-           "\\\"x\\\"\\\\y\\\\nz\",plmn=\"00101\",network_mode=\"GPRS\"} "
-           "1\n",
+           "\\\"x\\\"\\\\y\\\\nz\",plmn=\"00101\"} 1\n",
        }) {
     EXPECT_TRUE(Has(text, part)) << part;
   }

@@ -139,8 +139,25 @@ def test_scrape(o, serve, suffix):
     expect(value(text, 'bramlink_info', suffix, program_version='4.5', struct_version='1') == 1,
            'no info')
     if o.platform == 'posix':
-        expect(value(text, 'bramlink_mappers', suffix) == 1,
-               'mappers %r' % value(text, 'bramlink_mappers', suffix))
+        # serve maps the block too, but Kovrel's own programs are no host.
+        wanted = 1 if every_process_visible() else None
+        expect(value(text, 'bramlink_mappers', suffix) == wanted,
+               'mappers %r, not %r' % (value(text, 'bramlink_mappers', suffix), wanted))
+
+
+def every_process_visible():
+    """Whether this user may read every process's maps: otherwise serve
+    counts no mappers (unknown, never 0)."""
+    for entry in os.listdir('/proc'):
+        if entry.isdigit():
+            try:
+                with open('/proc/%s/maps' % entry, 'rb') as maps:
+                    maps.read(1)
+            except FileNotFoundError:
+                pass
+            except OSError:
+                return False
+    return True
 
 
 def test_pages_and_bounds(o, serve):
@@ -358,11 +375,17 @@ def test_host_life(o, serve, suffix, start_host):
     host = start_host(['--demo'])
     samples = wait_until(serve, lambda s: up(s) == 1, 'the host is not up', 10)
     if o.platform == 'posix':
+        visible = every_process_visible()
+        host_mappers = (lambda n: n) if visible else (lambda n: None)
+        # A watch maps the block as well: a Kovrel program, no host.
+        watch = subprocess.Popen(o.launcher + [o.kovrelctl, 'stat', '-i', suffix, '--watch',
+                                               '0.5', '--format', 'json'],
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.kill(host.proc.pid, signal.SIGSTOP)
         time.sleep(2.6)
         samples = serve.samples()
         expect(up(samples) == 1 and age(samples) >= 2.0 and
-               value(samples, 'bramlink_mappers', suffix) == 1,
+               value(samples, 'bramlink_mappers', suffix) == host_mappers(1),
                'stalled: up %r, age %r, mappers %r' % (up(samples), age(samples), value(
                    samples, 'bramlink_mappers', suffix)))
         os.kill(host.proc.pid, signal.SIGCONT)
@@ -371,9 +394,11 @@ def test_host_life(o, serve, suffix, start_host):
         # Killed: the object stays behind and nobody maps it.
         os.kill(host.proc.pid, signal.SIGKILL)
         host.proc.wait()
-        samples = wait_until(serve, lambda s: value(s, 'bramlink_mappers', suffix) == 0,
+        samples = wait_until(serve, lambda s: up(s) == 1 and value(
+            s, 'bramlink_mappers', suffix) == host_mappers(0),
                              'a killed host still counts as a mapper', 5)
-        expect(up(samples) == 1, 'the left object is not up')
+        watch.kill()
+        watch.wait()
         host.kill()  # removes the object
     else:
         host.stop()

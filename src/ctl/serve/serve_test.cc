@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctl/attach_report.h"
 #include "testing/doubles.h"
 
 namespace kovrel {
@@ -74,12 +75,18 @@ TEST_F(ServeTest, AnswersMetricsTheIndexAndNothingElse) {
 }
 
 TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
-  Scraper scraper(system_, {" 7", "8", "7 "});
+  // As the command line gives them: each -i resolved in the one place.
+  std::vector<std::string> named;
+  for (const char* given : {" 7", "8", "7 "}) {
+    named.push_back(InstanceSuffix(system_, given));
+  }
+  Scraper scraper(system_, named);
   std::string body = Get(scraper, "/metrics").Body;
-  // Nothing but the up series while both are absent.
-  const std::size_t up = body.find("\nbramlink_up");
-  EXPECT_EQ(body.substr(up, body.find("# HELP kovrelctl_") - up),
-            "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n");
+  // Nothing but the up series and the state while both are absent.
+  EXPECT_TRUE(Has(body,
+                  "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n"
+                  "# HELP bramlink_state"));
+  EXPECT_FALSE(Has(body, "bramlink_mappers"));
   AddBlock("BRAMLINK_IO8");
   body = Get(scraper, "/metrics").Body;
   EXPECT_TRUE(Has(body,
@@ -112,7 +119,7 @@ TEST_F(ServeTest, SaysWhatItIsHowLongTheScrapeTookAndWhatFailed) {
   EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 3\n# EOF\n"));
 }
 
-TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {
+TEST_F(ServeTest, WithoutNamesAListedInstanceIsServedAndAVanishedOneIsGone) {
   AddBlock("Global\\BRAMLINK_IO7");
   AddBlock("BRAMLINK_IO7");
   AddBlock("BRAMLINK_IO9");
@@ -124,12 +131,32 @@ TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {
   EXPECT_TRUE(Has(body,
                   "bramlink_up{suffix=\"7\"} 1\n"
                   "bramlink_up{suffix=\"9\"} 1\n# HELP"));
+  // A host that stopped cleanly: its series say so rather than end.
   listed_.pop_back();
+  mapping_.Remove("BRAMLINK_IO9");
   body = Get(scraper, "/metrics").Body;
-  EXPECT_FALSE(Has(body, "suffix=\"9\""));
-  listed_.clear();
-  body = Get(scraper, "/metrics").Body;
-  EXPECT_FALSE(Has(body, "bramlink_up{"));
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"9\"} 0\n"));
+  EXPECT_TRUE(Has(body, "{suffix=\"9\",bramlink_state=\"gone\"} 1\n"));
+  EXPECT_FALSE(Has(body, "bramlink_heartbeats_total{suffix=\"9\"}"));
+}
+
+TEST_F(ServeTest, VanishedInstancesAreForgottenOldestFirstPastTheLimit) {
+  Scraper scraper(system_, {});
+  for (std::size_t i = 0; i < Scraper::RememberedLimit + 2; ++i) {
+    listed_ = {{"BRAMLINK_IOv" + std::to_string(i),
+                "v" + std::to_string(i),
+                false,
+                true,
+                984,
+                "",
+                {}}};
+    Get(scraper, "/metrics");
+  }
+  const std::string body = Get(scraper, "/metrics").Body;
+  EXPECT_FALSE(Has(body, "bramlink_up{suffix=\"v0\"}"));
+  EXPECT_FALSE(Has(body, "bramlink_up{suffix=\"v1\"}"));
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"v2\"} 0"));
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"v257\"} 0"));
 }
 
 TEST_F(ServeTest, AListingTheSystemRefusesIsNeverAnEmptyScrape) {

@@ -14,8 +14,6 @@
 #include "ctl/top/top_model.h"
 #include "ctl/top/top_reading.h"
 #include "host/command_exchange.h"
-#include "host/followed_block.h"
-#include "io/blank_bytes.h"
 #include "io/code_page.h"
 #include "io/terminal.h"
 
@@ -61,10 +59,10 @@ class TopView {
   TopView(const TopOptions& options, CtlSystem& system, Terminal& terminal)
       : system_(system),
         terminal_(terminal),
-        block_(*system.Mapping, options.Instance, ViewRights::AsGranted),
+        follower_(*system.Mapping, options.Instance, ViewRights::AsGranted),
         model_(std::chrono::duration<double>(options.Interval).count()),
         interval_(options.Interval) {
-    ui_.Instance = NameToUtf8(TrimBlanks(options.Instance));
+    ui_.Instance = NameToUtf8(options.Instance);
     size_ = terminal_.Size();
   }
 
@@ -102,7 +100,7 @@ class TopView {
 
  private:
   void Sample(Clock::time_point now) {
-    TopFrame frame = ReadFrame(block_, now, &ui_.Access);
+    TopFrame frame = ReadFrame(follower_, now, &ui_.Access);
     frame.ClockText = ui_.ClockText = ClockText();
     model_.Observe(frame);
     // Not every console tells of a resize; each frame looks.
@@ -153,9 +151,9 @@ class TopView {
     const std::string line = *ui_.Typed;
     ui_.Typed.reset();
     if (line.size() < 2) return {};  // a ':' alone says nothing
-    const Attachment& attachment = block_.attachment();
+    const Attachment& attachment = follower_.Hold();
     const CommandCheck check = CheckCommand(line, attachment.mode());
-    if (!attachment.held()) {
+    if (!attachment.held() || !model_.HostPresent()) {
       ui_.Notice = "No host: nothing was sent.";
       return {};
     }
@@ -179,7 +177,7 @@ class TopView {
 
   CtlSystem& system_;
   Terminal& terminal_;
-  FollowedBlock block_;
+  InstanceFollower follower_;
   TopModel model_;
   Clock::duration interval_;
   TopUi ui_;

@@ -80,7 +80,9 @@ std::vector<std::string> ReplyLogLines(const std::string& reply) {
 TypedExchange ExchangeTyped(const Attachment& attachment,
                             const std::string& line, Terminal& terminal,
                             TopModel& model, std::string (*clock)()) {
-  BlockView view(attachment.view());
+  // With the object, so that the exchange takes its lock and asks whether
+  // the block is still whole before each use.
+  BlockView view = attachment.block();
   TerminalWaiter waiter(terminal);
   std::string reply;
   const ExchangeOutcome outcome = ExchangeCommand(view, line, waiter, &reply);

@@ -18,7 +18,37 @@ constexpr CellStyle Warn{Tint::Yellow, true, false};
 constexpr CellStyle Bad{Tint::Red, true, false};
 constexpr CellStyle Graph{Tint::Cyan, false, false};
 
+constexpr CellStyle Old{Tint::Cyan, false, false};
+
 constexpr int LabelWidth = 10;
+
+/// Each state without values in its own words and colour: a host that is
+/// not there is not a host that died, nor one we may not read.
+struct Absence {
+  const char* Banner;
+  const char* Line;
+  CellStyle Style;
+};
+
+Absence AbsenceOf(InstanceState state) {
+  switch (state) {
+    case InstanceState::NeverSeen:
+      return {"NO HOST", "none under the name yet; waiting for one", Warn};
+    case InstanceState::Gone:
+      return {"HOST GONE", "gone; waiting for a host under the name", Bad};
+    case InstanceState::Starting:
+      return {"STARTING", "making its block; its values follow", Warn};
+    case InstanceState::AccessDenied:
+      return {"ACCESS DENIED",
+              "there, but this user may not read it (kovrelctl check)", Bad};
+    case InstanceState::Unusable:
+      return {"UNUSABLE", "too small or not shared memory (kovrelctl check)",
+              Bad};
+    default:
+      return {"NO ACCESS", "the system failed to open it (kovrelctl check)",
+              Bad};
+  }
+}
 
 /// Text at the right edge of a row, ending one cell before it.
 void PutRight(Screen* screen, int row, const std::string& text,
@@ -40,17 +70,22 @@ void DrawHeader(const TopModel& model, const TopUi& ui, Screen* screen) {
   screen->Put(2, 1, "Status", Label);
   screen->Put(3, 1, "Signal", Label);
   screen->Put(4, 1, "Host", Label);
+  const bool present = model.HostPresent();
+  const Absence absence = AbsenceOf(model.State());
   if (last) {
-    const CellStyle cell = model.CellHighlighted() ? Warn : Plain;
+    // A gone host's values stay in view, in their own colour, as old.
+    const CellStyle cell = !present                  ? Old
+                           : model.CellHighlighted() ? Warn
+                                                     : Plain;
     int column = screen->Put(1, LabelWidth, last->NetworkName, cell);
     column = screen->Put(1, column + 2, RadioModeName(last->NetworkMode), cell);
     column = screen->Put(1, column + 2, "PLMN " + last->Plmn, cell);
     column = screen->Put(1, column + 2, "LAC " + last->Lac, cell);
     screen->Put(1, column + 2, "cell " + last->CellId, cell);
-    screen->Put(2, LabelWidth, last->Message);
+    screen->Put(2, LabelWidth, last->Message, present ? Plain : Old);
   }
-  if (!model.HostPresent()) {
-    PutRight(screen, 2, "HOST GONE", Bad);
+  if (!present) {
+    PutRight(screen, 2, absence.Banner, absence.Style);
   } else if (model.Online()) {
     PutRight(screen, 2, "online " + HumanDuration(last->OnlineSeconds), Good);
   } else {
@@ -62,11 +97,16 @@ void DrawHeader(const TopModel& model, const TopUi& ui, Screen* screen) {
     const std::uint8_t percent =
         std::min<std::uint8_t>(last->SignalPercent, 100);
     const int filled = (percent * bar + 50) / 100;
-    const CellStyle tone = percent >= 60 ? Good : percent >= 30 ? Warn : Bad;
+    const CellStyle tone = !present        ? Old
+                           : percent >= 60 ? Good
+                           : percent >= 30 ? Warn
+                                           : Bad;
     screen->Fill(3, LabelWidth, filled, U'\u2588', tone);
     screen->Fill(3, LabelWidth + filled, bar - filled, U'\u2591');
-    int column = screen->Put(3, LabelWidth + bar + 1, Percent(percent));
-    column = screen->Put(3, column + 2, DecimalText(last->SignalDbm) + " dBm");
+    const CellStyle value = present ? Plain : Old;
+    int column = screen->Put(3, LabelWidth + bar + 1, Percent(percent), value);
+    column = screen->Put(3, column + 2, DecimalText(last->SignalDbm) + " dBm",
+                         value);
     const Peaks& peaks = model.peaks();
     if (peaks.SignalMin && peaks.SignalMax) {
       screen->Put(3, column + 3,
@@ -75,8 +115,10 @@ void DrawHeader(const TopModel& model, const TopUi& ui, Screen* screen) {
     }
   }
 
-  if (!model.HostPresent()) {
-    screen->Put(4, LabelWidth, "gone; waiting for a host under the name", Bad);
+  if (!present) {
+    std::string line = absence.Line;
+    if (last) line += " (last seen " + model.LastSeenClock() + ")";
+    screen->Put(4, LabelWidth, line, absence.Style);
   } else if (model.StalledSeconds()) {
     screen->Put(
         4, LabelWidth,

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/block_view.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 
@@ -42,24 +41,17 @@ TopReading ReadingOf(const Snapshot& s) {
   return r;
 }
 
-TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
+TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
                    std::string* access) {
+  const StatRecord record = follower.Read(now);
   TopFrame frame;
   frame.Now = now;
-  const FollowedBlock::Status status = block.Refresh();
-  Snapshot snapshot;
-  const auto read = [&block](Snapshot* s) {
-    return ReadFields(BlockView(block.attachment().view()), s);
-  };
-  if (status == FollowedBlock::Status::Gone ||
-      ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
-    frame.Link = HostLink::Gone;
-    access->clear();
-  } else {
-    frame.Link = status == FollowedBlock::Status::Reattached ? HostLink::New
-                                                             : HostLink::Same;
-    frame.Reading = ReadingOf(snapshot);
-    *access = AccessModeName(block.attachment().mode());
+  frame.State = record.State;
+  access->clear();
+  if (record.Up()) {
+    frame.HeartbeatAgeSeconds = record.HeartbeatAgeSeconds;
+    frame.Reading = ReadingOf(record.Fields);
+    *access = record.Access;
   }
   return frame;
 }

@@ -5,18 +5,18 @@
 
 #include <string>
 
+#include "ctl/instance_follower.h"
 #include "ctl/snapshot.h"
 #include "ctl/top/top_model.h"
-#include "host/followed_block.h"
 
 namespace kovrel {
 
 /// The fields the view shows, block texts decoded and escaped.
 TopReading ReadingOf(const Snapshot& snapshot);
 
-/// Refreshes `block` and reads it into a frame (Gone when it is absent or
-/// faulted while read); `access` is the right held, empty while gone.
-TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
+/// Looks at the instance through its follower, the one path every view
+/// takes; `access` is the right held, empty while not up.
+TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
                    std::string* access);
 
 }  // namespace kovrel
