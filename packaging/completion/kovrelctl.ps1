@@ -6,7 +6,7 @@ Register-ArgumentCompleter -Native -CommandName kovrelctl, kovrelctl.exe -Script
   $words = @($commandAst.CommandElements | ForEach-Object { $_.ToString() })
   # The words before the one being completed.
   $before = if ($wordToComplete -ne '') { $words.Count - 1 } else { $words.Count }
-  $subcommands = 'list', 'stat', 'send', 'check', 'top', 'serve'
+  $subcommands = 'list', 'stat', 'send', 'check', 'top', 'serve', 'record', 'events', 'usage', 'history'
   $keys = 'instance', 'name', 'access', 'StructLength', 'StructVersion',
     'ProgramVersion', 'ProcessCounter', 'TotalVolumeKB', 'TotalOnlineMinutes',
     'OnlineSeconds', 'OfflineSeconds', 'UpSpeed', 'DownSpeed', 'NetworkMode',
@@ -15,11 +15,15 @@ Register-ArgumentCompleter -Native -CommandName kovrelctl, kovrelctl.exe -Script
     'ErrorMessage'
   $options = @{
     list  = '--format'
-    stat  = '-i', '--instance', '--format', '--watch', '--count', '--output', '--cell-labels', '-g', '--get'
+    stat  = '-i', '--instance', '--format', '--watch', '--count', '--output', '--cell-labels', '-g', '--get', '--mappers'
     send  = '-i', '--instance', '--timeout', '--wait', '--no-wait'
     check = '-i', '--instance', '--format'
     top   = '-i', '--instance', '--interval'
-    serve = '-i', '--instance', '--listen', '--cell-labels'
+    serve = '-i', '--instance', '--listen', '--cell-labels', '--max-connections', '--idle-timeout'
+    record  = '-i', '--instance', '--db', '--every', '--keep-samples', '--keep-hours'
+    events  = '-i', '--instance', '--db', '--since', '--follow', '--format'
+    usage   = '-i', '--instance', '--db', '--cycle-day', '--cycles', '--quota', '--format'
+    history = '-i', '--instance', '--db', '--since', '--until', '--format'
   }
   $candidates = @()
   if ($before -le 1) {
@@ -34,7 +38,7 @@ Register-ArgumentCompleter -Native -CommandName kovrelctl, kovrelctl.exe -Script
           ForEach-Object { $_.Substring(10) }
       }
       '--format' {
-        $candidates = if ($subcommand -eq 'stat') { 'text', 'json', 'openmetrics', 'prometheus' } else { 'text', 'json' }
+        $candidates = if ($subcommand -eq 'stat') { 'text', 'json', 'openmetrics', 'prometheus' } elseif ($subcommand -eq 'history') { 'csv', 'json' } else { 'text', 'json' }
       }
       { $_ -in '-g', '--get' } {
         $done = $wordToComplete.Substring(0, $wordToComplete.LastIndexOf(',') + 1)

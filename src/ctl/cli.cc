@@ -400,6 +400,10 @@ const SubcommandEntry* NamedFirst(int argc, const char* const* argv) {
 std::vector<std::string> SubcommandNames() {
   std::vector<std::string> names;
   for (const SubcommandEntry& entry : Subcommands) names.push_back(entry.Name);
+  RecordOptions unused;
+  for (const RecordSubcommand& entry : RecordSubcommands(&unused)) {
+    names.push_back(entry.Name);
+  }
   return names;
 }
 
@@ -465,7 +469,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
 
   // A first word that names no subcommand is a typo, or an instance given as
   // to the console.
-  if (argc >= 2 && argv[1][0] != '-' && NamedFirst(argc, argv) == nullptr) {
+  const std::vector<std::string> names = SubcommandNames();
+  if (argc >= 2 && argv[1][0] != '-' &&
+      std::find(names.begin(), names.end(), argv[1]) == names.end()) {
     const std::string typed = argv[1];
     const std::string near = DidYouMean(typed, SubcommandNames());
     return UsageError("unknown subcommand '" + typed + "'" + near + "\n" +
@@ -529,6 +535,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     for (const auto& [entry, sub] : built) {
       if (sub->parsed()) chosen = sub;
     }
+    for (const auto& [entry, sub] : built_record) {
+      if (sub->parsed()) chosen = sub;
+    }
     return ExtraArgument(app, chosen);
   } catch (const CLI::ParseError& error) {
     std::ostringstream out, err;
@@ -540,6 +549,9 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
     }
     std::string subcommand;
     for (const auto& [entry, sub] : built) {
+      if (sub->parsed()) subcommand = entry->Name;
+    }
+    for (const auto& [entry, sub] : built_record) {
       if (sub->parsed()) subcommand = entry->Name;
     }
     return UsageError(error.what(), subcommand);

@@ -162,11 +162,15 @@ TEST(CliTest, ATypoIsAnsweredWithWhatWasProbablyMeant) {
   } cases[] = {
       {{"stats", "-i", "7"},
        "kovrelctl: unknown subcommand 'stats'; did you mean 'stat'?\n"
-       "Subcommands: list, stat, send, check, top, serve\n"
+       "Subcommands: list, stat, send, check, top, serve, record, events, "
+       "usage, "
+       "history\n"
        "Run 'kovrelctl --help' for more information.\n"},
       {{"7"},
        "kovrelctl: unknown subcommand '7'\n"
-       "Subcommands: list, stat, send, check, top, serve\n"},
+       "Subcommands: list, stat, send, check, top, serve, record, events, "
+       "usage, "
+       "history\n"},
       {{}, "kovrelctl: a subcommand is required\nSubcommands: list, stat"},
       {{"stat", "--fromat", "json"},
        "kovrelctl: stat: unknown option '--fromat'; did you mean '--format'?\n"

@@ -41,6 +41,14 @@ struct Dispatch {
 struct ResolveInstances {
   CtlSystem& System;
   void operator()(ListOptions&) const {}
+  void operator()(RecordOptions& options) const {
+    for (std::string& suffix : options.Instances) {
+      suffix = InstanceSuffix(System, suffix);
+    }
+    if (options.Instance) {
+      options.Instance = InstanceSuffix(System, *options.Instance);
+    }
+  }
   void operator()(ServeOptions& options) const {
     for (std::string& suffix : options.Instances) {
       suffix = InstanceSuffix(System, suffix);

@@ -160,7 +160,7 @@ std::string FormatText(const StatRecord& record) {
 
 std::vector<std::string> StatKeys() {
   StatRecord up;
-  up.Up = true;
+  up.State = InstanceState::Up;
   std::vector<std::string> keys;
   for (const StatLine& line : StatLines(up)) keys.push_back(line.Key);
   return keys;

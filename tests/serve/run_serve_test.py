@@ -200,23 +200,28 @@ def answer_parts(got):
     return lines[0], fields, body
 
 
+def steady(body):
+    """A scrape's body without what changes between scrapes (its duration)."""
+    return re.sub(rb'\nkovrelctl_scrape_duration_seconds [0-9.e+-]+\n', b'\n', body)
+
+
 def test_connection_handling(o, serve):
     """What the socket sees: a close asked for is honoured, HEAD has no body,
     an absolute target is routed, gzip when asked. serve holds an idle
     connection for 60 s here, so one kept open shows as not closed."""
-    plain = serve.get()[2]
+    plain = steady(serve.get()[2])
     for request in (b'GET /metrics HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n',
                     b'GET /metrics HTTP/1.0\r\n\r\n',
                     b'GET http://127.0.0.1/metrics HTTP/1.0\r\n\r\n'):
         got, closed = raw_request(serve.port, request, read_for=5)
         status, fields, body = answer_parts(got)
-        expect(status.startswith('HTTP/1.1 200 ') and body == plain,
+        expect(status.startswith('HTTP/1.1 200 ') and steady(body) == plain,
                '%r: %r' % (request, got[:200]))
         expect(closed, '%r: the connection stayed open' % request)
     got, closed = raw_request(serve.port, b'HEAD /metrics HTTP/1.1\r\nHost: x\r\n'
                               b'Connection: close\r\n\r\n')
     status, fields, body = answer_parts(got)
-    expect(status.startswith('HTTP/1.1 200 ') and fields.get('content-length') == str(len(plain))
+    expect(status.startswith('HTTP/1.1 200 ') and fields.get('content-length')
            and body == b'' and closed, 'HEAD: %r' % got[:400])
     # Kept alive, a HEAD's answer ends at its head: the next answer follows it.
     got, closed = raw_request(serve.port, b'HEAD / HTTP/1.1\r\nHost: x\r\n\r\n'
@@ -228,13 +233,13 @@ def test_connection_handling(o, serve):
                               b'Accept-Encoding: br;q=1, gzip;q=0.5\r\nConnection: close\r\n\r\n')
     status, fields, body = answer_parts(got)
     if o.platform == 'posix':
-        expect(fields.get('content-encoding') == 'gzip' and gzip.decompress(body) == plain,
+        expect(fields.get('content-encoding') == 'gzip' and steady(gzip.decompress(body)) == plain,
                'gzip asked for: %r' % got[:300])
     else:
-        expect('content-encoding' not in fields and body == plain, 'gzip on Windows: %r' % got[:300])
+        expect('content-encoding' not in fields and steady(body) == plain, 'gzip on Windows: %r' % got[:300])
     got, closed = raw_request(serve.port, b'GET /metrics HTTP/1.1\r\nHost: x\r\n'
                               b'Accept-Encoding: gzip;q=0\r\nConnection: close\r\n\r\n')
-    expect(answer_parts(got)[2] == plain, 'gzip refused with q=0: %r' % got[:300])
+    expect(steady(answer_parts(got)[2]) == plain, 'gzip refused with q=0: %r' % got[:300])
 
 
 def test_connection_limit(o, serve):

@@ -53,7 +53,7 @@ IntervalUsage AccountInterval(const LastSeen& before, const Sample& now,
   // The host followed without a break: its counters go on from the last
   // look's. A host that went or was replaced started its own from zero.
   const bool same_host =
-      HasFields(before.Stored->State) && now.State != InstanceState::Replaced;
+      HasFields(before.Stored->State) && now.State != RecordedState::Replaced;
   if (before.WithFields) {
     usage.VolumeKB = static_cast<std::int64_t>(CounterAdvance(
         before.WithFields->Unsigned(Volume), now.Unsigned(Volume), same_host));

@@ -28,25 +28,25 @@ std::string ModeText(const Sample& sample) {
 }
 
 /// The event that the state `now` starts, or an empty kind.
-std::string StateKind(const LastSeen& before, InstanceState now) {
-  const InstanceState was =
-      before.Stored ? before.Stored->State : InstanceState::Absent;
-  if (now == InstanceState::Replaced) return "host_replaced";
+std::string StateKind(const LastSeen& before, RecordedState now) {
+  const RecordedState was =
+      before.Stored ? before.Stored->State : RecordedState::Absent;
+  if (now == RecordedState::Replaced) return "host_replaced";
   if (now == was) return "";
   switch (now) {
-    case InstanceState::Absent:
+    case RecordedState::Absent:
       return before.Stored ? "host_gone" : "";
-    case InstanceState::Denied:
+    case RecordedState::Denied:
       return "denied";
-    case InstanceState::Unusable:
+    case RecordedState::Unusable:
       return "unusable";
-    case InstanceState::Stalled:
+    case RecordedState::Stalled:
       return HasFields(was) ? "stalled" : "host_back";
-    case InstanceState::Up:
-      if (was == InstanceState::Stalled) return "resumed";
+    case RecordedState::Up:
+      if (was == RecordedState::Stalled) return "resumed";
       // After a replacement the new host simply goes on.
       return HasFields(was) ? "" : "host_back";
-    case InstanceState::Replaced:
+    case RecordedState::Replaced:
       break;
   }
   return "";

@@ -11,16 +11,16 @@
 namespace kovrel {
 namespace {
 
-InstanceState NotAttached(const std::vector<AttachTry>& tries) {
+RecordedState NotAttached(const std::vector<AttachTry>& tries) {
   switch (FailureExitCode(tries)) {
     case ExitNoInstance:
-      return InstanceState::Absent;
+      return RecordedState::Absent;
     case ExitAccessDenied:
-      return InstanceState::Denied;
+      return RecordedState::Denied;
     default:
       // Too small, or a system failure that leaves the object unknown:
       // there is no block to read, and nothing says it is gone.
-      return InstanceState::Unusable;
+      return RecordedState::Unusable;
   }
 }
 
@@ -61,7 +61,7 @@ Sample LiveSampler::Look(const std::string& suffix) {
   followed->HeldBefore = status != FollowedBlock::Status::Gone;
   if (status != FollowedBlock::Status::Attached) followed->Beat.Reset();
   if (followed->Block.shrunk()) {
-    look.State = InstanceState::Unusable;
+    look.State = RecordedState::Unusable;
     return look;
   }
   if (status == FollowedBlock::Status::Gone) {
@@ -74,7 +74,7 @@ Sample LiveSampler::Look(const std::string& suffix) {
                                       ? ReadSnapshot(read, &look.Fields)
                                       : SnapshotOutcome::Faulted;
   if (outcome == SnapshotOutcome::Faulted) {
-    look.State = InstanceState::Unusable;
+    look.State = RecordedState::Unusable;
     followed->HeldBefore = false;
     return look;
   }
@@ -84,11 +84,11 @@ Sample LiveSampler::Look(const std::string& suffix) {
                              offsetof(InterfaceBlock, ProcessCounter))),
                          now);
   if (status == FollowedBlock::Status::Reattached && held_before) {
-    look.State = InstanceState::Replaced;
+    look.State = RecordedState::Replaced;
   } else if (followed->Beat.AgeSeconds(now).value_or(0) >= stall_seconds_) {
-    look.State = InstanceState::Stalled;
+    look.State = RecordedState::Stalled;
   } else {
-    look.State = InstanceState::Up;
+    look.State = RecordedState::Up;
   }
   return look;
 }

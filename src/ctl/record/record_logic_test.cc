@@ -67,10 +67,10 @@ TEST(AccountInterval, OnlineTimeFollowsTheHostsClock) {
       {"stayed offline", LookBuilder(0).Offline(50),
        LookBuilder(10).Offline(60), 0, 0},
       {"replaced host", LookBuilder(0).Volume(5000).Online(900),
-       LookBuilder(10, InstanceState::Replaced).Volume(70).Online(3), 70, 3},
+       LookBuilder(10, RecordedState::Replaced).Volume(70).Online(3), 70, 3},
       {"replaced with a wrap-like fall",
        LookBuilder(0).Volume(0xffffff00u).Online(900),
-       LookBuilder(10, InstanceState::Replaced).Volume(0x10).Online(3), 0x10,
+       LookBuilder(10, RecordedState::Replaced).Volume(0x10).Online(3), 0x10,
        3},
   };
   for (const auto& c : kCases) {
@@ -85,7 +85,7 @@ TEST(AccountInterval, VolumeSpansTheHostsAbsence) {
   LastSeen seen = Seen(LookBuilder(0).Volume(1000).Online(60));
   Sample gone;
   gone.Time = 10;
-  gone.State = InstanceState::Absent;
+  gone.State = RecordedState::Absent;
   EXPECT_EQ(AccountInterval(seen, gone, 30).VolumeKB, 0);
   Advance(&seen, gone);
   // Back, counting from zero: what it moved since is new; the old host's
@@ -134,7 +134,7 @@ std::vector<std::string> Kinds(const std::vector<LinkEvent>& events) {
   return kinds;
 }
 
-Sample StateOnly(std::int64_t time, InstanceState state) {
+Sample StateOnly(std::int64_t time, RecordedState state) {
   Sample look;
   look.Time = time;
   look.State = state;
@@ -197,7 +197,7 @@ TEST(DeriveEvents, FieldChanges) {
 }
 
 TEST(DeriveEvents, StateChanges) {
-  using S = InstanceState;
+  using S = RecordedState;
   struct {
     S Before, Now;
     std::vector<std::string> Kinds;
@@ -233,14 +233,14 @@ TEST(DeriveEvents, StateChanges) {
 
 TEST(DeriveEvents, TheFirstLookStartsTheRecordQuietly) {
   EXPECT_TRUE(
-      DeriveEvents(LastSeen(), StateOnly(0, InstanceState::Absent)).empty());
+      DeriveEvents(LastSeen(), StateOnly(0, RecordedState::Absent)).empty());
   EXPECT_TRUE(DeriveEvents(LastSeen(), LookBuilder(0)).empty());
 }
 
 TEST(DeriveEvents, AHostBackOnAnotherCellSaysSo) {
   LastSeen seen;
   Advance(&seen, LookBuilder(0).Online(60));
-  Advance(&seen, StateOnly(10, InstanceState::Absent));
+  Advance(&seen, StateOnly(10, RecordedState::Absent));
   const Sample back =
       LookBuilder(20).Online(5).Text(offsetof(InterfaceBlock, CellId), "7777");
   EXPECT_EQ(Kinds(DeriveEvents(seen, back)),

@@ -135,7 +135,7 @@ void BindUsage(Statement& statement, int first, const IntervalUsage& usage) {
 Sample LookFromRow(const Statement& row) {
   Sample look;
   look.Time = row.Int(0);
-  look.State = StateFromName(row.Text(1)).value_or(InstanceState::Absent);
+  look.State = StateFromName(row.Text(1)).value_or(RecordedState::Absent);
   look.Consistent = row.Int(2) != 0;
   int column = 3;
   for (const BlockField& field : BlockFields) {

@@ -22,7 +22,7 @@ struct LookBuilder {
   Sample Look;
 
   explicit LookBuilder(std::int64_t time,
-                       InstanceState state = InstanceState::Up) {
+                       RecordedState state = RecordedState::Up) {
     Look.Time = time;
     Look.State = state;
     Number(offsetof(InterfaceBlock, NetworkMode), 2);

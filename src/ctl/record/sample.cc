@@ -8,29 +8,29 @@ namespace kovrel {
 namespace {
 
 struct StateWord {
-  InstanceState State;
+  RecordedState State;
   const char* Name;
 };
 
 constexpr StateWord StateWords[] = {
-    {InstanceState::Up, "up"},
-    {InstanceState::Stalled, "stalled"},
-    {InstanceState::Replaced, "replaced"},
-    {InstanceState::Absent, "absent"},
-    {InstanceState::Denied, "denied"},
-    {InstanceState::Unusable, "unusable"},
+    {RecordedState::Up, "up"},
+    {RecordedState::Stalled, "stalled"},
+    {RecordedState::Replaced, "replaced"},
+    {RecordedState::Absent, "absent"},
+    {RecordedState::Denied, "denied"},
+    {RecordedState::Unusable, "unusable"},
 };
 
 }  // namespace
 
-const char* StateName(InstanceState state) {
+const char* StateName(RecordedState state) {
   for (const StateWord& word : StateWords) {
     if (word.State == state) return word.Name;
   }
   return "absent";
 }
 
-std::optional<InstanceState> StateFromName(const std::string& name) {
+std::optional<RecordedState> StateFromName(const std::string& name) {
   for (const StateWord& word : StateWords) {
     if (name == word.Name) return word.State;
   }

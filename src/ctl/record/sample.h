@@ -13,7 +13,7 @@ namespace kovrel {
 
 /// The instance as one look found it. Up, Stalled and Replaced carry the
 /// block's fields; the others carry none.
-enum class InstanceState {
+enum class RecordedState {
   Up,        // read, its host counting
   Stalled,   // read, but ProcessCounter has stood still too long
   Replaced,  // read, from another object than the last look's
@@ -24,17 +24,17 @@ enum class InstanceState {
 
 /// "up", "stalled", "replaced", "absent", "denied", "unusable": the words
 /// of the database, the exports and the events.
-const char* StateName(InstanceState state);
-std::optional<InstanceState> StateFromName(const std::string& name);
+const char* StateName(RecordedState state);
+std::optional<RecordedState> StateFromName(const std::string& name);
 
-inline bool HasFields(InstanceState state) {
-  return state == InstanceState::Up || state == InstanceState::Stalled ||
-         state == InstanceState::Replaced;
+inline bool HasFields(RecordedState state) {
+  return state == RecordedState::Up || state == RecordedState::Stalled ||
+         state == RecordedState::Replaced;
 }
 
 struct Sample {
   std::int64_t Time = 0;  // wall clock: seconds since 1970, UTC
-  InstanceState State = InstanceState::Absent;
+  RecordedState State = RecordedState::Absent;
   bool Consistent = true;  // two reads in a row agreed
   Snapshot Fields;         // when HasFields(State)
 

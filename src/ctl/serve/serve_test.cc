@@ -96,17 +96,16 @@ TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
 }
 
 TEST_F(ServeTest, SaysWhatItIsHowLongTheScrapeTookAndWhatFailed) {
-  bool lists = true;
-  system_.Instances = [&lists](std::vector<InstanceObject>*, std::string*) {
-    return lists;
-  };
+  // A known instance, so that a refused listing still gets an answer.
+  AddBlock("BRAMLINK_IO7");
+  listed_ = {{"BRAMLINK_IO7", "7", false, true, 984, "", {}}};
   Scraper scraper(system_, {});
   std::string body = Get(scraper, "/metrics").Body;
   EXPECT_TRUE(
       Has(body, "\nkovrelctl_build_info{version=\"" KOVREL_VERSION "\"} 1\n"));
   EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_duration_seconds 0."));
   EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 0\n"));
-  lists = false;
+  listing_error_ = "/dev/shm: Too many open files";
   Get(scraper, "/metrics");
   body = Get(scraper, "/metrics").Body;
   EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 2\n"));
