@@ -23,7 +23,7 @@ class SimulatedLink : public InstanceSampler {
   Sample Look(const std::string&) override {
     ++look_;
     Sample look;
-    look.State = InstanceState::Up;
+    look.State = RecordedState::Up;
     auto number = [&](std::size_t offset, std::int64_t value) {
       look.Fields.Numbers[FieldIndex(*FieldAt(offset))] = value;
     };
