@@ -49,7 +49,8 @@ static size_t format(char* out, size_t size, const unsigned char** blocks,
                   suffixes[i]);
   }
   for (size_t f = 0; f < sizeof Families / sizeof Families[0]; ++f) {
-    n += snprintf(out + n, size - n, "# HELP %s The host's figure.\n# TYPE %s %s\n",
+    n += snprintf(out + n, size - n,
+                  "# HELP %s The host's figure.\n# TYPE %s %s\n",
                   Families[f].name, Families[f].name, Families[f].type);
     for (int i = 0; i < count; ++i) {
       n += snprintf(out + n, size - n, "%s{suffix=\"%s\"} %llu\n",
