@@ -89,9 +89,12 @@ class HandleSink : public ByteSink {
       if (!WriteFile(output, data, chunk, &written, nullptr)) {
         const DWORD error = GetLastError();
         // A pipe whose reader closed its end: ERROR_NO_DATA ("the pipe is
-        // being closed"), or ERROR_BROKEN_PIPE once it is gone.
+        // being closed"), ERROR_BROKEN_PIPE once it is gone, or (Wine)
+        // ERROR_PIPE_NOT_CONNECTED.
         throw StreamError("Write error", SystemErrorText(error),
-                          error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE);
+                          error == ERROR_NO_DATA ||
+                              error == ERROR_BROKEN_PIPE ||
+                              error == ERROR_PIPE_NOT_CONNECTED);
       }
       // A success that moved nothing would loop for ever.
       if (written == 0) {
