@@ -23,7 +23,7 @@ class SimulatedLink : public InstanceSampler {
   Sample Look(const std::string&) override {
     ++look_;
     Sample look;
-    look.State = RecordedState::Up;
+    look.State = InstanceState::Up;
     auto number = [&](std::size_t offset, std::int64_t value) {
       look.Fields.Numbers[FieldIndex(*FieldAt(offset))] = value;
     };

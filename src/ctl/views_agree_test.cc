@@ -1,5 +1,5 @@
-// stat, check, list, serve and top tell one story about an instance: each
-// case below is looked at by all of them.
+// stat, check, list, serve, top and the recorder tell one story about an
+// instance: each case below is looked at by all of them.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include "ctl/commands.h"
 #include "ctl/exit_code.h"
 #include "ctl/metrics.h"
+#include "ctl/record/live_sampler.h"
 #include "ctl/serve/scraper.h"
 #include "ctl/top/top_reading.h"
 #include "testing/doubles.h"
@@ -94,18 +95,21 @@ TEST_P(ViewsAgreeTest, EveryViewTellsTheSameState) {
 
   Scraper scraper(system_, {"7"});
   InstanceFollower top(mapping_, "7", ViewRights::AsGranted);
+  LiveSampler recorder(system_, {"7"});
   std::string access;
   const auto now = Heartbeat::Clock::now();
   std::vector<StatRecord> scraped;
   std::string error;
   ASSERT_TRUE(scraper.ReadAll(&scraped, &error));
   ReadFrame(top, now, &access);
+  recorder.Look("7");
   if (c.Then) c.Then(mapping_);
   ASSERT_TRUE(scraper.ReadAll(&scraped, &error));
   const TopFrame frame = ReadFrame(top, now, &access);
   ASSERT_EQ(scraped.size(), 1u);
   EXPECT_STREQ(StateName(scraped[0].State), c.Followed) << "serve";
   EXPECT_STREQ(StateName(frame.State), c.Followed) << "top";
+  EXPECT_STREQ(StateName(recorder.Look("7").State), c.Followed) << "record";
   const std::string metrics =
       FormatMetrics(scraped, Exposition::Prometheus, false);
   EXPECT_NE(

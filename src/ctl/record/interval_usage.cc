@@ -46,14 +46,14 @@ IntervalUsage AccountInterval(const LastSeen& before, const Sample& now,
   const std::int64_t interval =
       std::max<std::int64_t>(0, now.Time - before.Stored->Time);
   if (interval <= gap_limit) usage.CoveredSeconds = interval;
-  if (!HasFields(now.State)) return usage;
+  if (!IsUp(now.State)) return usage;
 
   constexpr std::size_t Volume = offsetof(InterfaceBlock, TotalVolumeKB);
   constexpr std::size_t Online = offsetof(InterfaceBlock, OnlineSeconds);
   // The host followed without a break: its counters go on from the last
   // look's. A host that went or was replaced started its own from zero.
   const bool same_host =
-      HasFields(before.Stored->State) && now.State != RecordedState::Replaced;
+      IsUp(before.Stored->State) && now.State != InstanceState::Replaced;
   if (before.WithFields) {
     usage.VolumeKB = static_cast<std::int64_t>(CounterAdvance(
         before.WithFields->Unsigned(Volume), now.Unsigned(Volume), same_host));
@@ -84,7 +84,7 @@ IntervalUsage AccountInterval(const LastSeen& before, const Sample& now,
 
 void Advance(LastSeen* seen, const Sample& now) {
   seen->Stored = now;
-  if (HasFields(now.State)) seen->WithFields = now;
+  if (IsUp(now.State)) seen->WithFields = now;
 }
 
 }  // namespace kovrel

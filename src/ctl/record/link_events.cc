@@ -27,26 +27,35 @@ std::string ModeText(const Sample& sample) {
       sample.Fields.Number(offsetof(InterfaceBlock, NetworkMode))));
 }
 
+bool Absent(InstanceState state) {
+  return state == InstanceState::NeverSeen || state == InstanceState::Gone;
+}
+
 /// The event that the state `now` starts, or an empty kind.
-std::string StateKind(const LastSeen& before, RecordedState now) {
-  const RecordedState was =
-      before.Stored ? before.Stored->State : RecordedState::Absent;
-  if (now == RecordedState::Replaced) return "host_replaced";
+std::string StateKind(const LastSeen& before, InstanceState now) {
+  const InstanceState was =
+      before.Stored ? before.Stored->State : InstanceState::NeverSeen;
+  if (now == InstanceState::Replaced) return "host_replaced";
   if (now == was) return "";
   switch (now) {
-    case RecordedState::Absent:
-      return before.Stored ? "host_gone" : "";
-    case RecordedState::Denied:
+    case InstanceState::NeverSeen:
+    case InstanceState::Gone:
+      return before.Stored && !Absent(was) ? "host_gone" : "";
+    case InstanceState::AccessDenied:
       return "denied";
-    case RecordedState::Unusable:
+    case InstanceState::Unusable:
       return "unusable";
-    case RecordedState::Stalled:
-      return HasFields(was) ? "stalled" : "host_back";
-    case RecordedState::Up:
-      if (was == RecordedState::Stalled) return "resumed";
+    case InstanceState::Starting:
+      return "starting";
+    case InstanceState::Failed:
+      return "failed";
+    case InstanceState::Stalled:
+      return IsUp(was) ? "stalled" : "host_back";
+    case InstanceState::Up:
+      if (was == InstanceState::Stalled) return "resumed";
       // After a replacement the new host simply goes on.
-      return HasFields(was) ? "" : "host_back";
-    case RecordedState::Replaced:
+      return IsUp(was) ? "" : "host_back";
+    case InstanceState::Replaced:
       break;
   }
   return "";
@@ -64,8 +73,8 @@ std::vector<LinkEvent> DeriveEvents(const LastSeen& before, const Sample& now) {
   if (!before.Stored) return events;
   const std::string state = StateKind(before, now.State);
   if (!state.empty())
-    add(state, StateName(before.Stored->State), StateName(now.State));
-  if (!HasFields(now.State) || !before.WithFields) return events;
+    add(state, RecordedWord(before.Stored->State), RecordedWord(now.State));
+  if (!IsUp(now.State) || !before.WithFields) return events;
 
   const Sample& was = *before.WithFields;
   const bool was_online = LinkOnline(was.Fields),

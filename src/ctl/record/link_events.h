@@ -17,7 +17,8 @@ namespace kovrel {
 struct LinkEvent {
   std::int64_t Time = 0;  // seconds since 1970, UTC
   /// host_gone, host_back, host_replaced, stalled, resumed, denied,
-  /// unusable, online, offline, network, cell, radio_mode, message.
+  /// unusable, starting, failed, online, offline, network, cell, radio_mode,
+  /// message.
   std::string Kind;
   std::string Before, After;  // UTF-8; empty where the kind has none
 };

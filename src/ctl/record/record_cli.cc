@@ -158,8 +158,9 @@ std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options) {
   return {
       {"record", "Keep a record of the link in a database, until stopped",
        "Looks at each instance every --every seconds and keeps what it "
-       "finds in an SQLite database: the state (up, stalled, replaced, "
-       "absent, denied, unusable) and every field, for --keep-samples days; "
+       "finds in an SQLite database: the state (as stat and serve name it, "
+       "but \"denied\" for access_denied) and every field, for --keep-samples "
+       "days; "
        "the volume moved, the time online and the signal summed by hour "
        "(--keep-hours) and by local day (kept for good); and the events. A "
        "counter that goes back (the host started again) or wraps is counted "
@@ -171,7 +172,8 @@ std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options) {
        [options](CLI::App* sub) { AddRecordOptions(sub, options); }},
       {"events", "Print the link's events from the recording",
        "Events: host_gone, host_back, host_replaced, stalled, resumed, "
-       "denied, unusable, online, offline, network (name or PLMN), cell "
+       "denied, unusable, starting, failed, online, offline, network (name or "
+       "PLMN), cell "
        "(LAC/cell id), radio_mode and message, each with what it was before "
        "and after. text: one line each, local time; json: one object a "
        "line (docs/kovrelctl-stat.schema.json).",

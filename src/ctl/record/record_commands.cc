@@ -84,9 +84,7 @@ int RunRecord(const RecordOptions& options, CtlSystem& system) {
     RecorderSettings settings;
     settings.EverySeconds = options.EverySeconds;
     settings.Keep = options.Keep;
-    // A counter still for three rounds (at least 5 s) is a stalled host.
-    LiveSampler sampler(system, options.Instances,
-                        std::max(5.0, 3.0 * options.EverySeconds));
+    LiveSampler sampler(system, options.Instances);
     Recorder recorder(
         *store, sampler, *calendar, settings,
         [&system](const std::string& line) { Complain(system, line); });

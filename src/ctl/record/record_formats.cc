@@ -82,14 +82,14 @@ std::string HistoryCsvHeader() {
 }
 
 std::string FormatLookCsv(const std::string& instance, const Sample& look) {
-  std::string line =
-      UtcTimeText(look.Time) + "," + CsvCell(NameToUtf8(instance)) + "," +
-      StateName(look.State) + "," +
-      (HasFields(look.State) ? (look.Consistent ? "1" : "0") : "");
+  std::string line = UtcTimeText(look.Time) + "," +
+                     CsvCell(NameToUtf8(instance)) + "," +
+                     RecordedWord(look.State) + "," +
+                     (IsUp(look.State) ? (look.Consistent ? "1" : "0") : "");
   for (const BlockField& field : BlockFields) {
     if (!InSnapshot(field)) continue;
     line += ",";
-    if (!HasFields(look.State)) continue;
+    if (!IsUp(look.State)) continue;
     const std::size_t i = FieldIndex(field);
     line += field.Kind == FieldKind::Text
                 ? CsvCell(AnsiToUtf8(look.Fields.Texts[i]))
@@ -103,8 +103,8 @@ std::string FormatLookJson(const std::string& instance, const Sample& look) {
   object["schema_version"] = JsonSchemaVersion;
   object["time"] = UtcTimeText(look.Time);
   object["instance"] = NameToUtf8(instance);
-  object["state"] = StateName(look.State);
-  if (HasFields(look.State)) {
+  object["state"] = RecordedWord(look.State);
+  if (IsUp(look.State)) {
     object["consistent"] = look.Consistent;
     for (const BlockField& field : BlockFields) {
       if (!InSnapshot(field)) continue;

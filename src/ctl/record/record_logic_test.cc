@@ -67,10 +67,10 @@ TEST(AccountInterval, OnlineTimeFollowsTheHostsClock) {
       {"stayed offline", LookBuilder(0).Offline(50),
        LookBuilder(10).Offline(60), 0, 0},
       {"replaced host", LookBuilder(0).Volume(5000).Online(900),
-       LookBuilder(10, RecordedState::Replaced).Volume(70).Online(3), 70, 3},
+       LookBuilder(10, InstanceState::Replaced).Volume(70).Online(3), 70, 3},
       {"replaced with a wrap-like fall",
        LookBuilder(0).Volume(0xffffff00u).Online(900),
-       LookBuilder(10, RecordedState::Replaced).Volume(0x10).Online(3), 0x10,
+       LookBuilder(10, InstanceState::Replaced).Volume(0x10).Online(3), 0x10,
        3},
   };
   for (const auto& c : kCases) {
@@ -85,7 +85,7 @@ TEST(AccountInterval, VolumeSpansTheHostsAbsence) {
   LastSeen seen = Seen(LookBuilder(0).Volume(1000).Online(60));
   Sample gone;
   gone.Time = 10;
-  gone.State = RecordedState::Absent;
+  gone.State = InstanceState::Gone;
   EXPECT_EQ(AccountInterval(seen, gone, 30).VolumeKB, 0);
   Advance(&seen, gone);
   // Back, counting from zero: what it moved since is new; the old host's
@@ -134,7 +134,7 @@ std::vector<std::string> Kinds(const std::vector<LinkEvent>& events) {
   return kinds;
 }
 
-Sample StateOnly(std::int64_t time, RecordedState state) {
+Sample StateOnly(std::int64_t time, InstanceState state) {
   Sample look;
   look.Time = time;
   look.State = state;
@@ -197,22 +197,30 @@ TEST(DeriveEvents, FieldChanges) {
 }
 
 TEST(DeriveEvents, StateChanges) {
-  using S = RecordedState;
+  using S = InstanceState;
   struct {
     S Before, Now;
     std::vector<std::string> Kinds;
   } const kCases[] = {
-      {S::Up, S::Absent, {"host_gone"}},
-      {S::Absent, S::Absent, {}},
-      {S::Absent, S::Up, {"host_back"}},
+      {S::Up, S::Gone, {"host_gone"}},
+      {S::Up, S::NeverSeen, {"host_gone"}},
+      {S::Gone, S::Gone, {}},
+      {S::NeverSeen, S::Gone, {}},
+      {S::Gone, S::Up, {"host_back"}},
       {S::Up, S::Replaced, {"host_replaced"}},
       {S::Replaced, S::Replaced, {"host_replaced"}},
       {S::Up, S::Stalled, {"stalled"}},
       {S::Stalled, S::Stalled, {}},
       {S::Stalled, S::Up, {"resumed"}},
-      {S::Up, S::Denied, {"denied"}},
-      {S::Denied, S::Up, {"host_back"}},
+      {S::Up, S::AccessDenied, {"denied"}},
+      {S::AccessDenied, S::Up, {"host_back"}},
+      {S::AccessDenied, S::Gone, {"host_gone"}},
       {S::Up, S::Unusable, {"unusable"}},
+      {S::Gone, S::Starting, {"starting"}},
+      {S::Starting, S::Up, {"host_back"}},
+      {S::Up, S::Failed, {"failed"}},
+      {S::Failed, S::Failed, {}},
+      {S::Failed, S::Up, {"host_back"}},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(std::string(StateName(c.Before)) + " -> " + StateName(c.Now));
@@ -220,27 +228,25 @@ TEST(DeriveEvents, StateChanges) {
     // The block's values as they were when last read, so only the state
     // differs.
     Advance(&seen, LookBuilder(0).Online(60));
-    Sample before = HasFields(c.Before)
-                        ? Sample(LookBuilder(5, c.Before).Online(65))
-                        : StateOnly(5, c.Before);
+    Sample before = IsUp(c.Before) ? Sample(LookBuilder(5, c.Before).Online(65))
+                                   : StateOnly(5, c.Before);
     Advance(&seen, before);
-    const Sample now = HasFields(c.Now)
-                           ? Sample(LookBuilder(10, c.Now).Online(70))
-                           : StateOnly(10, c.Now);
+    const Sample now = IsUp(c.Now) ? Sample(LookBuilder(10, c.Now).Online(70))
+                                   : StateOnly(10, c.Now);
     EXPECT_EQ(Kinds(DeriveEvents(seen, now)), c.Kinds);
   }
 }
 
 TEST(DeriveEvents, TheFirstLookStartsTheRecordQuietly) {
   EXPECT_TRUE(
-      DeriveEvents(LastSeen(), StateOnly(0, RecordedState::Absent)).empty());
+      DeriveEvents(LastSeen(), StateOnly(0, InstanceState::NeverSeen)).empty());
   EXPECT_TRUE(DeriveEvents(LastSeen(), LookBuilder(0)).empty());
 }
 
 TEST(DeriveEvents, AHostBackOnAnotherCellSaysSo) {
   LastSeen seen;
   Advance(&seen, LookBuilder(0).Online(60));
-  Advance(&seen, StateOnly(10, RecordedState::Absent));
+  Advance(&seen, StateOnly(10, InstanceState::Gone));
   const Sample back =
       LookBuilder(20).Online(5).Text(offsetof(InterfaceBlock, CellId), "7777");
   EXPECT_EQ(Kinds(DeriveEvents(seen, back)),

@@ -135,7 +135,8 @@ void BindUsage(Statement& statement, int first, const IntervalUsage& usage) {
 Sample LookFromRow(const Statement& row) {
   Sample look;
   look.Time = row.Int(0);
-  look.State = StateFromName(row.Text(1)).value_or(RecordedState::Absent);
+  look.State =
+      StateOfRecordedWord(row.Text(1)).value_or(InstanceState::NeverSeen);
   look.Consistent = row.Int(2) != 0;
   int column = 3;
   for (const BlockField& field : BlockFields) {
@@ -311,13 +312,13 @@ void RecordStore::Store(const std::vector<StoredLook>& looks) {
         .Bind(2, stored.Usage.VolumeKB)
         .Bind(3, stored.Usage.OnlineSeconds)
         .Bind(4, look.Time)
-        .Bind(5, std::string(StateName(look.State)))
+        .Bind(5, std::string(RecordedWord(look.State)))
         .Bind(6, std::int64_t{look.Consistent});
     int index = 7;
     for (const BlockField& field : BlockFields) {
       if (!InSnapshot(field)) continue;
       const std::size_t i = FieldIndex(field);
-      if (!HasFields(look.State)) {
+      if (!IsUp(look.State)) {
         sample.BindNull(index++);
       } else if (field.Kind == FieldKind::Text) {
         sample.Bind(index++, look.Fields.Texts[i]);

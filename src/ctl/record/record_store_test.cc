@@ -137,6 +137,46 @@ TEST(RecordStore, ReopenedItGoesOnWhereItStopped) {
   EXPECT_EQ(events[0].Event.Kind, "cell");
 }
 
+TEST(Recorder, StatesKeepTheRecordingsWords) {
+  TempFolder folder;
+  const FixedOffsetCalendar utc;
+  ScriptSampler sampler;
+  auto store = RecordStore::OpenForWriting(folder.File("r.db"));
+  {
+    Recorder recorder(*store, sampler, utc, RecorderSettings(),
+                      [](const std::string&) {});
+    sampler.Now[""] = LookBuilder(0).Volume(100);
+    recorder.Round(1000);
+  }
+  // A recorder started afresh has never seen the host itself; the
+  // recording has, so the host is gone, not absent.
+  Recorder recorder(*store, sampler, utc, RecorderSettings(),
+                    [](const std::string&) {});
+  Sample look;
+  look.State = InstanceState::NeverSeen;
+  sampler.Now[""] = look;
+  recorder.Round(1010);
+  look.State = InstanceState::AccessDenied;
+  sampler.Now[""] = look;
+  recorder.Round(1020);
+  std::vector<std::string> words;
+  Statement rows(store->database(), "SELECT state FROM samples ORDER BY time");
+  while (rows.Step()) words.push_back(rows.Text(0));
+  EXPECT_EQ(words, (std::vector<std::string>{"up", "gone", "denied"}));
+  const std::vector<StoredEvent> events = store->Events(0, 0, std::nullopt);
+  ASSERT_EQ(events.size(), 2u);
+  EXPECT_EQ(events[0].Event.Kind, "host_gone");
+  EXPECT_EQ(events[0].Event.After, "gone");
+  EXPECT_EQ(events[1].Event.Kind, "denied");
+  EXPECT_EQ(events[1].Event.After, "denied");
+  // Every state reads back as itself; "absent" from older recordings too.
+  for (InstanceState state : AllInstanceStates) {
+    EXPECT_EQ(StateOfRecordedWord(RecordedWord(state)), state)
+        << StateName(state);
+  }
+  EXPECT_EQ(StateOfRecordedWord("absent"), InstanceState::NeverSeen);
+}
+
 TEST(RecordStore, OneRecorderPerDatabase) {
   TempFolder folder;
   const std::string file = folder.File("r.db");

@@ -22,7 +22,7 @@ struct LookBuilder {
   Sample Look;
 
   explicit LookBuilder(std::int64_t time,
-                       RecordedState state = RecordedState::Up) {
+                       InstanceState state = InstanceState::Up) {
     Look.Time = time;
     Look.State = state;
     Number(offsetof(InterfaceBlock, NetworkMode), 2);

@@ -57,6 +57,11 @@ void Recorder::Round(std::int64_t now) {
     stored.Instance = id;
     stored.Look = sampler_.Look(suffix);
     stored.Look.Time = now;
+    // The sampler knows only this run; the recording knows the host was
+    // there before it.
+    if (stored.Look.State == InstanceState::NeverSeen && seen.WithFields) {
+      stored.Look.State = InstanceState::Gone;
+    }
     stored.Usage = AccountInterval(seen, stored.Look, gap_limit);
     stored.Events = DeriveEvents(seen, stored.Look);
     stored.Day = calendar_.DateOf(now);

@@ -5,34 +5,14 @@
 #include "ctl/top/top_model.h"
 
 namespace kovrel {
-namespace {
 
-struct StateWord {
-  RecordedState State;
-  const char* Name;
-};
-
-constexpr StateWord StateWords[] = {
-    {RecordedState::Up, "up"},
-    {RecordedState::Stalled, "stalled"},
-    {RecordedState::Replaced, "replaced"},
-    {RecordedState::Absent, "absent"},
-    {RecordedState::Denied, "denied"},
-    {RecordedState::Unusable, "unusable"},
-};
-
-}  // namespace
-
-const char* StateName(RecordedState state) {
-  for (const StateWord& word : StateWords) {
-    if (word.State == state) return word.Name;
-  }
-  return "absent";
+const char* RecordedWord(InstanceState state) {
+  return state == InstanceState::AccessDenied ? "denied" : StateName(state);
 }
 
-std::optional<RecordedState> StateFromName(const std::string& name) {
-  for (const StateWord& word : StateWords) {
-    if (name == word.Name) return word.State;
+std::optional<InstanceState> StateOfRecordedWord(const std::string& word) {
+  for (InstanceState state : AllInstanceStates) {
+    if (word == RecordedWord(state)) return state;
   }
   return std::nullopt;
 }

@@ -79,7 +79,7 @@ class ScriptedHost {
     if (script_.HostDown(m)) {
       volume_ = 0;  // the next host counts from zero
       connected_ = -1;
-      look.State = RecordedState::Absent;
+      look.State = InstanceState::NeverSeen;
       return look;
     }
     if (m == script_.Replaced) {
@@ -87,10 +87,10 @@ class ScriptedHost {
       connected_ = -1;
     }
     volume_ = static_cast<std::uint32_t>(volume_ + script_.Traffic(m));
-    LookBuilder block(0, m == script_.Replaced ? RecordedState::Replaced
+    LookBuilder block(0, m == script_.Replaced ? InstanceState::Replaced
                          : m >= script_.StallFrom && m < script_.StallTo
-                             ? RecordedState::Stalled
-                             : RecordedState::Up);
+                             ? InstanceState::Stalled
+                             : InstanceState::Up);
     block.Volume(volume_);
     if (script_.Online(m)) {
       if (connected_ < 0) connected_ = m;
