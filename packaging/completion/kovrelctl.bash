@@ -51,7 +51,7 @@ _kovrelctl() {
     send) options+=' -i --instance --timeout --wait --no-wait' ;;
     check) options+=' -i --instance --format' ;;
     top) options+=' -i --instance --interval' ;;
-    serve) options+=' -i --instance --listen --cell-labels --max-connections --idle-timeout' ;;
+    serve) options+=' -i --instance --listen --cell-labels --max-connections --idle-timeout --db --cycle-day --quota' ;;
     record) options+=' -i --instance --db --every --keep-samples --keep-hours' ;;
     events) options+=' -i --instance --db --since --follow --format' ;;
     usage) options+=' -i --instance --db --cycle-day --cycles --quota --format' ;;

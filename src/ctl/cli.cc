@@ -263,6 +263,15 @@ void AddServeOptions(CLI::App* sub, BoundOptions* bound) {
              "Close a connection that has not sent its next whole request "
              "within SECONDS",
              "SECONDS (" + SecondsText(options.Limits.IdleTime) + ")");
+  CLI::Option* db = sub->add_option(
+      "--db", options.Database,
+      "Add the series of the recording that kovrelctl record keeps in "
+      "PATH (read only, afresh at each scrape): the billing cycle's "
+      "volume, the quota used, and cell, network and radio mode changes");
+  db->option_text("PATH");
+  AddCycleOptions(sub, &options.CycleDay, &options.QuotaKB);
+  sub->get_option("--cycle-day")->needs(db);
+  sub->get_option("--quota")->needs(db);
 }
 
 void AddSendOptions(CLI::App* sub, BoundOptions* bound) {

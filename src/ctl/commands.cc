@@ -4,6 +4,7 @@
 #include "ctl/check_command.h"
 #include "ctl/list_command.h"
 #include "ctl/record/record_commands.h"
+#include "ctl/record/recorded_totals_reader.h"
 #include "ctl/send_command.h"
 #include "ctl/serve/serve.h"
 #include "ctl/stat_command.h"
@@ -30,7 +31,10 @@ struct Dispatch {
     return RunTop(options, System);
   }
   int operator()(const ServeOptions& options) const {
-    return RunServe(options, System);
+    if (options.Database.empty()) return RunServe(options, System);
+    RecordedTotalsReader recording(options.Database, options.CycleDay,
+                                   options.QuotaKB, LocalCalendar());
+    return RunServe(options, System, &recording);
   }
   int operator()(const RecordOptions& options) const {
     return RunRecordSubcommand(options, System);

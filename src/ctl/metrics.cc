@@ -355,6 +355,80 @@ const OwnFamily OwnFamilies[] = {
      }},
 };
 
+/// The recording's families, one sample per recorded instance.
+struct RecordedFamily {
+  Family Head;  // Samples unused
+  void (*Samples)(const RecordedTotals& totals, const std::string& labels,
+                  Exposer& out);
+};
+
+std::string Count(std::int64_t value) { return DecimalText(value); }
+
+const RecordedFamily RecordedFamilies[] = {
+    {{"bramlink_cycle_transferred_bytes", F::Gauge, "bytes",
+      "Data carried in the current billing cycle, as the recorder counted "
+      "it.",
+      nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       out.Sample(labels, DecimalText(t.CycleVolumeKB * 1000));
+     }},
+    {{"bramlink_cycle_start_timestamp_seconds", F::Gauge, "seconds",
+      "When the current billing cycle began.", nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       out.Sample(labels, DecimalText(t.CycleStart));
+     }},
+    {{"bramlink_quota_bytes", F::Gauge, "bytes",
+      "Data allowed per billing cycle.", nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       if (t.QuotaKB) out.Sample(labels, DecimalText(*t.QuotaKB * 1000));
+     }},
+    {{"bramlink_quota_used_ratio", F::Gauge, "ratio",
+      "The billing cycle's data as a share of the quota: 1 is all of it.",
+      nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       if (!t.QuotaKB || *t.QuotaKB <= 0) return;
+       const double ratio = static_cast<double>(t.CycleVolumeKB) /
+                            static_cast<double>(*t.QuotaKB);
+       out.Sample(labels, DecimalFractionText(std::llround(ratio * 1e6), 6,
+                                              TrailingZeros::Drop));
+     }},
+    {{"bramlink_cell_changes", F::Counter, "",
+      "Changes of the radio cell (LAC or cell id) the recorder saw.", nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       out.Sample(labels, Count(t.CellChanges));
+     }},
+    {{"bramlink_network_changes", F::Counter, "",
+      "Changes of the network (name or PLMN) the recorder saw.", nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       out.Sample(labels, Count(t.NetworkChanges));
+     }},
+    {{"bramlink_radio_mode_changes", F::Counter, "",
+      "Changes of the radio mode the recorder saw.", nullptr},
+     [](const RecordedTotals& t, const std::string& labels, Exposer& out) {
+       out.Sample(labels, Count(t.RadioModeChanges));
+     }},
+};
+
+void WriteRecording(const ExporterSelf& self, Exposer& out) {
+  if (self.Recorded != nullptr) {
+    for (const RecordedFamily& family : RecordedFamilies) {
+      out.Begin(family.Head);
+      for (const RecordedTotals& totals : *self.Recorded) {
+        family.Samples(totals, "suffix=\"" + LabelValue(totals.Instance) + "\"",
+                       out);
+      }
+    }
+  }
+  out.Begin({"kovrelctl_recording_readable", F::Gauge, "",
+             "1 when this scrape could read the recording, else 0.", nullptr});
+  out.Sample("", self.Recorded != nullptr ? "1" : "0");
+  out.Begin({"kovrelctl_recording_errors", F::Counter, "",
+             "Reads of the recording that failed since serve started: a "
+             "missing, locked or damaged database.",
+             nullptr});
+  out.Sample("", DecimalText(static_cast<int64_t>(self.RecordingErrors)));
+}
+
 }  // namespace
 
 std::string FormatMetrics(const std::vector<StatRecord>& readings,
@@ -382,6 +456,7 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
       out.Begin(family.Head);
       out.Sample(family.Labels(*self), family.Value(*self));
     }
+    if (self->RecordingAsked) WriteRecording(*self, out);
   }
   return out.Finish();
 }

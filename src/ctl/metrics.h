@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ctl/recorded_totals.h"
 #include "ctl/stat_record.h"
 
 namespace kovrel {
@@ -21,6 +22,11 @@ struct ExporterSelf {
   std::string Version;       // kovrelctl_build_info's label
   double ScrapeSeconds = 0;  // this scrape's reading of every instance
   unsigned long long ScrapeErrors = 0;  // readings that failed, since start
+  /// With a recording to read: what this scrape read of it (null when it
+  /// could not be read), and the reads that failed since start.
+  bool RecordingAsked = false;
+  const std::vector<RecordedTotals>* Recorded = nullptr;
+  unsigned long long RecordingErrors = 0;
 };
 
 /// Every instance's series, families in a fixed order. `bramlink_up` is

@@ -108,30 +108,11 @@ void AddEventsOptions(CLI::App* sub, RecordOptions* options) {
 void AddUsageOptions(CLI::App* sub, RecordOptions* options) {
   AddOneInstance(sub, options);
   AddDatabase(sub, options);
-  sub->add_option("--cycle-day", options->CycleDay,
-                  "Day of the month a billing cycle starts on; a shorter "
-                  "month starts it on its last day")
-      ->option_text("N (1)")
-      ->check(CLI::Range(1, 31));
+  AddCycleOptions(sub, &options->CycleDay, &options->QuotaKB);
   sub->add_option("--cycles", options->Cycles,
                   "Show this many cycles, the current one last")
       ->option_text("N (1)")
       ->check(CLI::Range(1u, 1200u));
-  sub->add_option_function<std::string>(
-         "--quota",
-         [options](const std::string& text) {
-           options->QuotaKB = ParseSizeKB(text);
-         },
-         "Volume allowed per cycle, such as 10G or 500MB (decimal; KiB to "
-         "TiB binary)")
-      ->option_text("SIZE")
-      ->check(CLI::Validator(
-          [](std::string& text) {
-            const std::optional<std::int64_t> kb = ParseSizeKB(text);
-            return kb && *kb > 0 ? std::string()
-                                 : "not a size (10G, 500MB, 1.5GiB): " + text;
-          },
-          "SIZE"));
   AddFormat(sub, &options->Format,
             {{"text", RecordFormat::Text}, {"json", RecordFormat::Json}},
             "Output format: text, or json (one object a cycle, a line each)");
@@ -296,6 +277,28 @@ std::optional<std::int64_t> ParseTimePoint(const std::string& text,
   }
   const std::int64_t offset = zone_hours * 3600 + zone_minutes * 60;
   return zone[0] == '+' ? utc - offset : utc + offset;
+}
+
+void AddCycleOptions(CLI::App* sub, int* cycle_day,
+                     std::optional<std::int64_t>* quota_kb) {
+  sub->add_option("--cycle-day", *cycle_day,
+                  "Day of the month a billing cycle starts on; a shorter "
+                  "month starts it on its last day")
+      ->option_text("N (1)")
+      ->check(CLI::Range(1, 31));
+  sub->add_option_function<std::string>(
+         "--quota",
+         [quota_kb](const std::string& text) { *quota_kb = ParseSizeKB(text); },
+         "Volume allowed per cycle, such as 10G or 500MB (decimal; KiB to "
+         "TiB binary)")
+      ->option_text("SIZE")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            const std::optional<std::int64_t> kb = ParseSizeKB(text);
+            return kb && *kb > 0 ? std::string()
+                                 : "not a size (10G, 500MB, 1.5GiB): " + text;
+          },
+          "SIZE"));
 }
 
 }  // namespace kovrel

@@ -47,6 +47,10 @@ struct RecordSubcommand {
 /// binds its options to `options`.
 std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options);
 
+/// --cycle-day and --quota, for usage and for serve's recorded series.
+void AddCycleOptions(CLI::App* sub, int* cycle_day,
+                     std::optional<std::int64_t>* quota_kb);
+
 /// "10G", "500 MB", "1.5GiB", "800k": kB (1000 bytes, as the block counts);
 /// the k, M, G and T prefixes are decimal, KiB to TiB binary; a bare number
 /// is bytes. Nothing for any other text.

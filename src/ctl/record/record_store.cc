@@ -90,6 +90,12 @@ std::vector<std::string> Migrations() {
           " time INTEGER NOT NULL, kind TEXT NOT NULL, before TEXT NOT NULL,"
           " after TEXT NOT NULL);"
           "CREATE INDEX events_by_time ON events(time);",
+      // Counts of each kind that pruning never lowers, for counters.
+      "CREATE TABLE event_counts(instance INTEGER NOT NULL REFERENCES"
+      " instances, kind TEXT NOT NULL, count INTEGER NOT NULL,"
+      " PRIMARY KEY(instance, kind)) WITHOUT ROWID;"
+      "INSERT INTO event_counts SELECT instance, kind, count(*) FROM events"
+      " GROUP BY instance, kind;",
   };
 }
 
@@ -157,7 +163,7 @@ const std::string LookColumns = "time, state, consistent" + FieldColumnNames();
 
 struct RecordStore::StoreStatements {
   explicit StoreStatements(Database& db);
-  Statement Sample, Hour, Day, Event;
+  Statement Sample, Hour, Day, Event, Count;
 };
 
 namespace {
@@ -180,9 +186,13 @@ RecordStore::StoreStatements::StoreStatements(Database& db)
       Day(db, AddUsageSql("days", "day")),
       Event(db,
             "INSERT INTO events(instance, time, kind, before, after)"
-            " VALUES(?, ?, ?, ?, ?)") {}
+            " VALUES(?, ?, ?, ?, ?)"),
+      Count(db,
+            "INSERT INTO event_counts(instance, kind, count) VALUES(?, ?, 1)"
+            " ON CONFLICT(instance, kind) DO UPDATE SET count = count + 1") {}
 
-RecordStore::RecordStore(std::unique_ptr<Database> db) : db_(std::move(db)) {}
+RecordStore::RecordStore(std::unique_ptr<Database> db, int schema)
+    : db_(std::move(db)), schema_(schema) {}
 
 RecordStore::~RecordStore() = default;
 
@@ -209,14 +219,16 @@ std::unique_ptr<RecordStore> RecordStore::OpenForWriting(
                         "the database cannot use a write-ahead log here");
   }
   db->Execute("PRAGMA synchronous=NORMAL; PRAGMA foreign_keys=ON");
-  std::unique_ptr<RecordStore> store(new RecordStore(std::move(db)));
+  std::unique_ptr<RecordStore> store(
+      new RecordStore(std::move(db), RecordSchemaVersion));
   store->Migrate();
   return store;
 }
 
 std::unique_ptr<RecordStore> RecordStore::OpenForReading(
-    const std::string& file) {
-  auto db = std::make_unique<Database>(file, Database::Access::ReadOnly, 5000);
+    const std::string& file, int busy_ms) {
+  auto db =
+      std::make_unique<Database>(file, Database::Access::ReadOnly, busy_ms);
   int version = 0;
   try {
     version = UserVersion(*db);
@@ -237,14 +249,11 @@ std::unique_ptr<RecordStore> RecordStore::OpenForReading(
     version = UserVersion(*db);
   }
   RefuseNewer(version);
-  if (version < RecordSchemaVersion) {
-    throw DatabaseError(NoRecordingCode,
-                        version == 0 ? "it holds no recording yet"
-                                     : "its schema is older: run kovrelctl "
-                                       "record on it once to bring it up to "
-                                       "date");
+  // Every older schema reads as it is: a reader never waits for a recorder.
+  if (version == 0) {
+    throw DatabaseError(NoRecordingCode, "it holds no recording yet");
   }
-  return std::unique_ptr<RecordStore>(new RecordStore(std::move(db)));
+  return std::unique_ptr<RecordStore>(new RecordStore(std::move(db), version));
 }
 
 void RecordStore::Migrate() {
@@ -304,6 +313,7 @@ void RecordStore::Store(const std::vector<StoredLook>& looks) {
   Statement& hour = store_statements_->Hour;
   Statement& day = store_statements_->Day;
   Statement& event = store_statements_->Event;
+  Statement& count = store_statements_->Count;
   Transaction transaction(*db_);
   for (const StoredLook& stored : looks) {
     const Sample& look = stored.Look;
@@ -345,6 +355,8 @@ void RecordStore::Store(const std::vector<StoredLook>& looks) {
           .Bind(4, e.Before)
           .Bind(5, e.After);
       event.Step();
+      count.Reset();
+      count.Bind(1, stored.Instance).Bind(2, e.Kind).Step();
     }
   }
   transaction.Commit();
@@ -419,6 +431,19 @@ std::vector<StoredEvent> RecordStore::Events(
     events.push_back(stored);
   }
   return events;
+}
+
+std::map<std::string, std::int64_t> RecordStore::EventCounts(
+    std::int64_t instance) {
+  // Before the counts were kept, the events themselves are the count.
+  Statement query(*db_, schema_ >= 2 ? "SELECT kind, count FROM event_counts"
+                                       " WHERE instance = ?"
+                                     : "SELECT kind, count(*) FROM events"
+                                       " WHERE instance = ? GROUP BY kind");
+  query.Bind(1, instance);
+  std::map<std::string, std::int64_t> counts;
+  while (query.Step()) counts[query.Text(0)] = query.Int(1);
+  return counts;
 }
 
 void RecordStore::ForEachLook(std::int64_t instance, std::int64_t since,

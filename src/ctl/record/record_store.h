@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,7 @@
 namespace kovrel {
 
 /// The schema this program writes and reads.
-constexpr int RecordSchemaVersion = 1;
+constexpr int RecordSchemaVersion = 2;
 /// DatabaseError::code() of a database whose schema is newer than ours.
 constexpr int NewerSchemaCode = 1001;
 /// DatabaseError::code() of a file that holds no recording yet (readers).
@@ -63,8 +64,10 @@ class RecordStore {
   /// older schema. Throws DatabaseError.
   static std::unique_ptr<RecordStore> OpenForWriting(const std::string& file,
                                                      int busy_ms = 5000);
-  /// For usage, events and history, beside a running recorder.
-  static std::unique_ptr<RecordStore> OpenForReading(const std::string& file);
+  /// For usage, events, history and serve, beside a running recorder; any
+  /// schema up to ours. A lock is waited for `busy_ms` at most.
+  static std::unique_ptr<RecordStore> OpenForReading(const std::string& file,
+                                                     int busy_ms = 5000);
 
   /// The instance's number, made when new (writing only).
   std::int64_t InstanceId(const std::string& suffix);
@@ -94,6 +97,10 @@ class RecordStore {
   std::vector<StoredEvent> Events(std::int64_t after_id, std::int64_t since,
                                   std::optional<std::int64_t> instance);
 
+  /// How many events of each kind were ever stored, pruned ones included
+  /// (since the counts were kept).
+  std::map<std::string, std::int64_t> EventCounts(std::int64_t instance);
+
   /// The looks from `since` up to `until` (both included), oldest first.
   void ForEachLook(std::int64_t instance, std::int64_t since,
                    std::int64_t until,
@@ -103,7 +110,7 @@ class RecordStore {
   Database& database() { return *db_; }
 
  private:
-  explicit RecordStore(std::unique_ptr<Database> db);
+  RecordStore(std::unique_ptr<Database> db, int schema);
 
  public:
   ~RecordStore();
@@ -112,6 +119,7 @@ class RecordStore {
   void Migrate();
 
   std::unique_ptr<Database> db_;
+  int schema_;
   // Store's statements, prepared at its first call: a round is a handful
   // of rows, and preparing them again each time would cost as much.
   struct StoreStatements;

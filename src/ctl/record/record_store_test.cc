@@ -11,6 +11,7 @@
 #include "ctl/exit_code.h"
 #include "ctl/record/record_commands.h"
 #include "ctl/record/record_test_support.h"
+#include "ctl/record/recorded_totals_reader.h"
 #include "ctl/record/recorder.h"
 #include "ctl/record/writer_lock.h"
 
@@ -175,6 +176,91 @@ TEST(Recorder, StatesKeepTheRecordingsWords) {
         << StateName(state);
   }
   EXPECT_EQ(StateOfRecordedWord("absent"), InstanceState::NeverSeen);
+}
+
+TEST(RecordStore, EventCountsOutliveMigrationAndPruning) {
+  TempFolder folder;
+  const std::string file = folder.File("r.db");
+  const FixedOffsetCalendar utc;
+  ScriptSampler sampler;
+  const auto cell = [](std::int64_t volume, const char* id) {
+    return Sample(LookBuilder(0)
+                      .Volume(static_cast<std::uint32_t>(volume))
+                      .Text(offsetof(InterfaceBlock, CellId), id));
+  };
+  {
+    auto store = RecordStore::OpenForWriting(file);
+    Recorder recorder(*store, sampler, utc, RecorderSettings(),
+                      [](const std::string&) {});
+    for (int i = 0; i < 3; ++i) {
+      sampler.Now["7"] = cell(100 * i, i % 2 ? "B" : "A");
+      recorder.Round(1000 + 10 * i);
+    }
+    // Back to the schema before the counts were kept, as older recorders
+    // left it.
+    store->database().Execute("DROP TABLE event_counts; PRAGMA user_version=1");
+  }
+  const std::map<std::string, std::int64_t> two = {{"cell", 2}};
+  EXPECT_EQ(RecordStore::OpenForReading(file)->EventCounts(1), two);
+  auto store = RecordStore::OpenForWriting(file);
+  EXPECT_EQ(store->EventCounts(1), two);
+  Recorder recorder(*store, sampler, utc, RecorderSettings(),
+                    [](const std::string&) {});
+  sampler.Now["7"] = cell(300, "C");
+  recorder.Round(1030);
+  Retention short_lived;
+  short_lived.EventDays = 1;
+  store->Prune(1030 + 2 * 86400, short_lived);
+  EXPECT_TRUE(store->Events(0, 0, std::nullopt).empty());
+  EXPECT_EQ(store->EventCounts(1),
+            (std::map<std::string, std::int64_t>{{"cell", 3}}));
+}
+
+TEST(RecordedTotalsReader, TheCycleAndTheCountsOrWhyNot) {
+  TempFolder folder;
+  const std::string file = folder.File("r.db");
+  // 2026-12-18T12:00Z; cycles start on the 15th.
+  constexpr std::int64_t Noon = 20805ll * 86400 + 43200;
+  auto reader = [&](std::optional<std::int64_t> quota) {
+    return RecordedTotalsReader(file, 15, quota,
+                                std::make_unique<FixedOffsetCalendar>());
+  };
+  std::vector<RecordedTotals> totals;
+  std::string error;
+  EXPECT_FALSE(reader(std::nullopt).Read(Noon, &totals, &error));
+  EXPECT_NE(error.find("r.db"), std::string::npos) << error;
+  {
+    const FixedOffsetCalendar utc;
+    ScriptSampler sampler;
+    auto store = RecordStore::OpenForWriting(file);
+    Recorder recorder(*store, sampler, utc, RecorderSettings(),
+                      [](const std::string&) {});
+    // Before the cycle, 500 kB; in it, 250 more and a change of mode.
+    sampler.Now["7"] = LookBuilder(0).Volume(1000);
+    recorder.Round(Noon - 5 * 86400);
+    sampler.Now["7"] = LookBuilder(0).Volume(1500);
+    recorder.Round(Noon - 4 * 86400);
+    sampler.Now["7"] = LookBuilder(0).Volume(1750).Number(
+        offsetof(InterfaceBlock, NetworkMode), 1);
+    recorder.Round(Noon);
+  }
+  ASSERT_TRUE(reader(4000).Read(Noon, &totals, &error)) << error;
+  ASSERT_EQ(totals.size(), 1u);
+  EXPECT_EQ(totals[0].Instance, "7");
+  EXPECT_EQ(totals[0].CycleStart, 20802ll * 86400);
+  EXPECT_EQ(totals[0].CycleVolumeKB, 250);
+  EXPECT_EQ(totals[0].QuotaKB, 4000);
+  EXPECT_EQ(totals[0].RadioModeChanges, 1);
+  EXPECT_EQ(totals[0].CellChanges, 0);
+
+  {
+    std::ofstream damage(std::filesystem::u8path(file),
+                         std::ios::binary | std::ios::trunc);
+    for (int i = 0; i < 200; ++i) damage << "no database here\n";
+  }
+  EXPECT_FALSE(reader(4000).Read(Noon, &totals, &error));
+  EXPECT_TRUE(totals.empty());
+  EXPECT_NE(error.find("damaged"), std::string::npos) << error;
 }
 
 TEST(RecordStore, OneRecorderPerDatabase) {

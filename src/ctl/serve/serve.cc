@@ -1,6 +1,7 @@
 #include "ctl/serve/serve.h"
 
 #include <chrono>
+#include <memory>
 #include <vector>
 
 #include "ctl/exit_code.h"
@@ -19,7 +20,7 @@ constexpr const char* IndexPage =
 }  // namespace
 
 HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
-                          bool cell_labels) {
+                          bool cell_labels, RecordingReader* recording) {
   HttpAnswer answer;
   const std::string path = request.Target.substr(0, request.Target.find('?'));
   if (path != "/" && path != "/metrics") {
@@ -54,14 +55,30 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
           .count();
   self.ScrapeErrors = scraper.errors();
+  if (recording != nullptr) {
+    self.RecordingAsked = true;
+    self.Recorded =
+        recording->Read(std::chrono::duration_cast<std::chrono::seconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count());
+    self.RecordingErrors = recording->errors();
+  }
   answer.Body = FormatMetrics(records, exposition, cell_labels, &self);
   return answer;
 }
 
-int RunServe(const ServeOptions& options, CtlSystem& system) {
+int RunServe(const ServeOptions& options, CtlSystem& system,
+             RecordedTotalsSource* recording) {
   Scraper scraper(system, options.Instances);
+  std::unique_ptr<RecordingReader> reader;
+  if (recording != nullptr) {
+    reader = std::make_unique<RecordingReader>(
+        *recording, [&system](const std::string& line) {
+          Complain(system, "the recording: " + line);
+        });
+  }
   const HttpHandler handler = [&](const HttpRequestHead& request) {
-    return ExporterAnswer(request, scraper, options.CellLabels);
+    return ExporterAnswer(request, scraper, options.CellLabels, reader.get());
   };
   std::string error;
   switch (ServeHttp(

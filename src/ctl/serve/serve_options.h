@@ -2,6 +2,8 @@
 #ifndef KOVREL_CTL_SERVE_SERVE_OPTIONS_H_
 #define KOVREL_CTL_SERVE_SERVE_OPTIONS_H_
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +19,10 @@ struct ServeOptions {
   std::vector<std::string> Instances;         // none means every one listed
   std::string Listen = DefaultListenAddress;  // HOST:PORT
   bool CellLabels = false;                    // the cell's identity as a series
-  HttpLimits Limits;  // --max-connections and --idle-timeout set two of them
+  HttpLimits Limits;     // --max-connections and --idle-timeout set two of them
+  std::string Database;  // --db: the recording to add series from; or none
+  int CycleDay = 1;      // the billing cycle's first day of the month
+  std::optional<std::int64_t> QuotaKB;  // allowed per cycle, 1000 bytes
 };
 
 }  // namespace kovrel

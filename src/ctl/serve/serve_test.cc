@@ -184,3 +184,83 @@ TEST_F(ServeTest, AListingTheSystemRefusesIsNeverAnEmptyScrape) {
 
 }  // namespace
 }  // namespace kovrel
+
+namespace kovrel {
+namespace {
+
+/// A recording that answers what the test sets, or fails with its error.
+class FakeRecording : public RecordedTotalsSource {
+ public:
+  std::vector<RecordedTotals> Totals;
+  std::string Error;  // set: the read fails
+  bool Read(std::int64_t, std::vector<RecordedTotals>* totals,
+            std::string* error) override {
+    if (!Error.empty()) {
+      *error = Error;
+      return false;
+    }
+    *totals = Totals;
+    return true;
+  }
+};
+
+TEST_F(ServeTest, ARecordingAddsItsSeriesAndItsFaultsStayOutOfTheLiveOnes) {
+  AddBlock("Global\\BRAMLINK_IO7");
+  Scraper scraper(system_, {"7"});
+  FakeRecording source;
+  RecordedTotals link;
+  link.Instance = "7";
+  link.CycleStart = 1765000000;
+  link.CycleVolumeKB = 8'000'000;
+  link.QuotaKB = 10'000'000;
+  link.CellChanges = 12;
+  source.Totals = {link, RecordedTotals()};
+  source.Totals[1].Instance = "old";  // recorded, no quota known
+  std::vector<std::string> log;
+  RecordingReader reader(
+      source, [&log](const std::string& line) { log.push_back(line); });
+  const auto scrape = [&] {
+    return ExporterAnswer({"GET", "/metrics", ""}, scraper, false, &reader)
+        .Body;
+  };
+
+  std::string body = scrape();
+  for (const char* line :
+       {"bramlink_cycle_transferred_bytes{suffix=\"7\"} 8000000000\n",
+        "bramlink_cycle_start_timestamp_seconds{suffix=\"7\"} 1765000000\n",
+        "bramlink_quota_bytes{suffix=\"7\"} 10000000000\n",
+        "bramlink_quota_used_ratio{suffix=\"7\"} 0.8\n",
+        "bramlink_cell_changes_total{suffix=\"7\"} 12\n",
+        "bramlink_radio_mode_changes_total{suffix=\"old\"} 0\n",
+        "kovrelctl_recording_readable 1\n",
+        "kovrelctl_recording_errors_total 0\n"}) {
+    EXPECT_TRUE(Has(body, line)) << line << body;
+  }
+  EXPECT_FALSE(Has(body, "bramlink_quota_used_ratio{suffix=\"old\"}"));
+
+  // Locked twice, then damaged, then readable again: each change told
+  // once, each failed read counted, the live series served throughout.
+  source.Error = "the database is locked";
+  scrape();
+  body = scrape();
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"7\"} 1\n"));
+  EXPECT_TRUE(Has(body, "kovrelctl_recording_readable 0\n"));
+  EXPECT_TRUE(Has(body, "kovrelctl_recording_errors_total 2\n"));
+  EXPECT_FALSE(Has(body, "bramlink_cycle_transferred_bytes"));
+  source.Error = "the file is damaged";
+  scrape();
+  source.Error.clear();
+  body = scrape();
+  EXPECT_TRUE(Has(body, "kovrelctl_recording_errors_total 3\n"));
+  EXPECT_TRUE(Has(body, "kovrelctl_recording_readable 1\n"));
+  ASSERT_EQ(log.size(), 3u);
+  EXPECT_TRUE(Has(log[0], "locked"));
+  EXPECT_TRUE(Has(log[1], "damaged"));
+  EXPECT_TRUE(Has(log[2], "again"));
+
+  // Without a recording asked for, none of its series.
+  EXPECT_FALSE(Has(Get(scraper, "/metrics").Body, "kovrelctl_recording"));
+}
+
+}  // namespace
+}  // namespace kovrel
