@@ -165,13 +165,14 @@ std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options) {
        "bands (excellent >= -70 dBm, good to -85, fair to -100, poor "
        "below); for the current cycle the projection to its end at the "
        "pace so far and, with --quota, the share used. Without -i the "
-       "instance without a suffix.",
+       "only instance recorded (with several, the message names them).",
        [options](CLI::App* sub) { AddUsageOptions(sub, options); }},
       {"history", "Export recorded looks as CSV or JSON",
        "Every look kept from --since to --until, oldest first: time, "
        "instance, state, consistent and every field (texts decoded from the "
        "ANSI code page), for a bug report, a spreadsheet or bramlink-sim "
-       "--replay. Without -i the instance without a suffix.",
+       "--replay. Without -i the only instance recorded (with several, the "
+       "message names them).",
        [options](CLI::App* sub) { AddHistoryOptions(sub, options); }},
   };
 }

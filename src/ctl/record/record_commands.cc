@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <system_error>
 
@@ -101,32 +102,54 @@ int RunRecord(const RecordOptions& options, CtlSystem& system) {
   }
 }
 
-/// The database for a reader; nothing and an exit code when it cannot be
-/// opened.
-std::unique_ptr<RecordStore> OpenToRead(CtlSystem& system,
-                                        const RecordOptions& options,
-                                        std::string* file, int* code) {
-  *file = ReadDatabase(options.Database);
+/// Runs `read` over the database a reader opens; a database fault, then or
+/// while reading, becomes its message and exit code.
+int WithRecording(
+    CtlSystem& system, const RecordOptions& options,
+    const std::function<int(RecordStore&, const std::string&)>& read) {
+  const std::string file = ReadDatabase(options.Database);
   try {
-    return RecordStore::OpenForReading(*file);
+    std::unique_ptr<RecordStore> store = RecordStore::OpenForReading(file);
+    return read(*store, file);
   } catch (const DatabaseError& error) {
     std::string message;
-    *code = DatabaseFailure(error, *file, false, &message);
+    const int code = DatabaseFailure(error, file, false, &message);
     Complain(system, message);
-    return nullptr;
+    return code;
   }
 }
 
-/// The instance a reader asked for (none: the one without a suffix); an exit
-/// code when it was never recorded.
+std::string Quoted(const std::string& suffix) {
+  return "\"" + EscapeControls(NameToUtf8(suffix)) + "\"";
+}
+
+/// The instance a reader asked for; without -i the only one recorded. An
+/// exit code's message when it was never recorded, or when -i is needed to
+/// choose.
 bool FindRecorded(CtlSystem& system, RecordStore& store,
-                  const std::string& given, const std::string& file,
+                  const std::optional<std::string>& given,
+                  const std::string& file, std::string* suffix,
                   std::int64_t* id) {
-  const std::string suffix = TrimBlanks(given);
-  const std::optional<std::int64_t> found = store.FindInstance(suffix);
+  if (!given) {
+    const std::vector<std::string> recorded = store.Instances();
+    if (recorded.size() != 1) {
+      std::string names;
+      for (const std::string& name : recorded) {
+        names += (names.empty() ? "" : ", ") + Quoted(name);
+      }
+      Complain(system, recorded.empty()
+                           ? "no instance recorded in " + Shown(file) + " yet"
+                           : Shown(file) + " holds the instances " + names +
+                                 "; name one with -i");
+      return false;
+    }
+    *suffix = recorded[0];
+  } else {
+    *suffix = TrimBlanks(*given);
+  }
+  const std::optional<std::int64_t> found = store.FindInstance(*suffix);
   if (!found) {
-    Complain(system, "no recording of instance \"" +
-                         EscapeControls(NameToUtf8(suffix)) + "\" in " +
+    Complain(system, "no recording of instance " + Quoted(*suffix) + " in " +
                          Shown(file));
     return false;
   }
@@ -135,107 +158,94 @@ bool FindRecorded(CtlSystem& system, RecordStore& store,
 }
 
 int RunEvents(const RecordOptions& options, CtlSystem& system) {
-  std::string file;
-  int code = ExitSuccess;
-  std::unique_ptr<RecordStore> store =
-      OpenToRead(system, options, &file, &code);
-  if (!store) return code;
-  const std::unique_ptr<Calendar> calendar = LocalCalendar();
-  std::optional<std::int64_t> instance;
-  if (options.Instance) {
-    std::int64_t id = 0;
-    if (!FindRecorded(system, *store, *options.Instance, file, &id)) {
-      return ExitNoInstance;
-    }
-    instance = id;
-  }
-  const std::int64_t since =
-      options.Since.empty()
-          ? INT64_MIN
-          : *ParseTimePoint(options.Since, WallNow(), *calendar);
-  const bool json = options.Format == RecordFormat::Json;
-  std::int64_t last_id = 0;
-  try {
-    for (;;) {
-      for (const StoredEvent& event : store->Events(last_id, since, instance)) {
-        Print(system, json ? FormatEventJson(event) : FormatEventText(event));
-        last_id = event.Id;
-      }
-      if (!options.Follow) return ExitSuccess;
-      DeadlineWaiter deadline(*system.Waiter, 1000);
-      WaitUntil(deadline, [] { return Look::NotYet; });
-      if (!deadline.expired()) return ExitInterrupted;
-    }
-  } catch (const DatabaseError& error) {
-    std::string message;
-    code = DatabaseFailure(error, file, false, &message);
-    Complain(system, message);
-    return code;
-  }
+  return WithRecording(
+      system, options, [&](RecordStore& store, const std::string& file) {
+        const std::unique_ptr<Calendar> calendar = LocalCalendar();
+        // Without -i every instance's events: they name their instance.
+        std::optional<std::int64_t> instance;
+        if (options.Instance) {
+          std::string suffix;
+          std::int64_t id = 0;
+          if (!FindRecorded(system, store, options.Instance, file, &suffix,
+                            &id)) {
+            return ExitNoInstance;
+          }
+          instance = id;
+        }
+        const std::int64_t since =
+            options.Since.empty()
+                ? INT64_MIN
+                : *ParseTimePoint(options.Since, WallNow(), *calendar);
+        const bool json = options.Format == RecordFormat::Json;
+        std::int64_t last_id = 0;
+        for (;;) {
+          for (const StoredEvent& event :
+               store.Events(last_id, since, instance)) {
+            Print(system,
+                  json ? FormatEventJson(event) : FormatEventText(event));
+            last_id = event.Id;
+          }
+          if (!options.Follow) return ExitSuccess;
+          DeadlineWaiter deadline(*system.Waiter, 1000);
+          WaitUntil(deadline, [] { return Look::NotYet; });
+          if (!deadline.expired()) return ExitInterrupted;
+        }
+      });
 }
 
 int RunUsage(const RecordOptions& options, CtlSystem& system) {
-  std::string file;
-  int code = ExitSuccess;
-  std::unique_ptr<RecordStore> store =
-      OpenToRead(system, options, &file, &code);
-  if (!store) return code;
-  try {
-    std::int64_t id = 0;
-    const std::string suffix = TrimBlanks(options.Instance.value_or(""));
-    if (!FindRecorded(system, *store, suffix, file, &id)) return ExitNoInstance;
-    const std::unique_ptr<Calendar> calendar = LocalCalendar();
-    const std::string shown = NameToUtf8(suffix);
-    const std::vector<CycleUsage> cycles =
-        CyclesOf(*store, id, *calendar, WallNow(), options.CycleDay,
-                 options.Cycles, options.QuotaKB);
-    for (std::size_t i = 0; i < cycles.size(); ++i) {
-      if (options.Format == RecordFormat::Json) {
-        Print(system, FormatUsageJson(shown, cycles[i]));
-      } else {
-        Print(system, (i == 0 ? "" : "\n") + FormatUsageText(shown, cycles[i]));
-      }
-    }
-    return ExitSuccess;
-  } catch (const DatabaseError& error) {
-    std::string message;
-    code = DatabaseFailure(error, file, false, &message);
-    Complain(system, message);
-    return code;
-  }
+  return WithRecording(
+      system, options, [&](RecordStore& store, const std::string& file) {
+        std::string suffix;
+        std::int64_t id = 0;
+        if (!FindRecorded(system, store, options.Instance, file, &suffix,
+                          &id)) {
+          return ExitNoInstance;
+        }
+        const std::unique_ptr<Calendar> calendar = LocalCalendar();
+        const std::string shown = NameToUtf8(suffix);
+        const std::vector<CycleUsage> cycles =
+            CyclesOf(store, id, *calendar, WallNow(), options.CycleDay,
+                     options.Cycles, options.QuotaKB);
+        for (std::size_t i = 0; i < cycles.size(); ++i) {
+          if (options.Format == RecordFormat::Json) {
+            Print(system, FormatUsageJson(shown, cycles[i]));
+          } else {
+            Print(system,
+                  (i == 0 ? "" : "\n") + FormatUsageText(shown, cycles[i]));
+          }
+        }
+        return ExitSuccess;
+      });
 }
 
 int RunHistory(const RecordOptions& options, CtlSystem& system) {
-  std::string file;
-  int code = ExitSuccess;
-  std::unique_ptr<RecordStore> store =
-      OpenToRead(system, options, &file, &code);
-  if (!store) return code;
-  const std::unique_ptr<Calendar> calendar = LocalCalendar();
-  const std::int64_t now = WallNow();
-  const std::int64_t since =
-      options.Since.empty() ? now - 86400
-                            : *ParseTimePoint(options.Since, now, *calendar);
-  const std::int64_t until =
-      options.Until.empty() ? now
-                            : *ParseTimePoint(options.Until, now, *calendar);
-  try {
-    std::int64_t id = 0;
-    const std::string suffix = TrimBlanks(options.Instance.value_or(""));
-    if (!FindRecorded(system, *store, suffix, file, &id)) return ExitNoInstance;
-    const bool csv = options.Format == RecordFormat::Csv;
-    if (csv) Print(system, HistoryCsvHeader());
-    store->ForEachLook(id, since, until, [&](const Sample& look) {
-      Print(system,
-            csv ? FormatLookCsv(suffix, look) : FormatLookJson(suffix, look));
-    });
-    return ExitSuccess;
-  } catch (const DatabaseError& error) {
-    std::string message;
-    code = DatabaseFailure(error, file, false, &message);
-    Complain(system, message);
-    return code;
-  }
+  return WithRecording(
+      system, options, [&](RecordStore& store, const std::string& file) {
+        const std::unique_ptr<Calendar> calendar = LocalCalendar();
+        const std::int64_t now = WallNow();
+        const std::int64_t since =
+            options.Since.empty()
+                ? now - 86400
+                : *ParseTimePoint(options.Since, now, *calendar);
+        const std::int64_t until =
+            options.Until.empty()
+                ? now
+                : *ParseTimePoint(options.Until, now, *calendar);
+        std::string suffix;
+        std::int64_t id = 0;
+        if (!FindRecorded(system, store, options.Instance, file, &suffix,
+                          &id)) {
+          return ExitNoInstance;
+        }
+        const bool csv = options.Format == RecordFormat::Csv;
+        if (csv) Print(system, HistoryCsvHeader());
+        store.ForEachLook(id, since, until, [&](const Sample& look) {
+          Print(system, csv ? FormatLookCsv(suffix, look)
+                            : FormatLookJson(suffix, look));
+        });
+        return ExitSuccess;
+      });
 }
 
 }  // namespace

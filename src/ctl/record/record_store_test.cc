@@ -14,6 +14,7 @@
 #include "ctl/record/recorded_totals_reader.h"
 #include "ctl/record/recorder.h"
 #include "ctl/record/writer_lock.h"
+#include "testing/doubles.h"
 
 namespace kovrel {
 namespace {
@@ -261,6 +262,50 @@ TEST(RecordedTotalsReader, TheCycleAndTheCountsOrWhyNot) {
   EXPECT_FALSE(reader(4000).Read(Noon, &totals, &error));
   EXPECT_TRUE(totals.empty());
   EXPECT_NE(error.find("damaged"), std::string::npos) << error;
+}
+
+TEST(RecordCommands, WithoutDashIReadersTakeTheOnlyInstanceOrNameThem) {
+  TempFolder folder;
+  const std::string file = folder.File("r.db");
+  const FixedOffsetCalendar utc;
+  ScriptSampler sampler;
+  auto store = RecordStore::OpenForWriting(file);
+  Recorder recorder(*store, sampler, utc, RecorderSettings(),
+                    [](const std::string&) {});
+  StringSink output;
+  std::vector<std::string> errors;
+  CtlSystem system;
+  system.Output = &output;
+  system.Error = [&errors](const std::string& line) { errors.push_back(line); };
+  const auto run = [&](const char* command) {
+    output.text.clear();
+    errors.clear();
+    RecordOptions options;
+    options.Command = command;
+    options.Database = file;
+    options.Since = "1970-01-01T00:00:00Z";
+    return RunRecordSubcommand(options, system);
+  };
+
+  EXPECT_EQ(run("usage"), ExitNoInstance);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("no instance recorded"), std::string::npos);
+
+  sampler.Now["7"] = LookBuilder(0).Volume(100);
+  recorder.Round(1000);
+  for (const char* command : {"usage", "history"}) {
+    EXPECT_EQ(run(command), ExitSuccess) << command;
+    EXPECT_NE(output.text.find('7'), std::string::npos) << output.text;
+    EXPECT_TRUE(errors.empty()) << command;
+  }
+
+  sampler.Now["8"] = LookBuilder(0).Volume(100);
+  recorder.Round(1010);
+  EXPECT_EQ(run("history"), ExitNoInstance);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find("\"7\", \"8\"; name one with -i"), std::string::npos)
+      << errors[0];
+  EXPECT_TRUE(output.text.empty());
 }
 
 TEST(RecordStore, OneRecorderPerDatabase) {

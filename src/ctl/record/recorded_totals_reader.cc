@@ -9,9 +9,9 @@
 
 namespace kovrel {
 
-RecordedTotalsReader::RecordedTotalsReader(
-    std::string file, int cycle_day, std::optional<std::int64_t> quota_kb,
-    std::unique_ptr<Calendar> calendar)
+RecordedTotalsReader::RecordedTotalsReader(std::string file, int cycle_day,
+                                           std::optional<std::int64_t> quota_kb,
+                                           std::unique_ptr<Calendar> calendar)
     : file_(std::move(file)),
       cycle_day_(cycle_day),
       quota_kb_(quota_kb),
@@ -30,8 +30,7 @@ bool RecordedTotalsReader::Read(std::int64_t now,
       const CycleUsage cycle =
           CyclesOf(*store, id, *calendar_, now, cycle_day_, 1, quota_kb_)
               .back();
-      const std::map<std::string, std::int64_t> counts =
-          store->EventCounts(id);
+      const std::map<std::string, std::int64_t> counts = store->EventCounts(id);
       const auto count = [&counts](const char* kind) {
         const auto found = counts.find(kind);
         return found == counts.end() ? std::int64_t{0} : found->second;
