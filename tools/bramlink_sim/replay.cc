@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <optional>
 
 #include "host/field_table.h"
 #include "io/code_page.h"
@@ -74,10 +76,94 @@ const BlockField* FieldOfKey(const std::string& key) {
   return field != nullptr && !field->Exchange ? field : nullptr;
 }
 
+/// A field's value as a history export gives it.
+struct ExportedValue {
+  const BlockField* Field;
+  std::string Text;  // UTF-8 for texts, decimal for numbers
+};
+
+/// Adds the look of export line `line`; looks without fields are left out.
+bool AddLook(int line, const std::string& time_text, const std::string& state,
+             const std::vector<ExportedValue>& values,
+             std::optional<double>* first, std::vector<ReplayStep>* steps,
+             std::string* err) {
+  double time = 0;
+  if (!ParseUtc(time_text, &time)) {
+    *err = "line " + std::to_string(line) + ": not a time: " + time_text;
+    return false;
+  }
+  // Times count from the export's first look, with fields or not.
+  if (!*first) *first = time;
+  if (state != "up" && state != "stalled" && state != "replaced") return true;
+  ReplayStep step;
+  step.AtSeconds = time - **first;
+  for (const ExportedValue& value : values) {
+    std::string text = value.Text;
+    if (value.Field->Kind == FieldKind::Text) {
+      std::string bytes;
+      if (Utf8ToCp1252(text, &bytes)) text = bytes;
+      // As --set takes a text, escapes and all.
+      text = EscapeBytes(text);
+    }
+    BlockEdit edit;
+    if (!ParseFieldSetting(std::string(value.Field->Name) + "=" + text, &edit,
+                           err)) {
+      *err = "line " + std::to_string(line) + ": " + *err;
+      return false;
+    }
+    step.Edits.push_back(edit);
+  }
+  steps->push_back(std::move(step));
+  return true;
+}
+
+/// One JSON object a line, as `history --format json` writes them.
+bool ParseJsonLines(const std::string& text, std::vector<ReplayStep>* steps,
+                    std::string* err) {
+  std::optional<double> first;
+  std::size_t at = 0;
+  for (int line = 1; at < text.size(); ++line) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string row = text.substr(at, end - at);
+    at = end + 1;
+    if (row.find_first_not_of(" \t\r") == std::string::npos) continue;
+    const nlohmann::json look = nlohmann::json::parse(row, nullptr, false);
+    if (!look.is_object() || !look.contains("time") ||
+        !look["time"].is_string() || !look.contains("state") ||
+        !look["state"].is_string()) {
+      *err = "line " + std::to_string(line) +
+             ": not a look of a kovrelctl history JSON export";
+      return false;
+    }
+    std::vector<ExportedValue> values;
+    for (const auto& item : look.items()) {
+      const BlockField* field = FieldOfKey(item.key());
+      if (field == nullptr) continue;
+      if (item.value().is_string()) {
+        values.push_back({field, item.value().get<std::string>()});
+      } else if (item.value().is_number_integer()) {
+        values.push_back({field, item.value().dump()});
+      }
+    }
+    if (!AddLook(line, look["time"].get<std::string>(),
+                 look["state"].get<std::string>(), values, &first, steps,
+                 err)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
-bool ParseReplay(const std::string& csv, std::vector<ReplayStep>* steps,
+bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps,
                  std::string* err) {
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  if (start != std::string::npos && text[start] == '{') {
+    return ParseJsonLines(text, steps, err);
+  }
+  const std::string& csv = text;
   std::size_t at = 0;
   const std::vector<std::string> header = ReadRecord(csv, &at);
   int time_column = -1, state_column = -1;
@@ -91,8 +177,7 @@ bool ParseReplay(const std::string& csv, std::vector<ReplayStep>* steps,
     *err = "no time and state columns: not a kovrelctl history CSV export";
     return false;
   }
-  double first = 0;
-  bool any = false;
+  std::optional<double> first;
   for (int line = 2; at < csv.size(); ++line) {
     const std::vector<std::string> cells = ReadRecord(csv, &at);
     if (cells.size() == 1 && cells[0].empty()) continue;
@@ -102,36 +187,14 @@ bool ParseReplay(const std::string& csv, std::vector<ReplayStep>* steps,
              std::to_string(header.size());
       return false;
     }
-    double time = 0;
-    if (!ParseUtc(cells[time_column], &time)) {
-      *err = "line " + std::to_string(line) +
-             ": not a time: " + cells[time_column];
+    std::vector<ExportedValue> values;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+      if (fields[i] != nullptr) values.push_back({fields[i], cells[i]});
+    }
+    if (!AddLook(line, cells[time_column], cells[state_column], values, &first,
+                 steps, err)) {
       return false;
     }
-    if (!any) first = time;
-    any = true;
-    const std::string& state = cells[state_column];
-    if (state != "up" && state != "stalled" && state != "replaced") continue;
-    ReplayStep step;
-    step.AtSeconds = time - first;
-    for (std::size_t i = 0; i < cells.size(); ++i) {
-      if (fields[i] == nullptr) continue;
-      std::string value = cells[i];
-      if (fields[i]->Kind == FieldKind::Text) {
-        std::string bytes;
-        if (Utf8ToCp1252(value, &bytes)) value = bytes;
-        // As --set takes a text, escapes and all.
-        value = EscapeBytes(value);
-      }
-      BlockEdit edit;
-      if (!ParseFieldSetting(std::string(fields[i]->Name) + "=" + value, &edit,
-                             err)) {
-        *err = "line " + std::to_string(line) + ": " + *err;
-        return false;
-      }
-      step.Edits.push_back(edit);
-    }
-    steps->push_back(std::move(step));
   }
   return true;
 }

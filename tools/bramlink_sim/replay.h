@@ -1,6 +1,7 @@
 // A recording played back into the block: the rows of `kovrelctl history
-// --format csv`, each a moment and the fields' values then, applied at their
-// times (relative to the first row) divided by the speed.
+// --format csv` or the lines of its JSON export, each a moment and the
+// fields' values then, applied at their times (relative to the first look)
+// divided by the speed.
 #ifndef KOVREL_TOOLS_BRAMLINK_SIM_REPLAY_H_
 #define KOVREL_TOOLS_BRAMLINK_SIM_REPLAY_H_
 
@@ -21,11 +22,12 @@ struct ReplayStep {
   std::vector<BlockEdit> Edits;
 };
 
-/// The CSV text of a history export: its header names the columns (time,
-/// state and each field's snake_case key; others are ignored). Texts are
-/// UTF-8 and go back to Windows-1252 where they can. False with `err` set
-/// for a text that is no such export.
-bool ParseReplay(const std::string& csv, std::vector<ReplayStep>* steps,
+/// A history export: CSV, whose header names the columns (time, state and
+/// each field's snake_case key; others are ignored), or JSON, one object a
+/// line with the same keys (told apart by its first character, a brace).
+/// Texts are UTF-8 and go back to Windows-1252 where they can. False with
+/// `err` set for a text that is no such export.
+bool ParseReplay(const std::string& text, std::vector<ReplayStep>* steps,
                  std::string* err);
 
 /// Plays steps in order against a clock in seconds.

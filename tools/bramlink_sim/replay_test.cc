@@ -46,6 +46,40 @@ TEST(Replay, AHistoryExportPlaysBackAtItsPace) {
   EXPECT_TRUE(replay.Done());
 }
 
+TEST(Replay, AJsonExportPlaysBackAsTheCsvOne) {
+  const std::string csv =
+      "time,instance,state,consistent,total_volume_kb,signal_dbm,"
+      "network_name,network_mode\n"
+      "2026-12-18T00:00:00.000Z,7,absent,,,,,\n"
+      "2026-12-18T00:00:04.000Z,7,up,1,100,-75,Caf\xc3\xa9,2\n"
+      "2026-12-18T00:00:09.000Z,7,replaced,0,7,-101,\"a\\b\",1\n";
+  const std::string json =
+      "{\"schema_version\":1,\"time\":\"2026-12-18T00:00:00.000Z\","
+      "\"instance\":\"7\",\"state\":\"absent\"}\n"
+      "{\"schema_version\":1,\"time\":\"2026-12-18T00:00:04.000Z\","
+      "\"instance\":\"7\",\"state\":\"up\",\"consistent\":true,"
+      "\"total_volume_kb\":100,\"signal_dbm\":-75,"
+      "\"network_name\":\"Caf\xc3\xa9\",\"network_mode\":2,"
+      "\"network_mode_name\":\"UMTS\"}\r\n\n"
+      "{\"time\":\"2026-12-18T00:00:09.000Z\",\"state\":\"replaced\","
+      "\"consistent\":false,\"total_volume_kb\":7,\"signal_dbm\":-101,"
+      "\"network_name\":\"a\\\\b\",\"network_mode\":1}\n";
+  std::vector<ReplayStep> from_csv, from_json;
+  std::string err;
+  ASSERT_TRUE(ParseReplay(csv, &from_csv, &err)) << err;
+  ASSERT_TRUE(ParseReplay(json, &from_json, &err)) << err;
+  ASSERT_EQ(from_json.size(), 2u);
+  ASSERT_EQ(from_csv.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(from_json[i].AtSeconds, from_csv[i].AtSeconds);
+    EXPECT_EQ(Applied(from_json[i], 0, sizeof(InterfaceBlock)),
+              Applied(from_csv[i], 0, sizeof(InterfaceBlock)));
+  }
+  EXPECT_EQ(from_json[0].AtSeconds, 4);
+  EXPECT_EQ(Applied(from_json[1], offsetof(InterfaceBlock, NetworkName), 4),
+            std::string("a\\b\0", 4));
+}
+
 TEST(Replay, WhatIsNoExportIsRefused) {
   struct {
     const char* Csv;
@@ -55,6 +89,12 @@ TEST(Replay, WhatIsNoExportIsRefused) {
       {"time,state,total_volume_kb\nyesterday,up,5\n", "not a time"},
       {"time,state,total_volume_kb\n2026-12-18T00:00:00Z,up\n", "cells"},
       {"time,state,signal_dbm\n2026-12-18T00:00:00Z,up,-40000\n", "line 2"},
+      {"{\"time\":\"2026-12-18T00:00:00.000Z\",\"state\":\"up\"}\n{\"time\":",
+       "line 2: not a look"},
+      {"{\"state\":\"up\",\"signal_dbm\":-75}\n", "line 1: not a look"},
+      {"{\"time\":\"2026-12-18T00:00:00.000Z\",\"state\":\"up\","
+       "\"signal_dbm\":-40000}\n",
+       "line 1"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.Csv);
