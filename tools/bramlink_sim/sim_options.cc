@@ -116,7 +116,7 @@ const OptionRow kRows[] = {
        return ParseUnsigned(v, 0xFFFFFFFFu, &o->ChurnSeed, err);
      }},
     {"replay", "FILE",
-     "play back a `kovrelctl history --format csv`\nexport into the block, "
+     "play back a `kovrelctl history` export\n(CSV or JSON) into the block, "
      "at its pace",
      [](const std::string& v, SimOptions* o, std::string* err) {
        if (!NonEmpty(v, "replay file", err)) return false;
