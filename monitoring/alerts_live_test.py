@@ -23,8 +23,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tools', 'bramlink_sim'))
 from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
-from live_prometheus import (Failed, api, print_log, start_prometheus,  # noqa: E402
-                             start_serve, wait_for)
+from live_prometheus import (Failed, api, print_log, program_arguments,  # noqa: E402
+                             start_prometheus, start_serve, wait_for)
 
 NOBODY = ['setpriv', '--reuid=nobody', '--regid=nogroup', '--clear-groups']
 ABSENT = 'BramlinkInstanceAbsent'
@@ -96,11 +96,7 @@ def settle(port, want, timeout):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument('--kovrelctl', required=True)
-    parser.add_argument('--host', required=True, help='bramlink-sim')
-    parser.add_argument('--prometheus', default='prometheus')
-    parser.add_argument('--promtool', default='promtool')
+    parser = program_arguments(__doc__)
     parser.add_argument('--in-namespace', action='store_true', help=argparse.SUPPRESS)
     o = parser.parse_args()
     unshare = ['unshare', '--pid', '--fork', '--mount-proc']

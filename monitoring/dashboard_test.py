@@ -3,7 +3,6 @@
 (fleet/prometheus.yml, with file-based discovery) scrapes `kovrelctl serve`,
 which serves a stand-in host; the alert rules load; and every variable and
 panel query of the Grafana dashboard finds data."""
-import argparse
 import json
 import os
 import re
@@ -15,8 +14,8 @@ import urllib.request
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tools', 'bramlink_sim'))
 from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
-from live_prometheus import (Failed, api, print_log, query, start_prometheus,  # noqa: E402
-                             start_serve, wait_for)
+from live_prometheus import (Failed, api, print_log, program_arguments,  # noqa: E402
+                             query, start_prometheus, start_serve, wait_for)
 
 # What Grafana puts in for its built-in variables. Scrapes come every second
 # here, so these ranges hold several samples.
@@ -80,11 +79,7 @@ def check_rules(port):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument('--kovrelctl', required=True)
-    parser.add_argument('--host', required=True, help='bramlink-sim')
-    parser.add_argument('--prometheus', default='prometheus')
-    parser.add_argument('--promtool', default='promtool')
+    parser = program_arguments(__doc__)
     o = parser.parse_args()
 
     remove_leftovers('dash')

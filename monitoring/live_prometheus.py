@@ -1,6 +1,7 @@
 """What the tests against a real Prometheus share: `kovrelctl serve` started
 on a free port, the fleet example's configuration with this run's paths and
 a 1 s scrape, Prometheus started on it, and its HTTP API."""
+import argparse
 import json
 import os
 import re
@@ -123,3 +124,14 @@ def start_prometheus(prometheus, promtool, work, targets):
 def print_log(work):
     with open(os.path.join(work, 'prometheus.log'), encoding='utf-8', errors='replace') as f:
         print(f.read()[-3000:])
+
+
+def program_arguments(description):
+    """The programs every such test runs: kovrelctl, the stand-in host,
+    Prometheus and promtool."""
+    parser = argparse.ArgumentParser(description=description)
+    parser.add_argument('--kovrelctl', required=True)
+    parser.add_argument('--host', required=True, help='bramlink-sim')
+    parser.add_argument('--prometheus', default='prometheus')
+    parser.add_argument('--promtool', default='promtool')
+    return parser
