@@ -1,4 +1,5 @@
 #include <cstddef>
+#include <optional>
 
 #include "io/terminal.h"
 
@@ -13,6 +14,26 @@ std::size_t CharacterLength(unsigned char lead) {
   if (lead >= 0xE0 && lead < 0xF0) return 3;
   if (lead >= 0xF0 && lead < 0xF5) return 4;
   return 0;
+}
+
+/// The key of a whole sequence: "[A", "OH", "[5~" and the like.
+std::optional<KeyKind> SequenceKey(const std::string& body) {
+  static const struct {
+    const char* Body;
+    KeyKind Kind;
+  } Known[] = {
+      {"[A", KeyKind::Up},      {"OA", KeyKind::Up},
+      {"[B", KeyKind::Down},    {"OB", KeyKind::Down},
+      {"[5~", KeyKind::PageUp}, {"[6~", KeyKind::PageDown},
+      {"[H", KeyKind::Home},    {"OH", KeyKind::Home},
+      {"[1~", KeyKind::Home},   {"[7~", KeyKind::Home},
+      {"[F", KeyKind::End},     {"OF", KeyKind::End},
+      {"[4~", KeyKind::End},    {"[8~", KeyKind::End},
+  };
+  for (const auto& known : Known) {
+    if (body == known.Body) return known.Kind;
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -32,11 +53,18 @@ std::vector<KeyPress> DecodeKeys(std::string* pending) {
         continue;
       }
       // Parameters and intermediates up to the final byte (0x40-0x7E).
+      const std::size_t start = at + 1;
       at += 2;
       while (at < bytes.size() && !(bytes[at] >= 0x40 && bytes[at] <= 0x7E)) {
         ++at;
       }
-      if (at < bytes.size()) ++at;
+      if (at < bytes.size()) {
+        ++at;
+        if (std::optional<KeyKind> kind =
+                SequenceKey(bytes.substr(start, at - start))) {
+          keys.push_back({*kind, ""});
+        }
+      }
       continue;
     }
     if (byte == '\r' || byte == '\n') {
@@ -45,6 +73,10 @@ std::vector<KeyPress> DecodeKeys(std::string* pending) {
       keys.push_back({KeyKind::Backspace, ""});
     } else if (byte == 0x03) {
       keys.push_back({KeyKind::Interrupt, ""});
+    } else if (byte == 0x1A) {
+      keys.push_back({KeyKind::Suspend, ""});
+    } else if (byte == 0x0C) {
+      keys.push_back({KeyKind::Redraw, ""});
     } else if (byte >= 0x20) {
       const std::size_t length = CharacterLength(byte);
       if (length == 0) {  // a stray continuation byte

@@ -14,47 +14,32 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// The reply wait of a typed command: sleeps on the terminal, so Esc or
-/// Ctrl+C stop waiting, and gives up after DefaultReplyLimit.
-class TerminalWaiter : public ReplyWaiter {
+/// The view's wait under the reply limit.
+class LimitedWaiter : public ReplyWaiter {
  public:
-  explicit TerminalWaiter(Terminal& terminal)
-      : terminal_(terminal), deadline_(Clock::now() + DefaultReplyLimit) {}
-  void Begin() override {}
+  explicit LimitedWaiter(ReplyWaiter& view)
+      : view_(view), deadline_(Clock::now() + DefaultReplyLimit) {}
+  void Begin() override { view_.Begin(); }
   bool Sleep(unsigned milliseconds) override {
     if (Clock::now() >= deadline_) {
       expired_ = true;
       return false;
     }
-    const TerminalEvent event = terminal_.Wait(milliseconds);
-    if (event.What == TerminalEvent::Resized) seen_.Resized = true;
-    if (event.What == TerminalEvent::Ended) {
-      seen_.Ended = event;
-      return false;
-    }
-    for (const KeyPress& key : event.Keys) {
-      if (key.Kind == KeyKind::Escape || key.Kind == KeyKind::Interrupt) {
-        return false;
-      }
-      seen_.Typed.push_back(key);
-    }
-    return true;
+    return view_.Sleep(milliseconds);
   }
-  void End() override {}
+  void End() override { view_.End(); }
 
   bool expired() const { return expired_; }
-  TypedExchange& seen() { return seen_; }
 
  private:
-  Terminal& terminal_;
+  ReplyWaiter& view_;
   Clock::time_point deadline_;
   bool expired_ = false;
-  TypedExchange seen_;
 };
 
 }  // namespace
 
-std::vector<std::string> ReplyLogLines(const std::string& reply) {
+std::string ReplyLogText(const std::string& reply) {
   const std::string text = AnsiToUtf8(reply);
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -66,40 +51,44 @@ std::vector<std::string> ReplyLogLines(const std::string& reply) {
     lines.emplace_back();
   }
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  std::string text_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines[i] = (i == 0 ? "reply: " : "       ") + EscapeControls(lines[i]);
+    text_lines += (i == 0 ? "reply: " : "\n       ") + EscapeControls(lines[i]);
   }
-  return lines;
+  return text_lines;
 }
 
-TypedExchange ExchangeTyped(const Attachment& attachment,
-                            const std::string& line, Terminal& terminal,
-                            TopModel& model, std::string (*clock)()) {
-  BlockView view(attachment.view());
-  TerminalWaiter waiter(terminal);
+void ExchangeTyped(const Attachment& attachment, const std::string& line,
+                   ReplyWaiter& view, const WaitStop& stop, TopModel& model,
+                   std::string (*clock)()) {
+  BlockView block(attachment.view());
+  LimitedWaiter waiter(view);
   std::string reply;
-  const ExchangeOutcome outcome = ExchangeCommand(view, line, waiter, &reply);
-  if (waiter.seen().Ended) return std::move(waiter.seen());
+  const ExchangeOutcome outcome = ExchangeCommand(block, line, waiter, &reply);
+  if (stop.ViewEnds) return;
   const std::string now = clock();
   const std::string limit = DecimalText(DefaultReplyLimit.count()) + " s";
+  const bool stopped_by_view = !waiter.expired() && !stop.Reason.empty();
   switch (outcome) {
     case ExchangeOutcome::Replied:
-      for (const std::string& logged : ReplyLogLines(reply)) {
-        model.Note(now, logged);
-      }
+      model.Note(now, ReplyLogText(reply));
       break;
     case ExchangeOutcome::Cancelled:
       model.Note(now,
                  waiter.expired() ? "no reply within " + limit
-                                  : "stopped waiting for the reply",
-                 waiter.expired());
+                 : stopped_by_view
+                     ? "stopped waiting for the reply: " + stop.Reason
+                     : "stopped waiting for the reply",
+                 waiter.expired() || stopped_by_view);
       break;
     case ExchangeOutcome::TurnCancelled:
       model.Note(now,
                  waiter.expired()
                      ? "another program's exchange held the host for " + limit
+                 : stopped_by_view
+                     ? "stopped waiting for the turn: " + stop.Reason
                      : "stopped waiting for the turn",
-                 waiter.expired());
+                 waiter.expired() || stopped_by_view);
       break;
     case ExchangeOutcome::FaultedPosting:
     case ExchangeOutcome::FaultedWaiting:
@@ -107,7 +96,6 @@ TypedExchange ExchangeTyped(const Attachment& attachment,
       model.Note(now, "host gone during the exchange", true);
       break;
   }
-  return std::move(waiter.seen());
 }
 
 }  // namespace kovrel

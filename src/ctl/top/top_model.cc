@@ -30,6 +30,30 @@ std::uint32_t RateHistory::MaxOfLast(std::size_t count) const {
   return most;
 }
 
+void RateStats::Add(std::uint32_t value) {
+  Min = std::min(Min.value_or(value), value);
+  Max = std::max(Max, value);
+  Sum += value;
+  ++Count;
+}
+
+std::optional<double> RateStats::Mean() const {
+  if (Count == 0) return std::nullopt;
+  return Sum / static_cast<double>(Count);
+}
+
+std::uint64_t VolumeMoved(const TopReading& before, const TopReading& now) {
+  if (now.TotalVolumeKB >= before.TotalVolumeKB) {
+    return now.TotalVolumeKB - before.TotalVolumeKB;
+  }
+  // A counter that wrapped went from near its top to near 0 while the
+  // host went on counting; anything else fell back on a restart.
+  const std::uint64_t wrapped =
+      (std::uint64_t{1} << 32) - before.TotalVolumeKB + now.TotalVolumeKB;
+  const bool host_went_on = now.ProcessCounter >= before.ProcessCounter;
+  return host_went_on && wrapped < (std::uint64_t{1} << 31) ? wrapped : 0;
+}
+
 bool IsOnline(const TopReading& reading) {
   return reading.NetworkMode != 0 || reading.OnlineSeconds != 0;
 }
@@ -60,7 +84,7 @@ void TopModel::Note(const std::string& clock_text, const std::string& text,
 
 void TopModel::ResetPeaks() {
   peaks_ = Peaks();
-  if (present_ && last_) {
+  if (present_ && last_ && last_->SignalPercent <= SignalPercentMax) {
     peaks_.SignalMin = peaks_.SignalMax = last_->SignalPercent;
   }
 }
@@ -76,6 +100,7 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
     up_.Push(std::nullopt);
     down_.Push(std::nullopt);
+    signal_.Push(std::nullopt);
     return;
   }
   const TopReading& now = frame.Reading;
@@ -87,9 +112,8 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
   if (last_) Compare(*last_, now, frame.ClockText);
-  if (frame.Link == HostLink::Same && present_ && last_ &&
-      now.TotalVolumeKB >= last_->TotalVolumeKB) {
-    watched_kb_ += now.TotalVolumeKB - last_->TotalVolumeKB;
+  if (frame.Link == HostLink::Same && present_ && last_) {
+    watched_kb_ += VolumeMoved(*last_, now);
   }
 
   heartbeat_.Observe(now.ProcessCounter, frame.Now);
@@ -106,13 +130,19 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
 
-  peaks_.SignalMin =
-      std::min(peaks_.SignalMin.value_or(255), now.SignalPercent);
-  peaks_.SignalMax = std::max(peaks_.SignalMax.value_or(0), now.SignalPercent);
-  peaks_.Up = std::max(peaks_.Up, now.UpSpeed);
-  peaks_.Down = std::max(peaks_.Down, now.DownSpeed);
+  const bool signal = now.SignalPercent <= SignalPercentMax;
+  if (signal) {
+    peaks_.SignalMin = std::min(peaks_.SignalMin.value_or(SignalPercentMax),
+                                now.SignalPercent);
+    peaks_.SignalMax =
+        std::max(peaks_.SignalMax.value_or(0), now.SignalPercent);
+  }
+  peaks_.Up.Add(now.UpSpeed);
+  peaks_.Down.Add(now.DownSpeed);
   up_.Push(now.UpSpeed);
   down_.Push(now.DownSpeed);
+  signal_.Push(signal ? std::optional<std::uint32_t>(now.SignalPercent)
+                      : std::nullopt);
   last_ = now;
   present_ = true;
 }

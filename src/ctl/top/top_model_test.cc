@@ -153,14 +153,14 @@ TEST_F(TopModelTest, PeaksFollowTheValuesUntilReset) {
   Frame(r);
   EXPECT_EQ(model_.peaks().SignalMin, 20);
   EXPECT_EQ(model_.peaks().SignalMax, 70);
-  EXPECT_EQ(model_.peaks().Down, 90000u);
+  EXPECT_EQ(model_.peaks().Down.Max, 90000u);
   model_.ResetPeaks();
   EXPECT_EQ(model_.peaks().SignalMin, 70);
   EXPECT_EQ(model_.peaks().SignalMax, 70);
-  EXPECT_EQ(model_.peaks().Down, 0u);
+  EXPECT_EQ(model_.peaks().Down.Max, 0u);
   r.DownSpeed = 5;
   Frame(r);
-  EXPECT_EQ(model_.peaks().Down, 5u);
+  EXPECT_EQ(model_.peaks().Down.Max, 5u);
 }
 
 TEST(RateHistoryTest, KeepsTheNewestUpToItsCapacity) {

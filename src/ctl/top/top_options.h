@@ -10,6 +10,7 @@ namespace kovrel {
 struct TopOptions {
   std::string Instance;                      // untrimmed, as given
   std::chrono::milliseconds Interval{1000};  // between two frames
+  bool Bits = false;                         // rates in bit/s at the start
 };
 
 }  // namespace kovrel

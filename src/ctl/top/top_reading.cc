@@ -42,25 +42,47 @@ TopReading ReadingOf(const Snapshot& s) {
   return r;
 }
 
+namespace {
+
+/// Reads `attachment` into `frame` as `link`, or as Gone when absent or
+/// faulted while read.
+void ReadInto(const Attachment& attachment, bool absent, HostLink link,
+              TopFrame* frame, std::string* access) {
+  Snapshot snapshot;
+  const auto read = [&attachment](Snapshot* s) {
+    return ReadFields(BlockView(attachment.view()), s);
+  };
+  if (absent || ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
+    frame->Link = HostLink::Gone;
+    access->clear();
+  } else {
+    frame->Link = link;
+    frame->Reading = ReadingOf(snapshot);
+    *access = AccessModeName(attachment.mode());
+  }
+}
+
+}  // namespace
+
 TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
                    std::string* access) {
   TopFrame frame;
   frame.Now = now;
   const FollowedBlock::Status status = block.Refresh();
-  Snapshot snapshot;
-  const auto read = [&block](Snapshot* s) {
-    return ReadFields(BlockView(block.attachment().view()), s);
-  };
-  if (status == FollowedBlock::Status::Gone ||
-      ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
-    frame.Link = HostLink::Gone;
-    access->clear();
-  } else {
-    frame.Link = status == FollowedBlock::Status::Reattached ? HostLink::New
-                                                             : HostLink::Same;
-    frame.Reading = ReadingOf(snapshot);
-    *access = AccessModeName(block.attachment().mode());
-  }
+  ReadInto(block.attachment(), status == FollowedBlock::Status::Gone,
+           status == FollowedBlock::Status::Reattached ? HostLink::New
+                                                       : HostLink::Same,
+           &frame, access);
+  return frame;
+}
+
+TopFrame ReadHeldFrame(const Attachment& attachment,
+                       Heartbeat::Clock::time_point now, std::string* access) {
+  TopFrame frame;
+  frame.Now = now;
+  const bool absent = !attachment.held() || !attachment.HoldsBlock() ||
+                      !attachment.StillNamed();
+  ReadInto(attachment, absent, HostLink::Same, &frame, access);
   return frame;
 }
 

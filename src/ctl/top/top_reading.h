@@ -19,6 +19,12 @@ TopReading ReadingOf(const Snapshot& snapshot);
 TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
                    std::string* access);
 
+/// Reads the object held now into a frame, never attaching anew: the
+/// frames of a reply wait, which must not let go of the object the
+/// exchange uses. Gone once it no longer holds the block or its name.
+TopFrame ReadHeldFrame(const Attachment& attachment,
+                       Heartbeat::Clock::time_point now, std::string* access);
+
 }  // namespace kovrel
 
 #endif  // KOVREL_CTL_TOP_TOP_READING_H_

@@ -32,8 +32,13 @@ class ScriptedTerminal : public Terminal {
     }
     return event;
   }
+  bool Suspend() override {
+    ++suspended;
+    return true;
+  }
 
   std::deque<TerminalEvent> script;
+  int suspended = 0;
   std::function<void()> on_wait;
   std::string written;
   bool fail_writes = false;
@@ -46,6 +51,7 @@ class BorrowedTerminal : public Terminal {
   TerminalSize Size() override { return terminal_.Size(); }
   void Write(const std::string& bytes) override { terminal_.Write(bytes); }
   TerminalEvent Wait(unsigned ms) override { return terminal_.Wait(ms); }
+  bool Suspend() override { return terminal_.Suspend(); }
 
  private:
   Terminal& terminal_;
@@ -175,16 +181,15 @@ TEST_F(TopTest, ATypedCommandIsSentAndItsReplyLogged) {
 }
 
 TEST_F(TopTest, AKeyPressedDuringTheWaitCountsAfterIt) {
-  scripted_->script = {Keys(":status\r"), Keys("?"), Keys("q")};
+  scripted_->script = {Keys(":status\r"), Keys("b"), Keys("q")};
   int waits = 0;
   scripted_->on_wait = [this, &waits] {
-    // The reply comes with the poll that finds ? pressed.
+    // The reply comes with the poll that finds b pressed.
     if (++waits == 2) std::strcpy(block_->Reply, "OK");
   };
   EXPECT_EQ(Run(), ExitSuccess);
   EXPECT_NE(scripted_->written.find("reply: OK"), std::string::npos);
-  EXPECT_NE(scripted_->written.find("show or hide these keys"),
-            std::string::npos);
+  EXPECT_NE(scripted_->written.find("bit/s"), std::string::npos);
   EXPECT_EQ(waits, 3);
 }
 

@@ -46,6 +46,13 @@ std::string HumanRate(std::uint64_t bytes_per_second) {
   return Scaled(bytes_per_second, Prefixes, "B/s");
 }
 
+std::string HumanBitRate(std::uint64_t bytes_per_second) {
+  static const char* const Prefixes[] = {"k", "M", "G", "T", nullptr};
+  const std::uint64_t bits = bytes_per_second * 8;
+  if (bits < 1000) return DecimalText(static_cast<int64_t>(bits)) + " bit/s";
+  return Scaled(bits, Prefixes, "bit/s");
+}
+
 std::string HumanVolumeKB(std::uint64_t kilobytes) {
   static const char* const Prefixes[] = {"M", "G", "T", "P", nullptr};
   if (kilobytes < 1000) {

@@ -12,6 +12,10 @@ namespace kovrel {
 /// "312 kB/s", "1.00 MB/s".
 std::string HumanRate(std::uint64_t bytes_per_second);
 
+/// The same rate in bits per second, as links are sold: "0 bit/s",
+/// "800 bit/s", "9.84 kbit/s", "3.70 Mbit/s".
+std::string HumanBitRate(std::uint64_t bytes_per_second);
+
 /// A volume given in kB: "0 kB", "999 kB", "1.23 MB", "52.8 GB".
 std::string HumanVolumeKB(std::uint64_t kilobytes);
 

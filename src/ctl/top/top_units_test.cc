@@ -30,6 +30,14 @@ TEST(TopUnitsTest, RatesHaveThreeSignificantDigits) {
   }
 }
 
+TEST(TopUnitsTest, BitRatesAreEightTimesTheBytes) {
+  EXPECT_EQ(HumanBitRate(0), "0 bit/s");
+  EXPECT_EQ(HumanBitRate(124), "992 bit/s");
+  EXPECT_EQ(HumanBitRate(125), "1.00 kbit/s");
+  EXPECT_EQ(HumanBitRate(462500), "3.70 Mbit/s");
+  EXPECT_EQ(HumanBitRate(4294967295u), "34.4 Gbit/s");
+}
+
 TEST(TopUnitsTest, VolumesStartAtKilobytes) {
   EXPECT_EQ(HumanVolumeKB(0), "0 kB");
   EXPECT_EQ(HumanVolumeKB(999), "999 kB");
