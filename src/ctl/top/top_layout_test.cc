@@ -169,6 +169,25 @@ TEST(TopLayoutTest, ALongEventGoesOnBelowItsTextAndTheNewestAreShown) {
   EXPECT_EQ(ui_later.LogScroll, 2);
 }
 
+TEST(TopLayoutTest, OutOfRangeBitsAndDatesAreShownAsTheyAre) {
+  TopModel model(1.0);
+  TopReading r = Reading(1, 1000);
+  r.SignalPercent = 255;
+  model.Observe({Heartbeat::Clock::time_point(std::chrono::seconds(1)),
+                 "2026-12-17 23:59:59", HostLink::New, r});
+  model.Note("2026-12-18 00:00:01", "after midnight");
+  TopUi ui = Ui("7", "ALL", "00:00:02");
+  ui.Today = "2026-12-18";
+  ui.Bits = true;
+  Screen screen(80, 24);
+  DrawTop(model, &ui, &screen);
+  const std::vector<std::string> rows = Rows(screen);
+  EXPECT_EQ(rows[3], " Signal   255: out of range  -75 dBm");
+  EXPECT_EQ(rows[6].substr(0, 17), " Down 8.00 kbit/s");
+  EXPECT_NE(Find(rows, " 2026-12-17 23:59:59  host found"), -1);
+  EXPECT_NE(Find(rows, " 00:00:01  after midnight"), -1);
+}
+
 TEST(TopLayoutTest, TheTypedLineAndTheKeysTakeTheirPlaces) {
   const TopModel model = Watched(3);
   TopUi ui = Ui("7", "ALL", "12:00:05");

@@ -163,6 +163,43 @@ TEST_F(TopTest, BlockTextsCannotSteerTheTerminal) {
   EXPECT_EQ(scripted_->written.find("\x1b[31mMobile"), std::string::npos);
 }
 
+TEST_F(TopTest, ADumbTerminalIsRefusedBeforeItIsOpened) {
+  system_.DumbTerminal = true;
+  EXPECT_EQ(Run(), ExitUsage);
+  EXPECT_NE(errors_.find("TERM is 'dumb'"), std::string::npos);
+  EXPECT_TRUE(scripted_->written.empty());
+}
+
+TEST_F(TopTest, CtrlZAndSigtstpLeaveTheScreenAndComeBackWhole) {
+  TerminalEvent stop;
+  stop.What = TerminalEvent::Suspend;
+  TerminalEvent resumed;
+  resumed.What = TerminalEvent::Resumed;
+  scripted_->script = {Keys("\x1a"), stop, resumed, Keys("q")};
+  std::vector<std::size_t> marks;
+  scripted_->on_wait = [this, &marks] {
+    marks.push_back(scripted_->written.size());
+  };
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_EQ(scripted_->suspended, 2);
+  const std::string& written = scripted_->written;
+  // Each stop leaves the screen first and is drawn whole (cleared) after.
+  for (int i : {1, 2}) {
+    const std::string after =
+        written.substr(marks[i - 1], marks[i] - marks[i - 1]);
+    EXPECT_EQ(after.find(LeaveFullScreen), 0u) << i;
+    EXPECT_NE(after.find(std::string(EnterFullScreen) + "\x1b[0m\x1b[2J"),
+              std::string::npos)
+        << i;
+  }
+  // SIGCONT after a stop it did not see: the screen again, drawn whole.
+  const std::string resumed_part =
+      written.substr(marks[2], marks[3] - marks[2]);
+  EXPECT_EQ(resumed_part.find(EnterFullScreen), 0u);
+  EXPECT_NE(resumed_part.find("\x1b[2J"), std::string::npos);
+  ExpectLeft(written);
+}
+
 TEST_F(TopTest, ATypedCommandIsSentAndItsReplyLogged) {
   scripted_->script = {Keys(":status\r"), TerminalEvent(), Keys("q")};
   int waits = 0;
