@@ -10,11 +10,14 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "io/number_text.h"
 
 namespace beast = boost::beast;
 namespace http = beast::http;
@@ -57,14 +60,18 @@ void Scrape(const std::string& host, const std::string& port,
 }
 
 int main(int argc, char** argv) {
-  if (argc < 6) {
+  const std::optional<uint64_t> connections_given =
+      argc < 6 ? std::nullopt : kovrel::ParseDigits(argv[4], 10, UINT32_MAX);
+  const std::optional<uint64_t> scrapes_given =
+      argc < 6 ? std::nullopt : kovrel::ParseDigits(argv[5], 10, UINT32_MAX);
+  if (!connections_given || *connections_given == 0 || !scrapes_given) {
     std::fprintf(stderr,
                  "usage: scrape_load HOST PORT PATH CONNECTIONS SCRAPES "
                  "[ACCEPT]\n");
     return 2;
   }
-  const unsigned connections = std::strtoul(argv[4], nullptr, 10);
-  const unsigned scrapes = std::strtoul(argv[5], nullptr, 10);
+  const unsigned connections = static_cast<unsigned>(*connections_given);
+  const unsigned scrapes = static_cast<unsigned>(*scrapes_given);
   const std::string accept = argc > 6 ? argv[6] : "";
   std::vector<Tally> tallies(connections);
   std::vector<std::thread> threads;

@@ -109,4 +109,9 @@ void StatisticsReport(const BlockView& view, AccessMode mode,
   }
 }
 
+std::string FormatRate(uint32_t bytes_per_second, char decimal_separator) {
+  return DecimalFractionText(bytes_per_second, 3, TrailingZeros::Drop,
+                             decimal_separator);
+}
+
 }  // namespace kovrel

@@ -3,6 +3,9 @@
 #ifndef KOVREL_CONSOLE_STATISTICS_REPORT_H_
 #define KOVREL_CONSOLE_STATISTICS_REPORT_H_
 
+#include <cstdint>
+#include <string>
+
 #include "console/console_output.h"
 #include "host/attachment.h"
 #include "host/block_view.h"
@@ -15,6 +18,11 @@ namespace kovrel {
 /// escapes as the StreamError it is.
 void StatisticsReport(const BlockView& view, AccessMode mode,
                       ConsoleOutput& out, char decimal_separator);
+
+/// Bytes per second as kBytes per second, the exact quotient n / 1000:
+/// the whole part, then only when there is a remainder the separator and
+/// the three decimals without trailing zeros. 1500 gives "1.5".
+std::string FormatRate(uint32_t bytes_per_second, char decimal_separator);
 
 }  // namespace kovrel
 

@@ -6,6 +6,7 @@
 
 #include "host/attachment.h"
 #include "host/display.h"
+#include "io/ascii_case.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 #include "io/number_text.h"
@@ -140,7 +141,7 @@ std::string JsonKey(const char* field_name) {
         (!(c[-1] >= 'A' && c[-1] <= 'Z') || (c[1] >= 'a' && c[1] <= 'z'))) {
       key.push_back('_');
     }
-    key.push_back(upper ? static_cast<char>(*c - 'A' + 'a') : *c);
+    key.push_back(AsciiLower(*c));
   }
   return key;
 }

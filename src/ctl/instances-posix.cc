@@ -10,13 +10,16 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
+#include <climits>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <set>
 #include <tuple>
+
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
@@ -36,14 +39,6 @@ std::string OwnerName(uid_t uid) {
     name = entry.pw_name;
   }
   return known[uid] = name;
-}
-
-bool AllDigits(const char* text) {
-  if (*text == '\0') return false;
-  for (; *text; ++text) {
-    if (*text < '0' || *text > '9') return false;
-  }
-  return true;
 }
 
 ObjectId IdOf(const struct stat& info) {
@@ -125,7 +120,8 @@ std::vector<std::vector<Mapper>> FindMappers(
   if (!proc) return mappers;
   std::vector<int> pids;
   while (const struct dirent* entry = readdir(proc)) {
-    if (AllDigits(entry->d_name)) pids.push_back(std::atoi(entry->d_name));
+    const std::optional<uint64_t> pid = ParseDigits(entry->d_name, 10, INT_MAX);
+    if (pid) pids.push_back(static_cast<int>(*pid));
   }
   closedir(proc);
   std::sort(pids.begin(), pids.end());

@@ -1,10 +1,12 @@
 #include "ctl/instances.h"
 
-#include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "host/attachment.h"
-#include "io/code_page.h"
+#include "io/hex_text.h"
+#include "io/number_text.h"
+#include "io/utf8.h"
 
 namespace kovrel {
 
@@ -28,42 +30,28 @@ bool ParseMapsLine(const std::string& line, ObjectId* id) {
     return false;
   }
   const std::size_t colon = device.find(':');
-  if (colon == std::string::npos || colon == 0 || colon + 1 == device.size() ||
-      inode.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  char* end = nullptr;
-  const uint64_t major = std::strtoull(device.c_str(), &end, 16);
-  if (end != device.c_str() + colon) return false;
-  const uint64_t minor = std::strtoull(device.c_str() + colon + 1, &end, 16);
-  if (*end != '\0') return false;
-  const uint64_t number = std::strtoull(inode.c_str(), nullptr, 10);
-  if (number == 0) return false;  // anonymous memory, the heap, the stack
-  id->Major = major;
-  id->Minor = minor;
-  id->Inode = number;
+  if (colon == std::string::npos) return false;
+  const std::optional<uint64_t> major =
+      ParseDigits(device.substr(0, colon), 16);
+  const std::optional<uint64_t> minor =
+      ParseDigits(device.substr(colon + 1), 16);
+  const std::optional<uint64_t> number = ParseDigits(inode);
+  // Inode 0: anonymous memory, the heap, the stack.
+  if (!major || !minor || !number || *number == 0) return false;
+  id->Major = *major;
+  id->Minor = *minor;
+  id->Inode = *number;
   id->Known = true;
   return true;
 }
 
 std::string ProgramNameText(const std::string& bytes) {
-  static const char kHex[] = "0123456789abcdef";
   std::string out;
   for (std::size_t i = 0; i < bytes.size();) {
-    // The longest well-formed sequence starting here, one to four bytes.
-    std::size_t length = 0;
-    for (std::size_t n = 1; n <= 4 && i + n <= bytes.size(); ++n) {
-      if (IsUtf8(bytes.substr(i, n))) {
-        length = n;
-        break;
-      }
-    }
+    char32_t c;
+    const std::size_t length = DecodeUtf8(bytes, i, &c);
     if (length == 0) {
-      const unsigned char c = static_cast<unsigned char>(bytes[i]);
-      out += "\\x";
-      out += kHex[c >> 4];
-      out += kHex[c & 0xF];
-      ++i;
+      AppendHexEscape(static_cast<unsigned char>(bytes[i++]), &out);
     } else {
       out.append(bytes, i, length);
       i += length;

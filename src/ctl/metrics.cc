@@ -138,10 +138,8 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
 /// Seconds with millisecond precision, in the C locale's notation whatever
 /// the process's locale.
 std::string SecondsText(double seconds) {
-  const long long millis = std::llround(seconds * 1000.0);
-  std::string fraction = DecimalText(millis % 1000);
-  fraction.insert(0, 3 - fraction.size(), '0');
-  return DecimalText(millis / 1000) + "." + fraction;
+  return DecimalFractionText(std::llround(seconds * 1000.0), 3,
+                             TrailingZeros::Keep);
 }
 
 /// The raw value in the metric's unit, as exact decimal text.
@@ -153,14 +151,8 @@ std::string ScaledValueText(int64_t raw, MetricScale scale) {
       return DecimalText(raw * 1000);
     case MetricScale::Sixty:
       return DecimalText(raw * 60);
-    case MetricScale::Hundredth: {
-      const int64_t magnitude = raw < 0 ? -raw : raw;
-      std::string cents = DecimalText(magnitude % 100);
-      if (cents == "0") return DecimalText(raw / 100);
-      cents.insert(0, 2 - cents.size(), '0');
-      if (cents.back() == '0') cents.pop_back();
-      return (raw < 0 ? "-" : "") + DecimalText(magnitude / 100) + "." + cents;
-    }
+    case MetricScale::Hundredth:
+      return DecimalFractionText(raw, 2, TrailingZeros::Drop);
   }
   return DecimalText(raw);
 }

@@ -5,28 +5,24 @@
 namespace kovrel {
 
 std::optional<std::chrono::milliseconds> ParseSeconds(const std::string& text) {
-  long long tenths = 0;
-  std::size_t i = 0;
-  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
-    tenths = tenths * 10 + (text[i] - '0');
-    if (tenths > 100000000) return std::nullopt;
-  }
-  if (i == 0) return std::nullopt;
-  tenths *= 10;
-  if (i < text.size()) {
-    if (text[i] != '.' || i + 2 != text.size() || text[i + 1] < '0' ||
-        text[i + 1] > '9') {
-      return std::nullopt;
-    }
-    tenths += text[i + 1] - '0';
+  const std::size_t point = text.find('.');
+  const std::optional<uint64_t> whole =
+      ParseDigits(text.substr(0, point), 10, 100000000);
+  if (!whole) return std::nullopt;
+  long long tenths = static_cast<long long>(*whole) * 10;
+  if (point != std::string::npos) {
+    // One digit after the point, no more.
+    const std::optional<uint64_t> tenth =
+        point + 2 == text.size() ? ParseDigits(text.substr(point + 1))
+                                 : std::nullopt;
+    if (!tenth) return std::nullopt;
+    tenths += static_cast<long long>(*tenth);
   }
   return std::chrono::milliseconds(tenths * 100);
 }
 
 std::string SecondsText(std::chrono::milliseconds duration) {
-  const long long tenths = duration.count() / 100;
-  const std::string whole = DecimalText(tenths / 10);
-  return tenths % 10 == 0 ? whole : whole + "." + DecimalText(tenths % 10);
+  return DecimalFractionText(duration.count() / 100, 1, TrailingZeros::Drop);
 }
 
 }  // namespace kovrel

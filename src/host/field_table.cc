@@ -2,14 +2,9 @@
 
 #include <cstring>
 
+#include "io/ascii_case.h"
+
 namespace kovrel {
-namespace {
-
-char AsciiLower(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-}  // namespace
 
 const BlockField* FieldAt(std::size_t offset) {
   for (const BlockField& field : BlockFields) {

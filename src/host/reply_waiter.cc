@@ -24,15 +24,9 @@ WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look,
 }
 
 bool DeadlineWaiter::Sleep(unsigned milliseconds) {
-  if (limit_ms_ != 0) {
-    if (slept_ms_ >= limit_ms_) {
-      expired_ = true;
-      return false;
-    }
-    milliseconds = static_cast<unsigned>(
-        std::min<unsigned long long>(milliseconds, limit_ms_ - slept_ms_));
-  }
-  slept_ms_ += milliseconds;
+  milliseconds = deadline_.Cut(milliseconds);
+  if (deadline_.expired()) return false;
+  deadline_.Charge(milliseconds);
   return inner_.Sleep(milliseconds);
 }
 

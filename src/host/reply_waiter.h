@@ -51,24 +51,53 @@ enum class WaitOutcome { Done, Cancelled, Faulted };
 WaitOutcome WaitUntil(ReplyWaiter& waiter, const std::function<Look()>& look,
                       PollSchedule schedule = SteadyPoll);
 
+/// A time limit that a waiter's sleeps are charged against: each sleep is
+/// cut to what is left, and once nothing is left the wait is over.
+class Deadline {
+ public:
+  /// `limit_ms` 0: no limit.
+  explicit Deadline(unsigned long long limit_ms) : limit_ms_(limit_ms) {}
+
+  /// The sleep to take instead of `milliseconds`, cut to what is left; 0
+  /// when the time is up, which `expired` then tells.
+  unsigned Cut(unsigned milliseconds) {
+    if (limit_ms_ == 0) return milliseconds;
+    if (spent_ms_ >= limit_ms_) {
+      expired_ = true;
+      return 0;
+    }
+    return static_cast<unsigned>(
+        std::min<unsigned long long>(milliseconds, limit_ms_ - spent_ms_));
+  }
+
+  /// Counts time that passed in a sleep.
+  void Charge(unsigned long long milliseconds) { spent_ms_ += milliseconds; }
+
+  bool expired() const { return expired_; }
+
+ private:
+  unsigned long long limit_ms_;
+  unsigned long long spent_ms_ = 0;
+  bool expired_ = false;
+};
+
 /// Passes every call on to another waiter, and breaks the wait off itself
 /// once its sleeps add up to `limit_ms` (0: never), which `expired` then
-/// tells. The last sleep is cut to what is left, so the wait ends on time
+/// tells. The inner waiter sleeps the whole time asked, so each sleep counts
+/// in full; the last is cut to what is left, so the wait ends on time
 /// whatever the schedule.
 class DeadlineWaiter : public ReplyWaiter {
  public:
   DeadlineWaiter(ReplyWaiter& inner, unsigned long long limit_ms)
-      : inner_(inner), limit_ms_(limit_ms) {}
+      : inner_(inner), deadline_(limit_ms) {}
   void Begin() override { inner_.Begin(); }
   bool Sleep(unsigned milliseconds) override;
   void End() override { inner_.End(); }
-  bool expired() const { return expired_; }
+  bool expired() const { return deadline_.expired(); }
 
  private:
   ReplyWaiter& inner_;
-  unsigned long long limit_ms_;
-  unsigned long long slept_ms_ = 0;
-  bool expired_ = false;
+  Deadline deadline_;
 };
 
 /// The poll sleep, broken off by Ctrl+C, which is caught only while a wait

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
+#include "io/control_escapes.h"
+#include "io/utf8.h"
+
 namespace kovrel {
 namespace {
 
@@ -69,6 +72,15 @@ int CharWidth(char32_t c) {
   if (Within(std::begin(ZeroWidth), std::end(ZeroWidth), c)) return 0;
   if (Within(std::begin(DoubleWidth), std::end(DoubleWidth), c)) return 2;
   return 1;
+}
+
+int DisplayWidth(const std::string& utf8) {
+  int cells = 0;
+  for (std::size_t at = 0; at < utf8.size();) {
+    const char32_t c = NextCodePoint(utf8, &at);
+    cells += IsControlCharacter(c) ? 1 : CharWidth(c);
+  }
+  return cells;
 }
 
 }  // namespace kovrel

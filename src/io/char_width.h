@@ -5,10 +5,16 @@
 #ifndef KOVREL_IO_CHAR_WIDTH_H_
 #define KOVREL_IO_CHAR_WIDTH_H_
 
+#include <string>
+
 namespace kovrel {
 
 /// 0, 1 or 2; control characters count 1, as a view shows them replaced.
 int CharWidth(char32_t character);
+
+/// The cells a UTF-8 text takes on a terminal: each character's CharWidth,
+/// a malformed byte one cell (as U+FFFD).
+int DisplayWidth(const std::string& utf8);
 
 }  // namespace kovrel
 

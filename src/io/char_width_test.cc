@@ -25,5 +25,11 @@ TEST(CharWidthTest, CellsOfCharacters) {
   }
 }
 
+TEST(CharWidthTest, ATextTakesTheCellsOfItsCharacters) {
+  EXPECT_EQ(DisplayWidth(""), 0);
+  EXPECT_EQ(DisplayWidth("a\u65e5e\u0301"), 4);
+  EXPECT_EQ(DisplayWidth("\x1b\xff"), 2);  // a control, a malformed byte
+}
+
 }  // namespace
 }  // namespace kovrel

@@ -2,6 +2,9 @@
 // Windows-1252, and lower case is the C locale's.
 #include "io/code_page.h"
 
+#include "io/ascii_case.h"
+#include "io/utf8.h"
+
 namespace kovrel {
 
 std::string AnsiToUtf8(const std::string& bytes) { return Cp1252ToUtf8(bytes); }
@@ -12,11 +15,7 @@ std::string NameToUtf8(const std::string& bytes) {
 
 std::string LowerCaseAnsi(const std::string& text) {
   // The C locale's mapping: A to Z only, every other byte unchanged.
-  std::string lowered = text;
-  for (char& c : lowered) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lowered;
+  return AsciiLowerCase(text);
 }
 
 }  // namespace kovrel

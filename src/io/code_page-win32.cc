@@ -6,6 +6,7 @@
 #include <climits>
 #include <string>
 
+#include "io/utf8.h"
 #include "windows_api.h"
 
 namespace kovrel {
@@ -68,22 +69,7 @@ std::string AnsiToOemPage(const std::string& bytes) {
 
 std::size_t IncompleteTail(const std::string& bytes, unsigned code_page) {
   const std::size_t size = bytes.size();
-  if (code_page == CP_UTF8) {
-    // Back over continuation bytes to the lead byte of the last sequence.
-    std::size_t lead = size;
-    while (lead > 0 && size - lead < 4 &&
-           (static_cast<unsigned char>(bytes[lead - 1]) & 0xC0) == 0x80) {
-      --lead;
-    }
-    if (lead == 0) return 0;
-    const unsigned char byte = static_cast<unsigned char>(bytes[lead - 1]);
-    const std::size_t needed = byte >= 0xF0   ? 4
-                               : byte >= 0xE0 ? 3
-                               : byte >= 0xC0 ? 2
-                                              : 1;
-    const std::size_t have = size - lead + 1;
-    return have < needed ? have : 0;
-  }
+  if (code_page == CP_UTF8) return Utf8CutTail(bytes);
   CPINFO info;
   if (!GetCPInfo(code_page, &info) || info.MaxCharSize < 2) return 0;
   // A trail byte can look like a lead byte: only a walk from a known

@@ -2,7 +2,8 @@
 #include "io/code_page.h"
 
 #include <cstdint>
-#include <map>
+
+#include "io/utf8.h"
 
 namespace kovrel {
 namespace {
@@ -13,34 +14,6 @@ constexpr char16_t HighControls[32] = {
     0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
     0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
     0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-/// The length of the well-formed UTF-8 character at bytes[i] (its code
-/// point in *c), or 0 when none starts there.
-std::size_t DecodeUtf8(const std::string& bytes, std::size_t i, char32_t* c) {
-  const uint8_t lead = static_cast<uint8_t>(bytes[i]);
-  std::size_t extra;
-  if (lead < 0x80) {
-    *c = lead;
-    return 1;
-  } else if (lead >= 0xC2 && lead < 0xE0) {
-    extra = 1, *c = lead & 0x1F;
-  } else if (lead >= 0xE0 && lead < 0xF0) {
-    extra = 2, *c = lead & 0x0F;
-  } else if (lead >= 0xF0 && lead < 0xF5) {
-    extra = 3, *c = lead & 0x07;
-  } else {
-    return 0;
-  }
-  if (bytes.size() - i <= extra) return 0;
-  for (std::size_t k = 1; k <= extra; ++k) {
-    const uint8_t next = static_cast<uint8_t>(bytes[i + k]);
-    if ((next & 0xC0) != 0x80) return 0;
-    *c = (*c << 6) | (next & 0x3F);
-  }
-  const char32_t least = extra == 1 ? 0x80 : extra == 2 ? 0x800 : 0x10000;
-  if (*c < least || *c > 0x10FFFF || (*c >= 0xD800 && *c < 0xE000)) return 0;
-  return extra + 1;
-}
 
 /// The Windows-1252 byte of a code point, or -1 when the page has none.
 int Cp1252Byte(char32_t c) {
@@ -54,34 +27,6 @@ int Cp1252Byte(char32_t c) {
 }
 
 }  // namespace
-
-void AppendUtf8(char32_t c, std::string* out) {
-  if (c < 0x80) {
-    out->push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out->push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out->push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out->push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out->push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
-
-bool IsUtf8(const std::string& bytes) {
-  for (std::size_t i = 0; i < bytes.size();) {
-    char32_t c;
-    const std::size_t length = DecodeUtf8(bytes, i, &c);
-    if (length == 0) return false;
-    i += length;
-  }
-  return true;
-}
 
 bool Utf8ToCp1252(const std::string& utf8, std::string* bytes) {
   bytes->clear();

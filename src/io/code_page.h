@@ -17,16 +17,10 @@ namespace kovrel {
 /// so nothing is lost and the text escapers still see a control.
 std::string Cp1252ToUtf8(const std::string& bytes);
 
-/// True when the bytes are well-formed UTF-8 (no overlongs or surrogates).
-bool IsUtf8(const std::string& bytes);
-
 /// UTF-8 as Windows-1252 bytes, the inverse of Cp1252ToUtf8. Returns false
 /// when a character has no byte in that page; a "?" stands in its place.
 /// Bytes that are not well-formed UTF-8 are kept as they are.
 bool Utf8ToCp1252(const std::string& utf8, std::string* bytes);
-
-/// Appends one code point (below 0x110000) as UTF-8.
-void AppendUtf8(char32_t code_point, std::string* out);
 
 /// Decodes bytes of the ANSI code page to UTF-8: on Windows the system's
 /// ANSI code page, elsewhere Windows-1252. Every byte yields a character.

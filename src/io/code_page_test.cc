@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "io/utf8.h"
+
 namespace kovrel {
 namespace {
 
@@ -30,26 +32,6 @@ TEST(Cp1252Test, EveryByteBecomesOneCharacter) {
   }
   std::string bytes;
   EXPECT_FALSE(Utf8ToCp1252("\xe4\xb8\xad", &bytes));  // no byte for it
-}
-
-TEST(Cp1252Test, RecognisesWellFormedUtf8Only) {
-  const struct {
-    std::string bytes;
-    bool utf8;
-  } cases[] = {
-      {"ascii", true},
-      {"\xc3\xa9", true},
-      {"\xf0\x9f\x98\x80", true},   // four bytes, U+1F600
-      {"\xf4\x8f\xbf\xbf", true},   // U+10FFFF
-      {"\xe9", false},              // a Windows-1252 byte
-      {"\xc3", false},              // cut short
-      {"\xc0\x80", false},          // overlong NUL
-      {"\xe0\x80\xaf", false},      // overlong slash
-      {"\xed\xa0\x80", false},      // surrogate
-      {"\xf4\x90\x80\x80", false},  // beyond U+10FFFF
-      {"\xc3\xa9\x80", false},      // stray continuation
-  };
-  for (const auto& c : cases) EXPECT_EQ(IsUtf8(c.bytes), c.utf8) << c.bytes;
 }
 
 TEST(Cp1252Test, CharactersOutsideThePageAreRefused) {

@@ -2,44 +2,39 @@
 
 #include <cstddef>
 
+#include "io/hex_text.h"
+#include "io/utf8.h"
+
 namespace kovrel {
-namespace {
-
-constexpr char HexDigits[] = "0123456789abcdef";
-
-void AppendHexEscape(char prefix, const char* digits_prefix, unsigned value,
-                     std::string* out) {
-  out->push_back('\\');
-  out->push_back(prefix);
-  out->append(digits_prefix);
-  out->push_back(HexDigits[(value >> 4) & 0xF]);
-  out->push_back(HexDigits[value & 0xF]);
-}
-
-}  // namespace
 
 std::string EscapeControls(const std::string& utf8) {
   std::string out;
   out.reserve(utf8.size());
-  for (std::size_t i = 0; i < utf8.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(utf8[i]);
+  for (std::size_t i = 0; i < utf8.size();) {
+    char32_t c;
+    const std::size_t length = DecodeUtf8(utf8, i, &c);
+    if (length == 0) {  // not UTF-8: no control either
+      out.push_back(utf8[i++]);
+      continue;
+    }
     if (c == '\n') {
       out.append("\\n");
     } else if (c == '\r') {
       out.append("\\r");
     } else if (c == '\t') {
       out.append("\\t");
-    } else if (c < 0x20 || c == 0x7F) {
-      AppendHexEscape('x', "", c, &out);
-    } else if (c == 0xC2 && i + 1 < utf8.size() &&
-               static_cast<unsigned char>(utf8[i + 1]) < 0xA0 &&
-               static_cast<unsigned char>(utf8[i + 1]) >= 0x80) {
+    } else if (c < 0x80 && IsControlCharacter(c)) {
+      AppendHexEscape(static_cast<unsigned char>(c), &out);
+    } else if (IsControlCharacter(c)) {
       // U+0080-U+009F: C1 controls, CSI among them.
-      AppendHexEscape('u', "00", static_cast<unsigned char>(utf8[++i]), &out);
+      out.append("\\u00");
+      AppendHexByte(static_cast<unsigned char>(c), &out);
     } else {
-      out.push_back(static_cast<char>(c));
+      out.append(utf8, i, length);
     }
+    i += length;
   }
   return out;
 }
+
 }  // namespace kovrel

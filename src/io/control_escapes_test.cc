@@ -22,5 +22,19 @@ TEST(EscapeControlsTest, LeavesNoControlThatMovesATerminal) {
   for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out);
 }
 
+TEST(EscapeControlsTest, BytesThatAreNotUtf8PassAsTheyAre) {
+  // Only a well-formed C1 character is one; a cut or bad sequence is left
+  // for the code-page conversion, but a control after it is still escaped.
+  const struct {
+    std::string in, out;
+  } cases[] = {
+      {"\xc2", "\xc2"},
+      {"\xc2\x1b", "\xc2\\x1b"},
+      {"\xc0\x9b", "\xc0\x9b"},  // an overlong form is no CSI
+      {"\xe9\x7f", "\xe9\\x7f"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControls(c.in), c.out);
+}
+
 }  // namespace
 }  // namespace kovrel

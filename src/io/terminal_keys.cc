@@ -2,19 +2,10 @@
 #include <optional>
 
 #include "io/terminal.h"
+#include "io/utf8.h"
 
 namespace kovrel {
 namespace {
-
-/// The length of the UTF-8 character its first byte announces; 0 for a byte
-/// that cannot begin one.
-std::size_t CharacterLength(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if (lead >= 0xC2 && lead < 0xE0) return 2;
-  if (lead >= 0xE0 && lead < 0xF0) return 3;
-  if (lead >= 0xF0 && lead < 0xF5) return 4;
-  return 0;
-}
 
 /// The key of a whole sequence: "[A", "OH", "[5~" and the like.
 std::optional<KeyKind> SequenceKey(const std::string& body) {
@@ -78,7 +69,7 @@ std::vector<KeyPress> DecodeKeys(std::string* pending) {
     } else if (byte == 0x0C) {
       keys.push_back({KeyKind::Redraw, ""});
     } else if (byte >= 0x20) {
-      const std::size_t length = CharacterLength(byte);
+      const std::size_t length = Utf8LeadLength(byte);
       if (length == 0) {  // a stray continuation byte
         ++at;
         continue;

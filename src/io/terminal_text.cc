@@ -4,28 +4,9 @@
 #include <cstring>
 
 #include "io/code_page.h"
+#include "io/utf8.h"
 
 namespace kovrel {
-
-namespace {
-
-/// The bytes at the end of `text` that begin a UTF-8 character without
-/// finishing it: kept back until the terminal sends the rest.
-std::size_t CutCharacter(const std::string& text) {
-  const std::size_t size = text.size();
-  for (std::size_t back = 1; back <= 3 && back <= size; ++back) {
-    const unsigned char byte = static_cast<unsigned char>(text[size - back]);
-    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte
-    const std::size_t length = byte >= 0xF0   ? 4
-                               : byte >= 0xE0 ? 3
-                               : byte >= 0xC0 ? 2
-                                              : 1;
-    return length > back ? back : 0;
-  }
-  return 0;
-}
-
-}  // namespace
 
 Utf8TerminalSource::Utf8TerminalSource(std::unique_ptr<ByteSource> raw)
     : raw_(std::move(raw)) {}
@@ -42,7 +23,7 @@ bool Utf8TerminalSource::NextPiece() {
     } else if (ended_) {
       end = raw_text_.size();
     } else {
-      end = raw_text_.size() - CutCharacter(raw_text_);
+      end = raw_text_.size() - Utf8CutTail(raw_text_);
     }
     if (end > 0) {
       pending_unencodable_ = !Utf8ToCp1252(raw_text_.substr(0, end), &pending_);

@@ -2,7 +2,9 @@
 
 #include <atomic>
 #include <cstring>
+#include <optional>
 
+#include "io/number_text.h"
 #include "sim_text.h"
 
 namespace kovrel {
@@ -28,26 +30,25 @@ bool ParseNumberValue(const BlockField& field, const std::string& value,
                                               : 0xFFu;
   const bool is_hex = value.size() > 2 && value[0] == '0' &&
                       (value[1] == 'x' || value[1] == 'X');
-  uint64_t parsed = 0;
   if (field.Kind == FieldKind::Signed && !is_hex) {
     // Decimal for a signed field means the signed value, stored as its
     // two's complement bits.
     const bool negative = !value.empty() && value[0] == '-';
     const std::string digits = negative ? value.substr(1) : value;
     const uint64_t half = (raw_max + 1) / 2;
-    const bool decimal =
-        digits.find_first_not_of("0123456789") == std::string::npos;
-    if (!decimal ||
-        !ParseUnsigned(digits, negative ? half : half - 1, &parsed, err)) {
+    const std::optional<uint64_t> magnitude =
+        ParseDigits(digits, 10, negative ? half : half - 1);
+    if (!magnitude) {
       *err = std::string(field.Name) + ": \"" + value +
              "\" is not a number from -" + std::to_string(half) + " to " +
              std::to_string(half - 1);
       return false;
     }
-    *number = static_cast<uint32_t>((negative ? raw_max + 1 - parsed : parsed) &
-                                    raw_max);
+    *number = static_cast<uint32_t>(
+        (negative ? raw_max + 1 - *magnitude : *magnitude) & raw_max);
     return true;
   }
+  uint64_t parsed = 0;
   if (!ParseUnsigned(value, raw_max, &parsed, err)) {
     *err = std::string(field.Name) + ": " + *err;
     return false;

@@ -5,6 +5,7 @@
 
 #include "block_fields.h"
 #include "host/command_exchange.h"
+#include "io/ascii_case.h"
 #include "io/blank_bytes.h"
 
 namespace kovrel {
@@ -33,19 +34,6 @@ std::string NetworkName(const volatile InterfaceBlock* block) {
     name.push_back(c);
   }
   return name.empty() ? "the network" : name;
-}
-
-std::string WithoutTrailingBlanks(const std::string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && IsBlankByte(text[end - 1])) --end;
-  return text.substr(0, end);
-}
-
-std::string Lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
 }
 
 std::string Duration(uint32_t seconds) {
@@ -192,7 +180,7 @@ DemoAnswer DemoCommand(volatile InterfaceBlock* block,
                        const std::string& command) {
   const bool colon = !command.empty() && command[0] == ReplyWaitPrefix;
   const std::string word =
-      Lower(WithoutTrailingBlanks(colon ? command.substr(1) : command));
+      AsciiLowerCase(TrimTrailingBlanks(colon ? command.substr(1) : command));
   for (const CommandRow& row : kCommands) {
     if (word != row.Name || !(colon || row.Bare)) continue;
     const DemoAnswer answer = row.Run(block);

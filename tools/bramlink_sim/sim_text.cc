@@ -1,7 +1,10 @@
 #include "sim_text.h"
 
 #include <charconv>
-#include <system_error>
+#include <optional>
+
+#include "io/hex_text.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace sim {
@@ -12,27 +15,6 @@ int HexDigit(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-const char kHexDigits[] = "0123456789abcdef";
-
-void AppendHex(uint8_t byte, std::string* out) {
-  out->push_back(kHexDigits[byte >> 4]);
-  out->push_back(kHexDigits[byte & 0xF]);
-}
-
-/// The whole of `digits` in `base`, at most `max`: no sign, no blanks.
-bool ParseDigits(const std::string& digits, int base, uint64_t max,
-                 uint64_t* value) {
-  const char* end = digits.data() + digits.size();
-  uint64_t result = 0;
-  const std::from_chars_result parsed =
-      std::from_chars(digits.data(), end, result, base);
-  if (parsed.ec != std::errc() || parsed.ptr != end || result > max) {
-    return false;
-  }
-  *value = result;
-  return true;
 }
 
 }  // namespace
@@ -86,8 +68,7 @@ std::string EscapeBytes(const std::string& bytes) {
     if (byte >= 0x20 && byte <= 0x7E && byte != '\\') {
       out.push_back(c);
     } else {
-      out += "\\x";
-      AppendHex(byte, &out);
+      AppendHexEscape(byte, &out);
     }
   }
   return out;
@@ -96,7 +77,7 @@ std::string EscapeBytes(const std::string& bytes) {
 std::string HexOf(const volatile uint8_t* bytes, std::size_t size) {
   std::string out;
   out.reserve(size * 2);
-  for (std::size_t i = 0; i < size; ++i) AppendHex(bytes[i], &out);
+  for (std::size_t i = 0; i < size; ++i) AppendHexByte(bytes[i], &out);
   return out;
 }
 
@@ -124,22 +105,27 @@ bool ParseUnsigned(const std::string& text, uint64_t max, uint64_t* value,
                    std::string* err) {
   const bool hex =
       text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
-  if (!ParseDigits(hex ? text.substr(2) : text, hex ? 16 : 10, max, value)) {
+  const std::optional<uint64_t> parsed =
+      ParseDigits(hex ? text.substr(2) : text, hex ? 16 : 10, max);
+  if (!parsed) {
     *err = "\"" + text + "\" is not a number from 0 to " + std::to_string(max);
     return false;
   }
+  *value = *parsed;
   return true;
 }
 
 bool ParseOctal(const std::string& text, uint64_t max, uint64_t* value,
                 std::string* err) {
-  if (!ParseDigits(text, 8, max, value)) {
+  const std::optional<uint64_t> parsed = ParseDigits(text, 8, max);
+  if (!parsed) {
     char limit[24];
     char* end = std::to_chars(limit, limit + sizeof limit, max, 8).ptr;
     *err = "\"" + text + "\" is not an octal number from 0 to " +
            std::string(limit, end);
     return false;
   }
+  *value = *parsed;
   return true;
 }
 

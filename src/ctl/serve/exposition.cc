@@ -1,7 +1,9 @@
 #include "ctl/serve/exposition.h"
 
-#include <cctype>
 #include <cstddef>
+
+#include "io/ascii_case.h"
+#include "io/blank_bytes.h"
 
 namespace kovrel {
 
@@ -12,32 +14,22 @@ const char* ExpositionContentType(Exposition exposition) {
 }
 
 Exposition ExpositionForAccept(const std::string& accept) {
-  auto lower = [](std::string text) {
-    for (char& c : text) {
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    }
-    return text;
-  };
-  auto trim = [](const std::string& text) {
-    const std::size_t first = text.find_first_not_of(" \t");
-    if (first == std::string::npos) return std::string();
-    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-  };
   std::size_t start = 0;
   while (start <= accept.size()) {
     std::size_t end = accept.find(',', start);
     if (end == std::string::npos) end = accept.size();
-    const std::string range = lower(accept.substr(start, end - start));
+    const std::string range = AsciiLowerCase(accept.substr(start, end - start));
     start = end + 1;
     std::size_t semicolon = range.find(';');
-    if (trim(range.substr(0, semicolon)) != "application/openmetrics-text") {
+    if (TrimBlanks(range.substr(0, semicolon)) !=
+        "application/openmetrics-text") {
       continue;
     }
     bool refused = false;
     while (semicolon != std::string::npos) {
       const std::size_t next = range.find(';', semicolon + 1);
       const std::string parameter =
-          trim(range.substr(semicolon + 1, next - semicolon - 1));
+          TrimBlanks(range.substr(semicolon + 1, next - semicolon - 1));
       if (parameter.rfind("q=", 0) == 0) {
         const std::string weight = parameter.substr(2);
         refused = weight.find_first_not_of("0.") == std::string::npos;

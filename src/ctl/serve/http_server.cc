@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "ctl/serve/listen_rule.h"
+#include "io/number_text.h"
 
 namespace kovrel {
 namespace {
@@ -155,14 +156,12 @@ bool SplitListenAddress(const std::string& address, std::string* host,
     return false;  // an IPv6 host needs its brackets
   }
   const std::string digits = address.substr(colon + 1);
-  if (digits.empty() || digits.size() > 5 ||
-      digits.find_first_not_of("0123456789") != std::string::npos) {
-    return false;
-  }
-  const unsigned long value = std::stoul(digits);
-  if (value > 65535) return false;
+  // Five digits at most, as a port is written.
+  const std::optional<uint64_t> value =
+      digits.size() > 5 ? std::nullopt : ParseDigits(digits, 10, 65535);
+  if (!value) return false;
   *host = name;
-  *port = static_cast<unsigned short>(value);
+  *port = static_cast<unsigned short>(*value);
   return true;
 }
 

@@ -3,14 +3,10 @@
 #include <algorithm>
 
 #include "io/char_width.h"
-#include "io/code_page.h"
+#include "io/control_escapes.h"
+#include "io/utf8.h"
 
 namespace kovrel {
-namespace {
-
-bool IsControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-}  // namespace
 
 Screen::Screen(int columns, int rows)
     : columns_(std::max(columns, 0)),
@@ -31,7 +27,8 @@ void Screen::Set(int row, int column, char32_t character, CellStyle style) {
   if (row < 0 || row >= rows_ || column < 0 || column >= columns_) return;
   Split(row, column);
   Cell& cell = CellAt(row, column);
-  cell.Char = IsControl(character) || character == 0xFFFD ? U'?' : character;
+  cell.Char =
+      IsControlCharacter(character) || character == 0xFFFD ? U'?' : character;
   cell.Mark = 0;
   cell.Style = style;
 }
@@ -43,14 +40,14 @@ int Screen::Put(int row, int column, const std::string& utf8, CellStyle style) {
 int Screen::PutWithin(int row, int column, int width, const std::string& utf8,
                       CellStyle style, char32_t mark) {
   const int end = std::min(columns_, column + std::max(width, 0));
-  const bool cut = column + CellCount(utf8) > end;
+  const bool cut = column + DisplayWidth(utf8) > end;
   // Room kept for the mark when the text does not fit.
   const int limit = cut && mark != 0 ? end - 1 : end;
   const int first = column;
   std::size_t at = 0;
   while (at < utf8.size()) {
     char32_t c = NextCodePoint(utf8, &at);
-    const int cells = IsControl(c) ? 1 : CharWidth(c);
+    const int cells = IsControlCharacter(c) ? 1 : CharWidth(c);
     if (cells == 0) {
       // A mark joins the character before it; one is kept.
       if (column > first && row >= 0 && row < rows_ && column <= columns_) {
@@ -94,48 +91,6 @@ std::string Screen::RowText(int row) const {
     if (cell.Mark != 0) AppendUtf8(cell.Mark, &text);
   }
   return text;
-}
-
-char32_t NextCodePoint(const std::string& utf8, std::size_t* at) {
-  const auto byte = [&utf8](std::size_t i) {
-    return static_cast<unsigned char>(utf8[i]);
-  };
-  const unsigned char lead = byte(*at);
-  int length = lead < 0x80                   ? 1
-               : lead >= 0xC2 && lead < 0xE0 ? 2
-               : lead >= 0xE0 && lead < 0xF0 ? 3
-               : lead >= 0xF0 && lead < 0xF5 ? 4
-                                             : 0;
-  if (length == 1) return utf8[(*at)++] & 0x7F;
-  char32_t value = length == 2   ? lead & 0x1F
-                   : length == 3 ? lead & 0x0F
-                                 : lead & 0x07;
-  bool good = length != 0 && *at + length <= utf8.size();
-  for (int i = 1; good && i < length; ++i) {
-    good = (byte(*at + i) & 0xC0) == 0x80;
-    value = value << 6 | (byte(*at + i) & 0x3F);
-  }
-  // Overlongs, surrogates and values past U+10FFFF are malformed too.
-  if (good && ((length == 3 && value < 0x800) ||
-               (length == 4 && (value < 0x10000 || value > 0x10FFFF)) ||
-               (value >= 0xD800 && value < 0xE000))) {
-    good = false;
-  }
-  if (!good) {
-    ++*at;
-    return 0xFFFD;
-  }
-  *at += length;
-  return value;
-}
-
-int CellCount(const std::string& utf8) {
-  int count = 0;
-  for (std::size_t at = 0; at < utf8.size();) {
-    const char32_t c = NextCodePoint(utf8, &at);
-    count += IsControl(c) ? 1 : CharWidth(c);
-  }
-  return count;
 }
 
 }  // namespace kovrel

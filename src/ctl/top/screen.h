@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "io/utf8.h"
+
 namespace kovrel {
 
 enum class Tint : std::uint8_t { None, Green, Yellow, Red, Cyan };
@@ -83,13 +85,6 @@ class Screen {
   int rows_;
   std::vector<Cell> cells_;
 };
-
-/// Decodes one character of UTF-8 at `*at` and moves past it; a malformed
-/// or overlong sequence gives U+FFFD and moves one byte.
-char32_t NextCodePoint(const std::string& utf8, std::size_t* at);
-
-/// The cells a text takes, as Screen::Put counts them.
-int CellCount(const std::string& utf8);
 
 }  // namespace kovrel
 

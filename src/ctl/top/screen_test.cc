@@ -5,6 +5,7 @@
 #include <random>
 
 #include "ctl/top/screen_update.h"
+#include "io/char_width.h"
 
 namespace kovrel {
 namespace {
@@ -42,7 +43,7 @@ TEST(ScreenTest, TextIsCutAtTheEdgeAndOutsideIsIgnored) {
   screen.Fill(1, 3, 10, U'=');
   EXPECT_EQ(screen.RowText(0), "  abc");
   EXPECT_EQ(screen.RowText(1), "   ==");
-  EXPECT_EQ(CellCount("a\xc3\xbc\xe2\x96\x88"), 3);
+  EXPECT_EQ(DisplayWidth("a\xc3\xbc\xe2\x96\x88"), 3);
 }
 
 TEST(ScreenTest, CharactersTakeTheirWidthAndCutTextsEndInAMark) {
@@ -68,7 +69,7 @@ TEST(ScreenTest, CharactersTakeTheirWidthAndCutTextsEndInAMark) {
     EXPECT_EQ(screen.PutWithin(0, 0, c.width, c.text), c.end);
     EXPECT_EQ(screen.RowText(0), c.shown);
   }
-  EXPECT_EQ(CellCount("a\u65e5e\u0301"), 4);
+  EXPECT_EQ(DisplayWidth("a\u65e5e\u0301"), 4);
 }
 
 TEST(ScreenTest, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "io/code_page.h"
 #include "io/number_text.h"
+#include "io/utf8.h"
 
 namespace kovrel {
 namespace {

@@ -5,6 +5,7 @@
 #include "ctl/reply_limit.h"
 #include "host/block_view.h"
 #include "host/command_exchange.h"
+#include "host/reply_waiter.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 #include "io/number_text.h"
@@ -14,27 +15,31 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// The view's wait under the reply limit.
+/// The view's wait under the reply limit. The view's pass ends early on a
+/// key or a frame: only the time that passed counts against the deadline.
 class LimitedWaiter : public ReplyWaiter {
  public:
   explicit LimitedWaiter(ReplyWaiter& view)
-      : view_(view), deadline_(Clock::now() + DefaultReplyLimit) {}
+      : view_(view),
+        deadline_(std::chrono::milliseconds(DefaultReplyLimit).count()) {}
   void Begin() override { view_.Begin(); }
   bool Sleep(unsigned milliseconds) override {
-    if (Clock::now() >= deadline_) {
-      expired_ = true;
-      return false;
-    }
-    return view_.Sleep(milliseconds);
+    milliseconds = deadline_.Cut(milliseconds);
+    if (deadline_.expired()) return false;
+    const Clock::time_point start = Clock::now();
+    const bool go_on = view_.Sleep(milliseconds);
+    deadline_.Charge(static_cast<unsigned long long>(
+        std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start)
+            .count()));
+    return go_on;
   }
   void End() override { view_.End(); }
 
-  bool expired() const { return expired_; }
+  bool expired() const { return deadline_.expired(); }
 
  private:
   ReplyWaiter& view_;
-  Clock::time_point deadline_;
-  bool expired_ = false;
+  Deadline deadline_;
 };
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ctl/top/top_units.h"
+#include "io/char_width.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -35,7 +36,7 @@ class RowWriter {
 
   /// Right-aligned; cut to what is left when too wide.
   void Right(const std::string& text, CellStyle style) {
-    const int width = std::min(CellCount(text), right_ - column_);
+    const int width = std::min(DisplayWidth(text), right_ - column_);
     if (width <= 0) return;
     right_ -= width;
     screen_->PutWithin(row_, right_, width, text, style, mark_);
@@ -144,10 +145,10 @@ void DrawScaledGraph(const RateHistory& history, std::uint32_t top,
                      const std::string& top_text, const std::string& zero,
                      int row, int rows, const Glyphs& glyphs, Screen* screen) {
   const int width = screen->columns() - 1 - AxisWidth;
-  screen->PutWithin(row, AxisWidth - 1 - std::min(CellCount(top_text), 10), 10,
-                    top_text, Plain, glyphs.More);
+  screen->PutWithin(row, AxisWidth - 1 - std::min(DisplayWidth(top_text), 10),
+                    10, top_text, Plain, glyphs.More);
   if (rows > 1) {
-    screen->Put(row + rows - 1, AxisWidth - 1 - CellCount(zero), zero);
+    screen->Put(row + rows - 1, AxisWidth - 1 - DisplayWidth(zero), zero);
   }
   DrawGraph(history, top, row, AxisWidth, width, rows, Graph, screen, glyphs);
 }
@@ -255,7 +256,7 @@ std::vector<LogLine> LogLines(const std::deque<TopEvent>& events,
   std::vector<LogLine> lines;
   for (const TopEvent& event : events) {
     const std::string stamp = Stamp(event.ClockText, today);
-    const int indent = 1 + CellCount(stamp) + 2;
+    const int indent = 1 + DisplayWidth(stamp) + 2;
     const int width = std::max(columns - 1 - indent, 2);
     bool first = true;
     std::size_t begin = 0;
@@ -270,7 +271,7 @@ std::vector<LogLine> LogLines(const std::deque<TopEvent>& events,
         while (at < text.size()) {
           std::size_t next = at;
           NextCodePoint(text, &next);
-          const int more = CellCount(text.substr(at, next - at));
+          const int more = DisplayWidth(text.substr(at, next - at));
           if (cells + more > width) break;
           part += text.substr(at, next - at);
           cells += more;
@@ -315,7 +316,7 @@ void DrawBottom(const TopUi& ui, const Glyphs& glyphs, Screen* screen) {
   if (ui.Typed) {
     // The end of a long line stays in sight, as it is typed.
     const std::string& typed = *ui.Typed;
-    const int over = CellCount(typed) + 1 - width;
+    const int over = DisplayWidth(typed) + 1 - width;
     const std::string shown = over > 0 ? typed.substr(over) : typed;
     const int column = screen->Put(bottom, 0, shown, Plain);
     screen->Fill(bottom, column, 1, U' ', Title);  // the cursor
@@ -369,7 +370,7 @@ void DrawTop(const TopModel& model, TopUi* ui, Screen* screen) {
   if (columns < TopMinColumns || rows < TopMinRows) {
     const std::string text = "Need " + DecimalText(TopMinColumns) + "x" +
                              DecimalText(TopMinRows) + "; q quits";
-    screen->PutWithin(rows / 2, std::max(0, (columns - CellCount(text)) / 2),
+    screen->PutWithin(rows / 2, std::max(0, (columns - DisplayWidth(text)) / 2),
                       columns, text);
     return;
   }

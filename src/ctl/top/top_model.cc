@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/display.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -59,8 +60,8 @@ bool IsOnline(const TopReading& reading) {
 }
 
 std::string RadioModeName(std::uint8_t network_mode) {
-  if (network_mode == 1) return "GPRS";
-  if (network_mode == 2) return "UMTS";
+  const NetworkModeKind kind = NetworkModeKindOf(network_mode);
+  if (kind != NetworkModeKind::Unknown) return NetworkModeName(kind);
   return "mode " + DecimalText(network_mode);
 }
 

@@ -25,14 +25,9 @@ std::string Scaled(std::uint64_t value, const char* const* prefixes,
       divisor *= 1000;
       continue;
     }
-    std::string digits = DecimalText(static_cast<int64_t>(shown));
-    if (decimals > 0) {
-      while (digits.size() <= static_cast<std::size_t>(decimals)) {
-        digits.insert(0, "0");
-      }
-      digits.insert(digits.size() - decimals, ".");
-    }
-    return digits + " " + prefixes[prefix] + unit;
+    return DecimalFractionText(static_cast<int64_t>(shown), decimals,
+                               TrailingZeros::Keep) +
+           " " + prefixes[prefix] + unit;
   }
 }
 
