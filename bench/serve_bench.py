@@ -2,12 +2,16 @@
 """`kovrelctl serve` beside the node exporter serving the same metrics from a
 textfile (only its textfile collector, no exporter metrics of its own): scrape
 latency over 10,000 scrapes from 8 kept-alive connections, resident memory,
-descriptors before and after, and CPU while nobody scrapes. One run, ratios
-within it; nothing is asserted.
+descriptors before and after, and CPU while nobody scrapes. Then at
+Prometheus' pace (a new connection per scrape) with 1, 57 and 200 instances:
+the server's CPU per scrape and its memory, serve beside the C floor (mmap and
+snprintf of the same families) and the node exporter. One run, ratios within
+it; nothing is asserted.
 
     cmake --build --preset native --target bench_serve
-    bench/serve_bench.py --kovrelctl K --sim S --load L [--node-exporter PATH]
+    bench/serve_bench.py --kovrelctl K --sim S --load L --floor F [--node-exporter PATH]
 """
+import http.client
 import argparse
 import json
 import os
@@ -45,8 +49,15 @@ def descriptors(pid):
 
 
 def cpu_ns(pid):
-    with open('/proc/%d/schedstat' % pid) as f:
-        return int(f.read().split()[0])
+    """Every thread's CPU time so far (the node exporter runs several)."""
+    total = 0
+    for task in os.listdir('/proc/%d/task' % pid):
+        try:
+            with open('/proc/%d/task/%s/schedstat' % (pid, task)) as f:
+                total += int(f.read().split()[0])
+        except OSError:
+            pass  # a thread that ended meanwhile
+    return total
 
 
 def switches(pid):
@@ -84,11 +95,124 @@ def measure(o, name, pid, port, accept=''):
     return figures
 
 
+def paced(pid, port, scrapes, headers):
+    """Scrapes as Prometheus does, a connection each; the server's CPU per
+    scrape in microseconds, the client's median in milliseconds."""
+    def one():
+        connection = http.client.HTTPConnection('127.0.0.1', port, timeout=60)
+        started = time.perf_counter()
+        connection.request('GET', '/metrics', headers=headers)
+        response = connection.getresponse()
+        body = response.read()
+        connection.close()
+        if response.status != 200:
+            raise SystemExit('paced scrape: status %d' % response.status)
+        return time.perf_counter() - started, len(body)
+    for _ in range(20):
+        one()  # warm-up
+    before = cpu_ns(pid)
+    times, size = [], 0
+    for _ in range(scrapes):
+        elapsed, size = one()
+        times.append(elapsed)
+    spent = cpu_ns(pid) - before
+    times.sort()
+    return dict(cpu_us=spent / 1000 / scrapes, p50_ms=times[len(times) // 2] * 1000,
+                bytes=size, rss_kb=status_kb(pid, 'VmHWM'))
+
+
+def plant_copies(source_suffix, suffixes):
+    """Objects holding the running host's block under more names: what a
+    scrape reads of each is the same, with nobody mapping them."""
+    with open('/dev/shm/Global\\BRAMLINK_IO' + source_suffix, 'rb') as f:
+        block = f.read()
+    for suffix in suffixes:
+        with open('/dev/shm/Global\\BRAMLINK_IO' + suffix, 'wb') as f:
+            f.write(block)
+
+
+def paced_rows(o, first, folder):
+    """Each of the three servers at Prometheus' pace over 1, 57 and 200
+    instances (the first one a live host, the others copies of its block)."""
+    rows = []
+    prometheus_headers = {'Accept': OPENMETRICS, 'Accept-Encoding': 'gzip'}
+    for count in (1, 57, 200):
+        suffixes = [first] + ['%sk%d' % (first, i) for i in range(1, count)]
+        plant_copies(first, suffixes[1:])
+        textdir = os.path.join(folder, 'paced%d' % count)
+        os.mkdir(textdir)
+        for suffix in suffixes:
+            subprocess.run([o.kovrelctl, 'stat', '-i', suffix, '--format', 'prometheus',
+                            '--output', os.path.join(textdir, suffix + '.prom')], check=True)
+        servers = []
+        try:
+            serve = subprocess.Popen([o.kovrelctl, 'serve', '--listen', '127.0.0.1:0'] +
+                                     [arg for s in suffixes for arg in ('-i', s)],
+                                     stderr=subprocess.PIPE)
+            servers.append(serve)
+            serve_port = int(re.search(r':(\d+)/metrics',
+                                       serve.stderr.readline().decode()).group(1))
+            floor_port = free_port()
+            floor = subprocess.Popen([o.floor, str(floor_port)] + suffixes)
+            servers.append(floor)
+            node_port = free_port()
+            node = subprocess.Popen([o.node_exporter,
+                                     '--web.listen-address=127.0.0.1:%d' % node_port,
+                                     '--collector.disable-defaults', '--collector.textfile',
+                                     '--collector.textfile.directory=' + textdir,
+                                     '--web.disable-exporter-metrics'],
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            servers.append(node)
+            wait_port(floor_port)
+            wait_port(node_port)
+            scrapes = o.paced_scrapes if count == 1 else max(50, o.paced_scrapes // 4)
+            measured = [('kovrelctl serve', serve.pid, serve_port, {}),
+                        ('kovrelctl serve, as Prometheus asks (OpenMetrics, gzip)', serve.pid,
+                         serve_port, prometheus_headers),
+                        ('C floor (mmap + snprintf)', floor.pid, floor_port, {}),
+                        ('node exporter (textfile)', node.pid, node_port, {}),
+                        ('node exporter, as Prometheus asks', node.pid, node_port,
+                         prometheus_headers)]
+            for name, pid, port, headers in measured:
+                row = paced(pid, port, scrapes, headers)
+                row.update(name=name, instances=count, scrapes=scrapes)
+                rows.append(row)
+        finally:
+            for server in servers:
+                server.kill()
+                server.wait()
+            for suffix in suffixes[1:]:
+                os.unlink('/dev/shm/Global\\BRAMLINK_IO' + suffix)
+    return rows
+
+
 def idle(pids, seconds):
     start = {name: (cpu_ns(pid), switches(pid)) for name, pid in pids.items()}
     time.sleep(seconds)
     return {name: ((cpu_ns(pid) - start[name][0]) / 1e6, switches(pid) - start[name][1])
             for name, pid in pids.items()}
+
+
+def print_paced(rows):
+    print('At Prometheus\' pace: a new connection per scrape')
+    print('| instances | server | scrapes | CPU per scrape | p50 | body | peak RSS |')
+    print('|---|---|---|---|---|---|---|')
+    for r in rows:
+        print('| %d | %s | %d | %.0f µs | %.2f ms | %d B | %d kB |' % (
+            r['instances'], r['name'], r['scrapes'], r['cpu_us'], r['p50_ms'], r['bytes'],
+            r['rss_kb']))
+    print()
+    for count in sorted({r['instances'] for r in rows}):
+        of = {r['name']: r for r in rows if r['instances'] == count}
+        serve, floor = of['kovrelctl serve'], of['C floor (mmap + snprintf)']
+        node = of['node exporter (textfile)']
+        print('%d instances: CPU per scrape, serve / C floor %.2f (goal at one instance: at most '
+              '2); serve / node exporter %.2f, as Prometheus asks %.2f; peak RSS serve / node '
+              'exporter %.2f (goal: at most 0.2); serve\'s p50 %.2f ms' % (
+                  count, serve['cpu_us'] / floor['cpu_us'], serve['cpu_us'] / node['cpu_us'],
+                  of['kovrelctl serve, as Prometheus asks (OpenMetrics, gzip)']['cpu_us'] /
+                  of['node exporter, as Prometheus asks']['cpu_us'],
+                  serve['rss_kb'] / node['rss_kb'], serve['p50_ms']))
 
 
 def main():
@@ -97,6 +221,10 @@ def main():
     p.add_argument('--kovrelctl', required=True)
     p.add_argument('--sim', required=True)
     p.add_argument('--load', required=True, help='bench/scrape_load')
+    p.add_argument('--floor', required=True, help='bench/serve_floor')
+    p.add_argument('--paced-scrapes', type=int, default=400)
+    p.add_argument('--skip-kept-alive', action='store_true',
+                   help='only the rows at Prometheus\' pace')
     p.add_argument('--node-exporter', default=shutil.which('prometheus-node-exporter') or
                    'prometheus-node-exporter')
     p.add_argument('--scrapes', type=int, default=10000)
@@ -127,16 +255,19 @@ def main():
             processes.append(node)
             wait_port(node_port)
             rows = []
+            paced_table = paced_rows(o, suffix, folder)
             # Interleaved, so that the machine's load falls on both alike.
-            for round_ in range(2):
+            for round_ in range(0 if o.skip_kept_alive else 2):
                 rows.append(measure(o, 'kovrelctl serve', serve.pid, serve_port))
                 rows.append(measure(o, 'node exporter (textfile)', node.pid, node_port))
-            rows.append(measure(o, 'kovrelctl serve, OpenMetrics', serve.pid, serve_port,
-                                OPENMETRICS))
-            # Past the 10 s that a connection may stay open, then quiet.
-            time.sleep(11)
-            quiet = idle({'kovrelctl serve': serve.pid, 'node exporter (textfile)': node.pid},
-                         o.idle_seconds)
+            quiet = {}
+            if not o.skip_kept_alive:
+                rows.append(measure(o, 'kovrelctl serve, OpenMetrics', serve.pid, serve_port,
+                                    OPENMETRICS))
+                # Past the 10 s that a connection may stay open, then quiet.
+                time.sleep(11)
+                quiet = idle({'kovrelctl serve': serve.pid,
+                              'node exporter (textfile)': node.pid}, o.idle_seconds)
             host.stop()
     finally:
         for process in processes:
@@ -145,6 +276,10 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         remove_leftovers('bsv')
 
+    print_paced(paced_table)
+    if o.skip_kept_alive:
+        return
+    print()
     print('%d scrapes from %d kept-alive connections per row; one instance' % (
         o.scrapes, o.connections))
     print('| server | p50 | p99 | max | errors | body | RSS before → after | peak RSS | '

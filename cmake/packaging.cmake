@@ -44,6 +44,18 @@ if(KOVREL_CTL AND NOT WIN32)
   install(FILES packaging/kovrelctl-serve.default DESTINATION /etc/default
           RENAME kovrelctl-serve COMPONENT service EXCLUDE_FROM_ALL)
 endif()
+# Shell completion for kovrelctl: bash's where bash-completion loads it on
+# demand, PowerShell's beside the programs (a profile dot-sources it).
+if(KOVREL_CTL)
+  if(WIN32)
+    install(FILES packaging/completion/kovrelctl.ps1
+            DESTINATION ${KOVREL_BIN_DIR})
+  else()
+    install(FILES packaging/completion/kovrelctl.bash
+            DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions
+            RENAME kovrelctl)
+  endif()
+endif()
 # The manual pages, as they are in docs/man (`man -l docs/man/kovrel.1`), in
 # the build tree's man/ and compressed as Debian keeps them (gzip -n: no name
 # or time inside, so the same page gives the same bytes).

@@ -112,7 +112,9 @@ def check_variables(port, dashboard, variables):
     return problems
 
 
-def check_panels(port, dashboard, variables):
+def check_panels(port, dashboard, variables, exported):
+    """`exported`: the exporter's own page. A family it leaves out (the
+    mappers, where some process could not be looked at) has no data."""
     problems, checked = [], 0
     for panel in dashboard['panels']:
         for target in panel.get('targets', []):
@@ -122,6 +124,9 @@ def check_panels(port, dashboard, variables):
                 result = query(port, expr)
             except (OSError, Failed) as error:
                 problems.append('panel "%s": %s: %s' % (panel['title'], expr, error))
+                continue
+            family = re.match(r'[a-z_]+', target['expr'])
+            if not result and family and family.group(0) + '{' not in exported:
                 continue
             if not result:
                 problems.append('panel "%s": no data for %s' % (panel['title'], expr))
@@ -195,7 +200,9 @@ def main():
         # One value each, as a user picks them (a dot of the address matches itself).
         variables = {'job': 'bramlink', 'instance': target, 'suffix': suffix}
         problems = check_variables(port, dashboard, variables)
-        panel_problems, checked = check_panels(port, dashboard, variables)
+        with urllib.request.urlopen('http://%s/metrics' % target, timeout=10) as page:
+            exported = page.read().decode('utf-8')
+        panel_problems, checked = check_panels(port, dashboard, variables, exported)
         problems += panel_problems + check_rules(port)
         for problem in problems:
             print('FAIL ' + problem)

@@ -73,7 +73,7 @@ if [[ $preset == windows ]]; then
   listing="$(/usr/bin/python3 -c 'import sys, zipfile
 for name in zipfile.ZipFile(sys.argv[1]).namelist(): print("/" + name.split("/", 1)[1])' "$zip")"
   expect_files "$listing" /kovrel.exe /bramlink-sim.exe /kovrelctl.exe /README.md \
-    /docs/windows.md /COPYRIGHT.txt
+    /docs/windows.md /COPYRIGHT.txt /kovrelctl.ps1
   expect_linked_pages "$listing" /
   echo "check-package: $(basename "$zip") holds the programs, the README and every page it links"
   exit 0
@@ -91,7 +91,7 @@ monitoring=/usr/share/kovrel/monitoring
 expect_files "$listing" /usr/share/doc/kovrel/README.md /usr/share/doc/kovrel/copyright \
   "$unit" /etc/default/kovrelctl-serve "$monitoring/alerts.yml" \
   "$monitoring/grafana/bramlink-dashboard.json" "$monitoring/grafana/kovrel-dashboards.yml" \
-  "$monitoring/fleet/prometheus.yml"
+  "$monitoring/fleet/prometheus.yml" /usr/share/bash-completion/completions/kovrelctl
 expect_linked_pages "$listing" /usr/share/doc/kovrel
 [[ $(dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./conffiles) == /etc/default/kovrelctl-serve ]] ||
   fail "/etc/default/kovrelctl-serve is not a conffile: an upgrade would overwrite it"

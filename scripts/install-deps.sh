@@ -11,15 +11,19 @@
 #                                python3-jsonschema, systemd-analyze) and the
 #                                German locale the comma-separator cases use
 #   install-deps.sh --programs   only what the programs need (the `release`
-#                                preset and its .deb): the compiler, CMake and
-#                                kovrelctl's header-only libraries
+#                                preset and its .deb): the compiler, CMake,
+#                                kovrelctl's header-only libraries and SQLite
+#                                for its recorder (the Windows build fetches
+#                                SQLite's amalgamation: docs/building.md)
 set -euo pipefail
 # shellcheck source=usage.sh
 source "$(dirname "$0")/usage.sh" "$@"
 
-# The programs: kovrelctl's headers (CLI11, nlohmann/json, Boost), and
-# dpkg-dev for the .deb's library dependencies (dpkg-shlibdeps).
-programs=(cmake g++ make libcli11-dev nlohmann-json3-dev libboost-dev dpkg-dev)
+# The programs: kovrelctl's headers (CLI11, nlohmann/json, Boost), zlib for
+# serve's gzip, SQLite, and dpkg-dev for the .deb's library dependencies
+# (dpkg-shlibdeps).
+programs=(cmake g++ make libcli11-dev nlohmann-json3-dev libboost-dev zlib1g-dev
+          dpkg-dev libsqlite3-dev)
 tests=(python3 googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
        g++-mingw-w64-x86-64 wine64 locales strace tmux valgrind util-linux
        clang-format python3-prometheus-client groff-base man-db prometheus

@@ -2,6 +2,7 @@
 
 #include "ctl/block_access.h"
 #include "ctl/exit_code.h"
+#include "io/blank_bytes.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 
@@ -40,7 +41,8 @@ int ReportAttachFailure(CtlSystem& system, const Attachment& attachment,
   return code;
 }
 
-std::string SystemSuffix(CtlSystem& system, const std::string& given) {
+std::string InstanceSuffix(CtlSystem& system, const std::string& untrimmed) {
+  const std::string given = TrimBlanks(untrimmed);
   std::string bytes;
   if (!Utf8ToCp1252(given, &bytes) || bytes == given) return given;
   auto nothing_under = [&system](const std::string& suffix) {

@@ -1,30 +1,14 @@
 #include "ctl/block_access.h"
 
-#include "ctl/exit_code.h"
+#include "ctl/instance_state.h"
+#include "ctl/snapshot.h"
 #include "host/block_view.h"
 #include "io/system_error.h"
 
 namespace kovrel {
 
 int FailureExitCode(const std::vector<AttachTry>& tries) {
-  int code = ExitNoInstance;
-  for (const AttachTry& attempt : tries) {
-    switch (attempt.Outcome) {
-      case MappingOutcome::SystemError:
-        return ExitSystemError;
-      case MappingOutcome::TooSmall:
-      case MappingOutcome::NotSharedMemory:
-        code = ExitUnusable;
-        break;
-      case MappingOutcome::AccessDenied:
-      case MappingOutcome::ForeignOwner:
-        if (code != ExitUnusable) code = ExitAccessDenied;
-        break;
-      default:
-        break;
-    }
-  }
-  return code;
+  return StateExitCode(StateOfTries(tries, false));
 }
 
 std::string TryOutcomeText(const AttachTry& attempt) {
@@ -46,6 +30,20 @@ bool GrantedAfterTooSmall(const std::vector<AttachTry>& tries) {
   return false;
 }
 
+InstanceState StateOfLook(const Attachment& attachment,
+                          const std::vector<AttachTry>& tries) {
+  if (!attachment.held()) return StateOfTries(tries, false);
+  const BlockView view = attachment.block();
+  Snapshot snapshot;
+  const auto read = [&view](Snapshot* s) {
+    return view.Intact() && ReadFields(view, s);
+  };
+  if (ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
+    return InstanceState::Unusable;
+  }
+  return BlockStarted(snapshot) ? InstanceState::Up : InstanceState::Starting;
+}
+
 ObjectProbe ProbeObject(MappingApi& api, const std::string& name) {
   ObjectProbe probe;
   std::vector<AttachTry> tries;
@@ -53,6 +51,7 @@ ObjectProbe ProbeObject(MappingApi& api, const std::string& name) {
       AttachObject(api, name, ViewRights::ReadOnly, &tries);
   probe.Problem = tries.back().Outcome;
   probe.Mode = attachment.mode();
+  probe.State = StateOfLook(attachment, tries);
   if (attachment.held()) {
     const BlockView view(attachment.view());
     probe.VersionsKnown =

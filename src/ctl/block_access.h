@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ctl/instance_state.h"
 #include "host/attachment.h"
 #include "host/mapping.h"
 
@@ -25,10 +26,16 @@ std::string TryOutcomeText(const AttachTry& attempt);
 /// the weaker right says nothing of what it grants.
 bool GrantedAfterTooSmall(const std::vector<AttachTry>& tries);
 
+/// The state one look finds, for a program that looks once: the attachment
+/// and the tries that led to it.
+InstanceState StateOfLook(const Attachment& attachment,
+                          const std::vector<AttachTry>& tries);
+
 /// One object, tried with all, write and read access like the console.
 struct ObjectProbe {
   AccessMode Mode = AccessMode::None;
   MappingOutcome Problem = MappingOutcome::NoObject;  // of the last try
+  InstanceState State = InstanceState::NeverSeen;
   bool VersionsKnown = false;
   uint16_t StructVersion = 0;
   uint16_t ProgramVersion = 0;

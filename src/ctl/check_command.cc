@@ -14,18 +14,23 @@
 namespace kovrel {
 namespace {
 
-std::vector<Mapper> OtherMappers(CtlSystem& system, const std::string& name) {
-  return system.Mappers.Known ? system.Mappers.FindAll(name)
-                              : std::vector<Mapper>();
+MapperList Mappers(CtlSystem& system, const std::string& name) {
+  MapperList list;
+  ObjectId id;
+  if (!system.Mappers.Identify(name, &id)) return list;
+  MapperScan scan = system.Mappers.Scan({id});
+  list.Seen = std::move(scan.Mappers.front());
+  list.Complete = scan.Complete;
+  return list;
 }
 
 }  // namespace
 
 int RunCheck(const CheckOptions& options, CtlSystem& system) {
   CheckRecord record;
-  Attachment attachment =
-      AttachInterface(*system.Mapping, SystemSuffix(system, options.Instance),
-                      ViewRights::ReadOnly, &record.Tries);
+  Attachment attachment = AttachInterface(*system.Mapping, options.Instance,
+                                          ViewRights::ReadOnly, &record.Tries);
+  record.State = StateOfLook(attachment, record.Tries);
   // Looked at once we have let go, so the list shows only the others.
   DetachInterface(attachment);
   record.Suffix = attachment.suffix();
@@ -33,13 +38,12 @@ int RunCheck(const CheckOptions& options, CtlSystem& system) {
   record.ObjectName = attachment.object_name();
   record.MappersKnown = system.Mappers.Known;
   record.Time = Rfc3339Utc(std::chrono::system_clock::now());
-  if (record.Mode != AccessMode::None) {
-    record.Mappers = OtherMappers(system, attachment.object_name());
+  if (record.Mode != AccessMode::None && record.MappersKnown) {
+    record.Mappers = Mappers(system, attachment.object_name());
   }
   Print(system, options.Format == OutputFormat::Json ? FormatCheckJson(record)
                                                      : FormatCheckText(record));
-  return record.Mode == AccessMode::None ? FailureExitCode(record.Tries)
-                                         : ExitSuccess;
+  return StateExitCode(record.State);
 }
 
 }  // namespace kovrel

@@ -1,6 +1,7 @@
 #include "ctl/cli.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <map>
@@ -9,6 +10,9 @@
 #include <utility>
 #include <vector>
 
+#include "ctl/closest_name.h"
+#include "ctl/formats.h"
+#include "ctl/instances.h"
 #include "ctl/seconds_text.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
@@ -27,11 +31,32 @@ constexpr const char* ExitCodesText =
     "  5    the block is unusable "
     "(smaller than 984 bytes, or gone while being read)\n"
     "  6    timeout waiting for a reply\n"
+    "  7    the recording's database is in use (another recorder, or "
+    "locked)\n"
+    "  8    the recording's database cannot be written (read-only, disk "
+    "full)\n"
+    "  9    the recording's database cannot be used (missing, damaged, or "
+    "from a newer kovrelctl)\n"
     "  130  interrupted by Ctrl+C (ended by the signal, as a shell shows)";
 
 constexpr const char* InstanceHelp =
     "Instance suffix, as the console's argument: blanks at either end are "
-    "trimmed; none means the instance without a suffix";
+    "trimmed; none means the instance without a suffix. A full object name "
+    "as list shows it (Global\\BRAMLINK_IO7, BRAMLINK_IO7) stands for its "
+    "suffix";
+
+/// -i of every subcommand: a full object name is taken for its suffix.
+template <typename Target>
+CLI::Option* AddInstance(CLI::App* sub, Target* target,
+                         const std::string& help = InstanceHelp) {
+  return sub->add_option("-i,--instance", *target, help)
+      ->transform(CLI::Validator(
+          [](std::string& given) {
+            given = SuffixOfArgument(given);
+            return std::string();
+          },
+          ""));
+}
 
 const std::map<std::string, OutputFormat> FormatNames = {
     {"text", OutputFormat::Text},
@@ -62,7 +87,7 @@ std::string Wrapped(const std::string& text) {
   return out;
 }
 
-void AddFormat(CLI::App* sub, OutputFormat* format, bool metrics) {
+CLI::Option* AddFormat(CLI::App* sub, OutputFormat* format, bool metrics) {
   std::map<std::string, OutputFormat> names = FormatNames;
   if (!metrics) {
     names.erase("openmetrics");
@@ -72,12 +97,15 @@ void AddFormat(CLI::App* sub, OutputFormat* format, bool metrics) {
   for (const auto& name : names) words.push_back(name.first);
   // By name only: a transformer from the names would take the enum's
   // numbers too ("--format 1" as json).
-  sub->add_option_function<std::string>(
-         "--format",
-         [format, names](const std::string& name) { *format = names.at(name); },
-         metrics ? "Output format: text, json, openmetrics or prometheus (the "
-                   "text format that textfile collectors read)"
-                 : "Output format: text or json")
+  return sub
+      ->add_option_function<std::string>(
+          "--format",
+          [format, names](const std::string& name) {
+            *format = names.at(name);
+          },
+          metrics ? "Output format: text, json, openmetrics or prometheus (the "
+                    "text format that textfile collectors read)"
+                  : "Output format: text or json")
       ->check(CLI::IsMember(words))
       ->option_text(metrics ? "text|json|openmetrics|prometheus" : "text|json");
 }
@@ -111,22 +139,43 @@ CLI::Option* AddSeconds(CLI::App* sub, const std::string& name,
           "SECONDS"));
 }
 
-/// A usage error as kovrelctl writes it: the arguments it quotes may hold
-/// control bytes, shown as escapes like every other text.
-std::string ShownError(const std::string& message) {
-  std::string shown, line;
-  std::istringstream lines(message);
-  while (std::getline(lines, line)) {
-    shown += EscapeControls(NameToUtf8(line)) + "\n";
-  }
-  return shown;
-}
-
-ParsedCommandLine UsageError(const std::string& message) {
+/// A usage error as kovrelctl writes it: prefixed like every error of the
+/// program, the arguments it quotes shown with control bytes as escapes
+/// like every other text, and where to read more.
+ParsedCommandLine UsageError(const std::string& message,
+                             const std::string& subcommand = "") {
   ParsedCommandLine result;
   result.ExitCodeValue = ExitUsage;
-  result.Err = message + "\nRun with --help for more information.\n";
+  std::string line;
+  std::istringstream lines("kovrelctl: " + message);
+  while (std::getline(lines, line)) {
+    result.Err += EscapeControls(NameToUtf8(line)) + "\n";
+  }
+  result.Err += "Run 'kovrelctl " +
+                (subcommand.empty() ? std::string() : subcommand + " ") +
+                "--help' for more information.\n";
   return result;
+}
+
+/// " did you mean 'x'?" when one of `known` is near `typed`, else "".
+std::string DidYouMean(const std::string& typed,
+                       const std::vector<std::string>& known) {
+  const std::string near = ClosestName(typed, known);
+  return near.empty() ? "" : "; did you mean '" + near + "'?";
+}
+
+/// Every name an option of `app` answers to, with its dashes.
+std::vector<std::string> OptionNames(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::Option* option : app.get_options()) {
+    for (const std::string& name : option->get_lnames()) {
+      names.push_back("--" + name);
+    }
+    for (const std::string& name : option->get_snames()) {
+      names.push_back("-" + name);
+    }
+  }
+  return names;
 }
 
 /// Every subcommand's options, each bound to its own parser; the one parsed
@@ -138,6 +187,7 @@ struct BoundOptions {
   CheckOptions Check;
   TopOptions Top;
   ServeOptions Serve;
+  RecordOptions Record;
 };
 
 void AddListOptions(CLI::App* sub, BoundOptions* bound) {
@@ -146,8 +196,8 @@ void AddListOptions(CLI::App* sub, BoundOptions* bound) {
 
 void AddStatOptions(CLI::App* sub, BoundOptions* bound) {
   StatOptions& options = bound->Stat;
-  sub->add_option("-i,--instance", options.Instance, InstanceHelp);
-  AddFormat(sub, &options.Format, true);
+  AddInstance(sub, &options.Instance);
+  CLI::Option* format = AddFormat(sub, &options.Format, true);
   CLI::Option* watch = AddSeconds(
       sub, "--watch", &options.Watch, std::chrono::milliseconds(100),
       std::chrono::hours(24),
@@ -165,24 +215,59 @@ void AddStatOptions(CLI::App* sub, BoundOptions* bound) {
                   "instance gives bramlink_up 0 (or \"up\": false)")
       ->option_text("FILE");
   sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
+  sub->add_option_function<std::vector<std::string>>(
+         "-g,--get",
+         [&options](const std::vector<std::string>& names) {
+           for (const std::string& name : names) {
+             options.Picked.push_back(StatKeyOf(name));
+           }
+         },
+         "Print only the values of these keys of the text (or JSON) "
+         "snapshot, one line each in the order given, for scripts: -g "
+         "SignalPercent,NetworkName; an absent value is an empty line")
+      ->option_text("KEY[,KEY...]")
+      ->delimiter(',')
+      ->check(CLI::Validator(
+          [](std::string& name) {
+            if (!StatKeyOf(name).empty()) return std::string();
+            const std::string near = ClosestName(name, StatKeys());
+            return "no key '" + name + "'" +
+                   (near.empty() ? std::string()
+                                 : "; did you mean '" + near + "'?");
+          },
+          "KEY"))
+      ->excludes(format);
+  sub->add_flag("--mappers", options.Mappers,
+                "Also count the processes other than Kovrel's own that map "
+                "the block (its host): a look at every process; unknown "
+                "where some process may not be looked at");
 }
 
 void AddServeOptions(CLI::App* sub, BoundOptions* bound) {
   ServeOptions& options = bound->Serve;
-  sub->add_option(
-         "-i,--instance", options.Instances,
-         "Serve this instance (repeatable); " + std::string(InstanceHelp))
+  AddInstance(sub, &options.Instances,
+              "Serve this instance (repeatable); " + std::string(InstanceHelp))
       ->allow_extra_args(false);
   sub->add_option("--listen", options.Listen,
                   "Address to listen on, HOST:PORT (an IPv6 host in "
                   "brackets)")
       ->option_text(std::string("HOST:PORT (") + DefaultListenAddress + ")");
   sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
+  sub->add_option("--max-connections", options.Limits.Connections,
+                  "Connections held at once; a newcomer beyond them closes "
+                  "the one that has waited longest for a request")
+      ->option_text("N (" + std::to_string(options.Limits.Connections) + ")")
+      ->check(CLI::Range(1, 100000));
+  AddSeconds(sub, "--idle-timeout", &options.Limits.IdleTime,
+             std::chrono::milliseconds(100), std::chrono::hours(1),
+             "Close a connection that has not sent its next whole request "
+             "within SECONDS",
+             "SECONDS (" + SecondsText(options.Limits.IdleTime) + ")");
 }
 
 void AddSendOptions(CLI::App* sub, BoundOptions* bound) {
   SendOptions& options = bound->Send;
-  sub->add_option("-i,--instance", options.Instance, InstanceHelp);
+  AddInstance(sub, &options.Instance);
   AddSeconds(sub, "--timeout", &options.Timeout, std::chrono::milliseconds(0),
              std::chrono::seconds(4000000),
              "Give up waiting for a reply after SECONDS; 0 waits without "
@@ -202,13 +287,13 @@ void AddSendOptions(CLI::App* sub, BoundOptions* bound) {
 }
 
 void AddCheckOptions(CLI::App* sub, BoundOptions* bound) {
-  sub->add_option("-i,--instance", bound->Check.Instance, InstanceHelp);
+  AddInstance(sub, &bound->Check.Instance);
   AddFormat(sub, &bound->Check.Format, false);
 }
 
 void AddTopOptions(CLI::App* sub, BoundOptions* bound) {
   TopOptions& options = bound->Top;
-  sub->add_option("-i,--instance", options.Instance, InstanceHelp);
+  AddInstance(sub, &options.Instance);
   AddSeconds(sub, "--interval", &options.Interval,
              std::chrono::milliseconds(100), std::chrono::hours(1),
              "Seconds between two frames, tenths allowed",
@@ -314,11 +399,86 @@ const SubcommandEntry* NamedFirst(int argc, const char* const* argv) {
   return nullptr;
 }
 
+std::vector<std::string> SubcommandNames() {
+  std::vector<std::string> names;
+  for (const SubcommandEntry& entry : Subcommands) names.push_back(entry.Name);
+  RecordOptions unused;
+  for (const RecordSubcommand& entry : RecordSubcommands(&unused)) {
+    names.push_back(entry.Name);
+  }
+  return names;
+}
+
+std::string SubcommandList() {
+  std::string list;
+  for (const std::string& name : SubcommandNames()) {
+    list += (list.empty() ? "" : ", ") + name;
+  }
+  return "Subcommands: " + list;
+}
+
+/// The first argument nothing took, told as a person would want to hear it:
+/// an option that is not one (and the one probably meant), or a bare
+/// argument where an instance was probably meant.
+ParsedCommandLine ExtraArgument(const CLI::App& app, const CLI::App* sub) {
+  // Before the subcommand, or after it.
+  if (!app.remaining().empty()) sub = nullptr;
+  const CLI::App& where = sub != nullptr ? *sub : app;
+  const std::vector<std::string> extras =
+      sub != nullptr ? sub->remaining() : app.remaining();
+  const std::string& extra = extras.front();
+  const std::string name = sub != nullptr ? sub->get_name() : "";
+  if (!extra.empty() && extra[0] == '-') {
+    const std::string option = extra.substr(0, extra.find('='));
+    std::string message = (sub != nullptr ? name + ": " : "") +
+                          "unknown option '" + option + "'" +
+                          DidYouMean(option, OptionNames(where));
+    if (sub == nullptr && option.size() > 1 && option[1] != '-') {
+      message +=
+          " (a subcommand's options follow its name: kovrelctl "
+          "SUBCOMMAND " +
+          option + " ...)";
+    }
+    return UsageError(message, name);
+  }
+  if (sub == nullptr) return UsageError("unexpected argument '" + extra + "'");
+  // Only where no argument is expected at all: send's COMMAND is one.
+  bool names_instance = false, takes_arguments = false;
+  for (const CLI::Option* option : sub->get_options()) {
+    if (option->check_lname("instance")) names_instance = true;
+    if (!option->nonpositional()) takes_arguments = true;
+  }
+  const std::vector<std::string> subcommands = SubcommandNames();
+  const bool is_subcommand = std::find(subcommands.begin(), subcommands.end(),
+                                       extra) != subcommands.end();
+  if (names_instance && !takes_arguments && !is_subcommand) {
+    // "kovrelctl stat 7", as the console takes "kovrel 7".
+    return UsageError(name + " takes no argument '" + extra +
+                          "'; name the instance with -i: kovrelctl " + name +
+                          " -i " + extra,
+                      name);
+  }
+  return UsageError(name + ": unexpected argument '" + extra + "'" +
+                        (is_subcommand ? " (one subcommand at a time)" : ""),
+                    name);
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   ParsedCommandLine result;
   BoundOptions bound;
+
+  // A first word that names no subcommand is a typo, or an instance given as
+  // to the console.
+  const std::vector<std::string> names = SubcommandNames();
+  if (argc >= 2 && argv[1][0] != '-' &&
+      std::find(names.begin(), names.end(), argv[1]) == names.end()) {
+    const std::string typed = argv[1];
+    const std::string near = DidYouMean(typed, SubcommandNames());
+    return UsageError("unknown subcommand '" + typed + "'" + near + "\n" +
+                      SubcommandList());
+  }
 
   CLI::App app(
       "kovrelctl: the Bramlink block's statistics, commands and instances,\n"
@@ -338,29 +498,77 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       "\n\n" + ExitCodesText);
 
   const SubcommandEntry* named = NamedFirst(argc, argv);
+  // The recorder's subcommands come from its own room.
+  const std::vector<RecordSubcommand> recorder =
+      RecordSubcommands(&bound.Record);
+  const RecordSubcommand* named_record = nullptr;
+  for (const RecordSubcommand& entry : recorder) {
+    if (argc >= 2 && std::strcmp(argv[1], entry.Name) == 0) {
+      named_record = &entry;
+    }
+  }
   std::vector<std::pair<const SubcommandEntry*, CLI::App*>> built;
   for (const SubcommandEntry& entry : Subcommands) {
-    if (named != nullptr && named != &entry) continue;
+    if ((named != nullptr && named != &entry) || named_record != nullptr) {
+      continue;
+    }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
     sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
     entry.AddOptions(sub, &bound);
     built.emplace_back(&entry, sub);
   }
+  std::vector<std::pair<const RecordSubcommand*, CLI::App*>> built_record;
+  for (const RecordSubcommand& entry : recorder) {
+    if ((named != nullptr || named_record != nullptr) &&
+        named_record != &entry) {
+      continue;
+    }
+    CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
+    sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
+    entry.AddOptions(sub);
+    built_record.emplace_back(&entry, sub);
+  }
 
-  std::ostringstream out, err;
   try {
     app.parse(argc, argv);
+  } catch (const CLI::ExtrasError&) {
+    // What nothing took is still there to be told in words of our own.
+    const CLI::App* chosen = nullptr;
+    for (const auto& [entry, sub] : built) {
+      if (sub->parsed()) chosen = sub;
+    }
+    for (const auto& [entry, sub] : built_record) {
+      if (sub->parsed()) chosen = sub;
+    }
+    return ExtraArgument(app, chosen);
   } catch (const CLI::ParseError& error) {
+    std::ostringstream out, err;
     const int code = app.exit(error, out, err);
-    result.Out = out.str();
-    result.Err = ShownError(err.str());
-    result.ExitCodeValue = code == 0 ? ExitSuccess : ExitUsage;
-    return result;
+    if (code == 0) {
+      result.Out = out.str();
+      result.ExitCodeValue = ExitSuccess;
+      return result;
+    }
+    std::string subcommand;
+    for (const auto& [entry, sub] : built) {
+      if (sub->parsed()) subcommand = entry->Name;
+    }
+    for (const auto& [entry, sub] : built_record) {
+      if (sub->parsed()) subcommand = entry->Name;
+    }
+    return UsageError(error.what(), subcommand);
   }
-  if (app.get_subcommands().empty())
-    return UsageError("A subcommand is required");
+  if (app.get_subcommands().empty()) {
+    return UsageError("a subcommand is required\n" + SubcommandList());
+  }
   for (const auto& [entry, sub] : built) {
     if (sub->parsed()) result.Options = entry->Parsed(bound);
+  }
+  for (const auto& [entry, sub] : built_record) {
+    if (sub->parsed()) {
+      bound.Record.Command = entry->Name;
+      result.Options = bound.Record;
+    }
   }
   // Expositions one after another are no exposition: a parser stops at the
   // first "# EOF" or refuses the rest.
@@ -370,7 +578,8 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       stat->Watch.count() != 0 && stat->OutputPath.empty()) {
     return UsageError(
         "--format openmetrics cannot be combined with --watch on standard "
-        "output: a reader takes one exposition per scrape");
+        "output: a reader takes one exposition per scrape",
+        "stat");
   }
   result.Run = true;
   return result;

@@ -1,7 +1,9 @@
 #include "ctl/commands.h"
 
+#include "ctl/attach_report.h"
 #include "ctl/check_command.h"
 #include "ctl/list_command.h"
+#include "ctl/record/record_commands.h"
 #include "ctl/send_command.h"
 #include "ctl/serve/serve.h"
 #include "ctl/stat_command.h"
@@ -30,11 +32,39 @@ struct Dispatch {
   int operator()(const ServeOptions& options) const {
     return RunServe(options, System);
   }
+  int operator()(const RecordOptions& options) const {
+    return RunRecordSubcommand(options, System);
+  }
+};
+
+/// Every -i turned into what it stands for, here once for all subcommands.
+struct ResolveInstances {
+  CtlSystem& System;
+  void operator()(ListOptions&) const {}
+  void operator()(RecordOptions& options) const {
+    for (std::string& suffix : options.Instances) {
+      suffix = InstanceSuffix(System, suffix);
+    }
+    if (options.Instance) {
+      options.Instance = InstanceSuffix(System, *options.Instance);
+    }
+  }
+  void operator()(ServeOptions& options) const {
+    for (std::string& suffix : options.Instances) {
+      suffix = InstanceSuffix(System, suffix);
+    }
+  }
+  template <typename Options>
+  void operator()(Options& options) const {
+    options.Instance = InstanceSuffix(System, options.Instance);
+  }
 };
 
 }  // namespace
 
-int RunCtl(const SubcommandOptions& options, CtlSystem& system) {
+int RunCtl(const SubcommandOptions& given, CtlSystem& system) {
+  SubcommandOptions options = given;
+  std::visit(ResolveInstances{system}, options);
   return std::visit(Dispatch{system}, options);
 }
 

@@ -6,11 +6,15 @@
 #include <cerrno>
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <numeric>
 #include <thread>
 
 #include "ctl/cli.h"
+#include "ctl/instances.h"
 #include "host/attachment.h"
 #include "io/system_error.h"
 #include "testing/doubles.h"
@@ -35,14 +39,15 @@ class CtlTest : public ::testing::Test {
       *found = instances_;
       return true;
     };
-    system_.Mappers.FindAll = [](const std::string&) {
-      return std::vector<Mapper>{{4321, "bramlink-sim"}};
+    system_.Mappers.Identify = [](const std::string&, ObjectId* id) {
+      id->Known = true;
+      return true;
     };
-    system_.ObjectMappers = [](const std::vector<ObjectId>& ids) {
-      return std::vector<std::vector<Mapper>>(
-          ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
+    system_.Mappers.Scan = [](const std::vector<ObjectId>& ids) {
+      return MapperScan{std::vector<std::vector<Mapper>>(
+                            ids.size(), {{4321, "bramlink-sim"}}),
+                        true};
     };
-    system_.Mappers.Maps = [](int, const std::string&) { return true; };
     system_.Mappers.Known = true;
   }
 
@@ -204,6 +209,32 @@ TEST_F(CtlTest, WatchFollowsAReplacedHostAndSaysWhenNoneIsThere) {
   EXPECT_EQ(snapshots[3]["process_counter"], 3);
 }
 
+TEST_F(CtlTest, AWatchIntoAFileSaysOnceEachTimeTheInstanceGoes) {
+  const std::filesystem::path file =
+      std::filesystem::temp_directory_path() /
+      ("kovrelctl-watch-" + std::to_string(CurrentProcessId()) + ".prom");
+  // Absent for two rewrites, there for one, gone again for the last.
+  waiter_.on_sleep = [this](int) {
+    if (waiter_.sleeps.size() == 15) AddBlock("Global\\BRAMLINK_IO7");
+    if (waiter_.sleeps.size() == 25) mapping_.Remove("Global\\BRAMLINK_IO7");
+    return true;
+  };
+  const std::string path = file.string();
+  EXPECT_EQ(Run({"stat", "-i", "7", "--format", "prometheus", "--output",
+                 path.c_str(), "--watch", "1", "--count", "4"}),
+            ExitNoInstance);
+  const std::string absent =
+      "kovrelctl: no such instance: \"7\" (kovrelctl check -i '7' tells "
+      "why)\n";
+  EXPECT_EQ(errors_, absent + absent);
+  std::ifstream in(file);
+  const std::string text{std::istreambuf_iterator<char>(in), {}};
+  in.close();
+  EXPECT_NE(text.find("bramlink_up{suffix=\"7\"} 0\n"), std::string::npos)
+      << text;
+  std::filesystem::remove(file);
+}
+
 TEST_F(CtlTest, ATextWatchSaysTheBlockIsGone) {
   AddBlock("Global\\BRAMLINK_IO7");
   waiter_.on_sleep = [this](int) {
@@ -218,6 +249,7 @@ TEST_F(CtlTest, ATextWatchSaysTheBlockIsGone) {
 
 TEST_F(CtlTest, AShrinkInsideTheFirstPageIsAnUnusableBlock) {
   FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO");
+  object.block = SampleBlock();
   // Between two snapshots of a watch.
   waiter_.on_sleep = [&object](int) {
     object.size = 300;
@@ -511,6 +543,7 @@ TEST_F(CtlTest, CheckTellsEachTryAndWhoMapsTheBlock) {
             "try 4: BRAMLINK_IO7 ALL: access denied\n"
             "try 5: BRAMLINK_IO7 WRITE: granted\n"
             "access: WRITE\n"
+            "state: up\n"
             "name: BRAMLINK_IO7\n"
             "mapped by: 4321 bramlink-sim\n");
 }
@@ -538,10 +571,11 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   // One look at the processes for all objects; the text printed in turn,
   // one write per instance.
   int looks = 0;
-  system_.ObjectMappers = [&looks](const std::vector<ObjectId>& ids) {
+  system_.Mappers.Scan = [&looks](const std::vector<ObjectId>& ids) {
     ++looks;
-    return std::vector<std::vector<Mapper>>(
-        ids.size(), std::vector<Mapper>{{4321, "bramlink-sim"}});
+    return MapperScan{
+        std::vector<std::vector<Mapper>>(ids.size(), {{4321, "bramlink-sim"}}),
+        true};
   };
   output_.text.clear();
   output_.writes.clear();
@@ -549,7 +583,8 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   EXPECT_EQ(looks, 1);
   EXPECT_EQ(output_.writes.size(), 2u);
   EXPECT_NE(output_.text.find("\n\ninstance: 7\nname: Global\\BRAMLINK_IO7\n"
-                              "scope: global\naccess: READ\nsize: 984\n"
+                              "scope: global\naccess: READ\nstate: up\n"
+                              "size: 984\n"
                               "StructVersion: 1\nProgramVersion: 4.10\n"
                               "owner: root\nmapped by: 4321 bramlink-sim\n"),
             std::string::npos)

@@ -37,14 +37,23 @@ Json MappersJson(const std::vector<Mapper>& mappers) {
   return list;
 }
 
-std::string MappersText(const std::vector<Mapper>& mappers) {
-  if (mappers.empty()) return "none";
+/// The mappers seen; where some process could not be looked at, never
+/// "none", which would say the host is gone.
+std::string MappersText(const MapperList& mappers) {
   std::string text;
-  for (const Mapper& mapper : mappers) {
+  for (const Mapper& mapper : mappers.Seen) {
     if (!text.empty()) text += ", ";
     text += DecimalText(mapper.Pid) + " " + ProgramNameText(mapper.Program);
   }
-  return text;
+  if (mappers.Complete) return text.empty() ? "none" : text;
+  const char* const hidden = "other users' processes cannot be looked at";
+  return text.empty() ? std::string("unknown: ") + hidden
+                      : text + "; maybe more: " + hidden;
+}
+
+void AddMappersJson(const MapperList& mappers, Json* object) {
+  (*object)["mappers"] = MappersJson(mappers.Seen);
+  (*object)["mappers_complete"] = mappers.Complete;
 }
 
 /// "key: value" and LF, the value escaped.
@@ -68,6 +77,7 @@ std::string ListText(const ListedInstance& listed, bool mappers_known) {
     access += std::string(" (") + MappingOutcomeText(probe.Problem) + ")";
   }
   text += Line("access", access);
+  text += Line("state", StateText(probe.State));
   text += Line("size", object.SizeKnown ? DecimalText(object.Size) : "unknown");
   if (probe.VersionsKnown) {
     text += Line(StructVersionName, DecimalText(probe.StructVersion));
@@ -90,6 +100,7 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
   if (probe.Mode == AccessMode::None) {
     entry["problem"] = MappingOutcomeText(probe.Problem);
   }
+  entry["state"] = StateName(probe.State);
   entry["size"] = object.SizeKnown ? Json(object.Size) : Json();
   entry[JsonKey(StructVersionName)] =
       probe.VersionsKnown ? Json(probe.StructVersion) : Json();
@@ -99,24 +110,31 @@ Json ListJson(const ListedInstance& listed, bool mappers_known) {
       probe.VersionsKnown ? Json(FormatVersionWord(probe.ProgramVersion))
                           : Json();
   if (!object.Owner.empty()) entry["owner"] = NameToUtf8(object.Owner);
-  if (mappers_known) entry["mappers"] = MappersJson(listed.Mappers);
+  if (mappers_known) AddMappersJson(listed.Mappers, &entry);
   return entry;
 }
 
 }  // namespace
 
-std::string FormatText(const StatRecord& record) {
-  std::string out;
-  auto line = [&out](const char* key, const std::string& value) {
-    out.append(key).append(": ").append(EscapeControls(value)).push_back('\n');
+std::vector<StatLine> StatLines(const StatRecord& record) {
+  std::vector<StatLine> lines;
+  auto line = [&lines](const char* key, const std::string& value) {
+    lines.push_back({key, value});
   };
   line("instance", record.Instance);
-  if (!record.Up) {
-    line("block", "gone");
-    return out;
+  if (!record.Up()) {
+    line("block", StateText(record.State));
+    return lines;
   }
   line("name", record.Name);
   line("access", record.Access);
+  if (record.State != InstanceState::Up) line("state", StateText(record.State));
+  if (record.MappersLooked) {
+    line("host mappers",
+         record.Mappers
+             ? DecimalText(*record.Mappers)
+             : "unknown: other users' processes cannot be looked at");
+  }
   for (const BlockField& field : BlockFields) {
     if (!InSnapshot(field)) continue;
     if (field.Kind == FieldKind::Text) {
@@ -127,6 +145,56 @@ std::string FormatText(const StatRecord& record) {
     if (field.Offset == NetworkModeOffset) {
       line("NetworkModeName", NetworkModeNameOf(record.Fields));
     }
+  }
+  return lines;
+}
+
+std::string FormatText(const StatRecord& record) {
+  std::string out;
+  for (const StatLine& line : StatLines(record)) {
+    out.append(line.Key).append(": ").append(EscapeControls(line.Value));
+    out.push_back('\n');
+  }
+  return out;
+}
+
+std::vector<std::string> StatKeys() {
+  StatRecord up;
+  up.State = InstanceState::Up;
+  std::vector<std::string> keys;
+  for (const StatLine& line : StatLines(up)) keys.push_back(line.Key);
+  return keys;
+}
+
+std::string StatKeyOf(const std::string& asked) {
+  // Both spellings people have seen: the text's "SignalPercent" and the
+  // JSON's "signal_percent", in any letter case.
+  auto folded = [](const std::string& name) {
+    std::string out;
+    for (char c : name) {
+      if (c == '_' || c == '-') continue;
+      out.push_back(c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a')
+                                         : c);
+    }
+    return out;
+  };
+  for (const std::string& key : StatKeys()) {
+    if (folded(key) == folded(asked)) return key;
+  }
+  return "";
+}
+
+std::string FormatPicked(const StatRecord& record,
+                         const std::vector<std::string>& keys) {
+  const std::vector<StatLine> lines = StatLines(record);
+  std::string out;
+  for (const std::string& key : keys) {
+    // A value the snapshot does not hold (the block is gone) is an empty
+    // line, never a number that could pass for one.
+    for (const StatLine& line : lines) {
+      if (line.Key == key) out += EscapeControls(line.Value);
+    }
+    out.push_back('\n');
   }
   return out;
 }
@@ -151,8 +219,9 @@ std::string FormatJson(const StatRecord& record) {
   object["schema_version"] = JsonSchemaVersion;
   object["time"] = record.Time;
   object["instance"] = record.Instance;
-  object["up"] = record.Up;
-  if (!record.Up) return object.dump() + "\n";
+  object["up"] = record.Up();
+  object["state"] = StateName(record.State);
+  if (!record.Up()) return object.dump() + "\n";
   object["name"] = record.Name;
   object["access"] = record.Access;
   object["consistent"] = record.Consistent;
@@ -161,7 +230,10 @@ std::string FormatJson(const StatRecord& record) {
     object["heartbeat_age_seconds"] =
         std::round(*record.HeartbeatAgeSeconds * 1000.0) / 1000.0;
   }
-  if (record.Mappers) object["mapper_count"] = *record.Mappers;
+  if (record.MappersLooked) {
+    object["mapper_count_known"] = record.Mappers.has_value();
+    if (record.Mappers) object["mapper_count"] = *record.Mappers;
+  }
   for (const BlockField& field : BlockFields) {
     if (!InSnapshot(field)) continue;
     const std::string key = JsonKey(field.Name);
@@ -191,6 +263,7 @@ std::string FormatCheckText(const CheckRecord& record) {
             EscapeControls(TryOutcomeText(attempt)) + "\n";
   }
   text += std::string("access: ") + AccessModeName(record.Mode) + "\n";
+  text += Line("state", StateText(record.State));
   if (record.Mode != AccessMode::None) {
     text += Line("name", NameToUtf8(record.ObjectName));
     if (record.MappersKnown) {
@@ -217,11 +290,12 @@ std::string FormatCheckJson(const CheckRecord& record) {
   }
   object["tries"] = std::move(list);
   object["access"] = AccessModeName(record.Mode);
+  object["state"] = StateName(record.State);
   object["name"] = record.Mode == AccessMode::None
                        ? Json()
                        : Json(NameToUtf8(record.ObjectName));
   if (record.MappersKnown && record.Mode != AccessMode::None) {
-    object["mappers"] = MappersJson(record.Mappers);
+    AddMappersJson(record.Mappers, &object);
   }
   return object.dump() + "\n";
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ctl/block_access.h"
+#include "ctl/instance_state.h"
 #include "ctl/instances.h"
 #include "ctl/snapshot.h"
 #include "ctl/stat_record.h"
@@ -26,12 +27,41 @@ constexpr int JsonSchemaVersion = 1;
 /// ("TotalVolumeKB" gives "total_volume_kb").
 std::string JsonKey(const char* field_name);
 
+/// One line of the text snapshot, the value not yet escaped.
+struct StatLine {
+  std::string Key;
+  std::string Value;
+};
+
+/// The text snapshot's lines: instance, then name, access and every field
+/// in block order, raw units; for an instance that is not up, "block: gone".
+std::vector<StatLine> StatLines(const StatRecord& record);
+
 /// One `Field: value` line per field, block order, raw units.
 std::string FormatText(const StatRecord& record);
+
+/// Every key of an up instance's text snapshot, in its order.
+std::vector<std::string> StatKeys();
+
+/// The key `asked` names, in the text's or the JSON's spelling and any
+/// letter case ("signal_percent" gives "SignalPercent"); empty for none.
+std::string StatKeyOf(const std::string& asked);
+
+/// The values of `keys` (as StatKeyOf gives them), one line each, in the
+/// order asked, escaped like text; a value the record lacks is empty.
+std::string FormatPicked(const StatRecord& record,
+                         const std::vector<std::string>& keys);
 
 /// One JSON object on one line; for an instance that is not up only the
 /// keys that say so.
 std::string FormatJson(const StatRecord& record);
+
+/// The processes seen to map an object; not Complete when some process could
+/// not be looked at.
+struct MapperList {
+  std::vector<Mapper> Seen;
+  bool Complete = false;
+};
 
 /// What `check` prints: how the attachment came about. Names are the
 /// system's bytes; the formats decode them.
@@ -39,10 +69,11 @@ struct CheckRecord {
   std::string Suffix;  // trimmed
   std::vector<AttachTry> Tries;
   AccessMode Mode = AccessMode::None;
+  InstanceState State = InstanceState::NeverSeen;
   std::string ObjectName;  // empty under None
   bool MappersKnown = false;
-  std::vector<Mapper> Mappers;  // the others that map the object
-  std::string Time;             // when looked: UTC, RFC 3339
+  MapperList Mappers;  // the others that map the object
+  std::string Time;    // when looked: UTC, RFC 3339
 };
 
 std::string FormatCheckText(const CheckRecord& record);
@@ -53,7 +84,7 @@ std::string FormatCheckJson(const CheckRecord& record);
 struct ListedInstance {
   InstanceObject Object;
   ObjectProbe Probe;
-  std::vector<Mapper> Mappers;
+  MapperList Mappers;
 };
 
 /// The instances one by one, so that each is written as soon as it is

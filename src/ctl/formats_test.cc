@@ -27,7 +27,7 @@ StatRecord SampleRecord() {
   record.Instance = "7";
   record.Name = "Global\\BRAMLINK_IO7";
   record.Access = "READ";
-  record.Up = true;
+  record.State = InstanceState::Up;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   return record;
 }
@@ -75,6 +75,7 @@ TEST(FormatsTest, JsonIsOneLineOfSnakeCaseKeys) {
                                             "time",
                                             "instance",
                                             "up",
+                                            "state",
                                             "name",
                                             "access",
                                             "consistent",
@@ -128,7 +129,7 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
     std::memset(bytes + field.Offset, tag, field.Width);
   }
   StatRecord record;
-  record.Up = true;
+  record.State = InstanceState::Up;
   ASSERT_TRUE(ReadFields(BlockView(&block), &record.Fields));
   const auto json = nlohmann::json::parse(FormatJson(record));
   for (const BlockField& field : BlockFields) {
@@ -146,13 +147,17 @@ TEST(FormatsTest, EachNameShowsItsOwnField) {
   }
 }
 
-TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThat) {
+TEST(FormatsTest, JsonOfAnInstanceNotUpSaysOnlyThatAndWhy) {
   StatRecord record;
   record.Instance = "7";
   record.Time = "2026-12-17T16:05:09.250Z";
   EXPECT_EQ(FormatJson(record),
             "{\"schema_version\":1,\"time\":\"2026-12-17T16:05:09.250Z\","
-            "\"instance\":\"7\",\"up\":false}\n");
+            "\"instance\":\"7\",\"up\":false,\"state\":\"absent\"}\n");
+  record.State = InstanceState::AccessDenied;
+  EXPECT_NE(
+      FormatJson(record).find("\"up\":false,\"state\":\"access_denied\"}"),
+      std::string::npos);
 }
 
 TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
@@ -170,11 +175,12 @@ TEST(FormatsTest, JsonKeysSplitTheFieldNamesIntoWords) {
 
 TEST(FormatsTest, MetricsEscapeEveryLabelFromOutside) {
   // Quote, backslash and line feed in every label whose value comes from the
-  // instance or the block; short enough for the 5-byte fields.
+  // instance or the block; short enough for the 5-byte fields. The line feed
+  // is shown as \n, whose backslash the format escapes in turn.
   StatRecord record = SampleRecord();
   record.Instance = record.Name = "\"\\\n";
   for (std::string& text : record.Fields.Texts) text = record.Instance;
-  const std::string escaped = "=\"\\\"\\\\\\n\"";
+  const std::string escaped = "=\"\\\"\\\\\\\\n\"";
   for (const Exposition exposition :
        {Exposition::Prometheus, Exposition::OpenMetrics}) {
     const std::string text = FormatMetrics({record}, exposition, true);
@@ -187,6 +193,45 @@ TEST(FormatsTest, MetricsEscapeEveryLabelFromOutside) {
     for (std::string line; std::getline(lines, line);) {
       if (line[0] == '#') continue;
       EXPECT_NE(line.find("{suffix" + escaped), std::string::npos) << line;
+    }
+  }
+}
+
+TEST(FormatsTest, ListAndCheckTextEscapeNamesFromOutside) {
+  // Whoever creates an object chooses its name: one holding ESC and LF must
+  // neither steer the terminal nor forge a line of its own.
+  const std::string forged = "7\x1b[2J\ninstance: fake";
+  ListedInstance listed;
+  listed.Object = {
+      "BRAMLINK_IO" + forged, forged, false, true, 984, "own\ter", {}};
+  listed.Probe.Mode = AccessMode::Read;
+  listed.Mappers.Seen = {{12, "sim\x1b]0;x\x07"}};
+  listed.Mappers.Complete = true;
+  CheckRecord check;
+  check.Suffix = forged;
+  check.Tries = {
+      {"BRAMLINK_IO" + forged, AccessMode::Read, MappingOutcome::Granted}};
+  check.Mode = AccessMode::Read;
+  check.ObjectName = "BRAMLINK_IO" + forged;
+  check.MappersKnown = true;
+  check.Mappers = listed.Mappers;
+  const struct {
+    const char* what;
+    std::string text;
+  } cases[] = {{"list", FormatListText(listed, true, 0)},
+               {"check", FormatCheckText(check)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_NE(c.text.find("instance: 7\\x1b[2J\\ninstance: fake\n"),
+              std::string::npos)
+        << c.text;
+    std::istringstream lines(c.text);
+    for (std::string line; std::getline(lines, line);) {
+      EXPECT_NE(line.rfind("instance: fake", 0), 0u) << line;
+      for (const char byte : line) {
+        EXPECT_FALSE(static_cast<unsigned char>(byte) < 0x20 || byte == 0x7F)
+            << line;
+      }
     }
   }
 }

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -103,9 +105,9 @@ bool IdentifyObject(const std::string& name, ObjectId* id) {
 
 bool MappersKnown() { return true; }
 
-std::vector<std::vector<Mapper>> FindMappers(
-    const std::vector<ObjectId>& objects) {
-  std::vector<std::vector<Mapper>> mappers(objects.size());
+MapperScan FindMappers(const std::vector<ObjectId>& objects) {
+  MapperScan scan;
+  scan.Mappers.resize(objects.size());
   // Only the objects asked about; most mappings of a process are files.
   std::map<std::tuple<uint64_t, uint64_t, uint64_t>, std::size_t> wanted;
   for (std::size_t i = 0; i < objects.size(); ++i) {
@@ -115,9 +117,12 @@ std::vector<std::vector<Mapper>> FindMappers(
           i);
     }
   }
-  if (wanted.empty()) return mappers;
+  if (wanted.empty()) {
+    scan.Complete = true;
+    return scan;
+  }
   DIR* proc = opendir("/proc");
-  if (!proc) return mappers;
+  if (!proc) return scan;
   std::vector<int> pids;
   while (const struct dirent* entry = readdir(proc)) {
     const std::optional<uint64_t> pid = ParseDigits(entry->d_name, 10, INT_MAX);
@@ -125,38 +130,36 @@ std::vector<std::vector<Mapper>> FindMappers(
   }
   closedir(proc);
   std::sort(pids.begin(), pids.end());
+  scan.Complete = true;
+  char* line = nullptr;
+  std::size_t capacity = 0;
   for (int pid : pids) {
     const std::string number = std::to_string(pid);
-    // Unreadable for other users' processes: those stay hidden.
-    std::ifstream maps("/proc/" + number + "/maps");
-    std::string line;
+    std::FILE* maps = std::fopen(("/proc/" + number + "/maps").c_str(), "re");
+    if (!maps) {
+      // A process that ended meanwhile maps nothing; one we may not look at
+      // (another user's) might map anything.
+      if (errno != ENOENT && errno != ESRCH) scan.Complete = false;
+      continue;
+    }
     std::set<std::size_t> mapped;  // a block may be mapped more than once
-    while (std::getline(maps, line)) {
+    while (getline(&line, &capacity, maps) > 0) {
       ObjectId id;
       if (!ParseMapsLine(line, &id)) continue;
       auto found = wanted.find(std::make_tuple(id.Major, id.Minor, id.Inode));
       if (found != wanted.end()) mapped.insert(found->second);
     }
+    // Opened but refused at the read: just as hidden.
+    if (ferror(maps)) scan.Complete = false;
+    std::fclose(maps);
     if (mapped.empty()) continue;
     const std::string program = ProgramOf(number);
-    for (std::size_t index : mapped) mappers[index].push_back({pid, program});
-  }
-  return mappers;
-}
-
-bool MapsObject(int pid, const std::string& name) {
-  ObjectId object;
-  if (!IdentifyObject(name, &object)) return false;
-  std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    ObjectId id;
-    if (ParseMapsLine(line, &id) && id.Major == object.Major &&
-        id.Minor == object.Minor && id.Inode == object.Inode) {
-      return true;
+    for (std::size_t index : mapped) {
+      scan.Mappers[index].push_back({pid, program});
     }
   }
-  return false;
+  std::free(line);
+  return scan;
 }
 
 int CurrentProcessId() { return static_cast<int>(getpid()); }

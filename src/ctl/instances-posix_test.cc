@@ -58,7 +58,7 @@ TEST_F(PosixInstancesTest, FindsTheObjectWithItsSizeAndOwner) {
 std::vector<Mapper> MappersOfName(const std::string& name) {
   ObjectId id;
   if (!IdentifyObject(name, &id)) return {};
-  return FindMappers({id}).front();
+  return FindMappers({id}).Mappers.front();
 }
 
 TEST_F(PosixInstancesTest, MappersAreTheProcessesThatMapTheObjectItself) {
@@ -83,10 +83,10 @@ TEST_F(PosixInstancesTest, MappersAreTheProcessesThatMapTheObjectItself) {
   ASSERT_GE(again, 0);
   close(again);
   EXPECT_TRUE(MappersOfName(name_).empty());
-  EXPECT_EQ(FindMappers({ours}).front().size(), 1u);
+  EXPECT_EQ(FindMappers({ours}).Mappers.front().size(), 1u);
   munmap(view_, 4096);
   view_ = MAP_FAILED;
-  EXPECT_TRUE(FindMappers({ours}).front().empty());
+  EXPECT_TRUE(FindMappers({ours}).Mappers.front().empty());
 }
 
 }  // namespace

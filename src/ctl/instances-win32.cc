@@ -144,12 +144,11 @@ bool IdentifyObject(const std::string&, ObjectId*) { return false; }
 
 bool MappersKnown() { return false; }
 
-std::vector<std::vector<Mapper>> FindMappers(
-    const std::vector<ObjectId>& objects) {
-  return std::vector<std::vector<Mapper>>(objects.size());
+MapperScan FindMappers(const std::vector<ObjectId>& objects) {
+  MapperScan scan;
+  scan.Mappers.resize(objects.size());
+  return scan;
 }
-
-bool MapsObject(int, const std::string&) { return false; }
 
 int CurrentProcessId() { return static_cast<int>(GetCurrentProcessId()); }
 

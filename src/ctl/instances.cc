@@ -4,6 +4,8 @@
 #include <sstream>
 
 #include "host/attachment.h"
+#include "io/blank_bytes.h"
+#include "io/code_page.h"
 #include "io/hex_text.h"
 #include "io/number_text.h"
 #include "io/utf8.h"
@@ -21,6 +23,13 @@ bool ParseInstanceName(const std::string& name, bool* global,
     }
   }
   return false;
+}
+
+std::string SuffixOfArgument(const std::string& given) {
+  bool global = false;
+  std::string suffix;
+  return ParseInstanceName(TrimBlanks(given), &global, &suffix) ? suffix
+                                                                : given;
 }
 
 bool ParseMapsLine(const std::string& line, ObjectId* id) {

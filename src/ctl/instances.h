@@ -42,6 +42,11 @@ struct Mapper {
 bool ParseInstanceName(const std::string& name, bool* global,
                        std::string* suffix);
 
+/// The suffix an instance argument stands for: a full object name, as list
+/// shows it ("Global\BRAMLINK_IO7", "BRAMLINK_IO7"), gives its suffix; any
+/// other text is a suffix already and comes back as given.
+std::string SuffixOfArgument(const std::string& given);
+
 /// Every object with either prefix that this user can see, sorted by name.
 /// False with `error` set when the system would not list them.
 bool FindInstances(std::vector<InstanceObject>* found, std::string* error);
@@ -58,18 +63,21 @@ bool ParseMapsLine(const std::string& line, ObjectId* id);
 /// True where FindMappers can tell who maps an object (Linux: /proc).
 bool MappersKnown();
 
-/// For each object, the processes that have it mapped, as far as this user
-/// may see (other users' processes stay hidden), ours included; sorted by
-/// pid. One pass over the processes, whatever the number of objects.
-std::vector<std::vector<Mapper>> FindMappers(
-    const std::vector<ObjectId>& objects);
+/// Who maps each of a set of objects, from one pass over the processes.
+struct MapperScan {
+  std::vector<std::vector<Mapper>> Mappers;  // per object, ours included
+  bool Complete = false;                     // every process could be looked at
+};
+
+/// For each object, the processes that have it mapped, sorted by pid. One
+/// pass over the processes, whatever the number of objects. Not Complete
+/// when some process could not be looked at (another user's, for a user
+/// without the right): that process may map any of them.
+MapperScan FindMappers(const std::vector<ObjectId>& objects);
 
 /// A program name as kovrelctl shows it: UTF-8 kept where it is valid,
 /// every other byte as \xHH (the system may have cut a name mid-character).
 std::string ProgramNameText(const std::string& bytes);
-
-/// Whether that one process has the object mapped; as FindMappers, for one.
-bool MapsObject(int pid, const std::string& name);
 
 int CurrentProcessId();
 

@@ -38,18 +38,8 @@ int main(int argc, char** argv) {
     system.Waiter = waiter.get();
     system.Instances = FindInstances;
     system.Mappers.Known = MappersKnown();
-    // The object under the name now, by device and inode: a process still
-    // on a removed object, or on another of a similar name, is not counted.
-    system.Mappers.FindAll = [](const std::string& name) {
-      ObjectId id;
-      if (!IdentifyObject(name, &id)) return std::vector<Mapper>();
-      return FindMappers({id}).front();
-    };
-    system.Mappers.Maps = [](int pid, const std::string& name) {
-      return MapsObject(pid, name);
-    };
-    system.Mappers.OwnPid = CurrentProcessId();
-    system.ObjectMappers = FindMappers;
+    system.Mappers.Identify = IdentifyObject;
+    system.Mappers.Scan = FindMappers;
     system.OpenTerminal = OpenTerminal;
     const char* no_color = std::getenv("NO_COLOR");
     system.Colours =
@@ -62,6 +52,8 @@ int main(int argc, char** argv) {
     if (code == ExitInterrupted) EndAsInterrupted();
     return code;
   } catch (const StreamError& error) {
+    // A reader that has all it wants (`| head`) is no failure to report.
+    if (error.reader_gone()) EndAsReaderGone();
     WriteErrorLine("kovrelctl: " + error.kind() + ": " + error.what());
     return ExitSystemError;
   }

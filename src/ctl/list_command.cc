@@ -12,7 +12,7 @@ namespace kovrel {
 namespace {
 
 ListedInstance Inspect(CtlSystem& system, const InstanceObject& object,
-                       std::vector<Mapper> mappers) {
+                       MapperList mappers) {
   ListedInstance listed;
   listed.Probe = ProbeObject(*system.Mapping, object.Name);
   listed.Object = object;
@@ -31,16 +31,17 @@ int RunList(const ListOptions& options, CtlSystem& system) {
   }
   // One look at the processes for all objects; then each object is probed
   // and printed in turn, so a long list shows as it goes.
-  std::vector<std::vector<Mapper>> mappers(objects.size());
+  MapperScan scan;
+  scan.Mappers.resize(objects.size());
   if (system.Mappers.Known) {
     std::vector<ObjectId> ids;
     for (const InstanceObject& object : objects) ids.push_back(object.Id);
-    mappers = system.ObjectMappers(ids);
+    scan = system.Mappers.Scan(ids);
   }
   const bool json = options.Format == OutputFormat::Json;
   for (std::size_t i = 0; i < objects.size(); ++i) {
-    const ListedInstance listed =
-        Inspect(system, objects[i], std::move(mappers[i]));
+    const ListedInstance listed = Inspect(
+        system, objects[i], {std::move(scan.Mappers[i]), scan.Complete});
     Print(system, json ? FormatListJson(listed, system.Mappers.Known, i)
                        : FormatListText(listed, system.Mappers.Known, i));
   }

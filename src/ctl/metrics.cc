@@ -2,9 +2,12 @@
 
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
+#include "ctl/instance_state.h"
 #include "host/display.h"
 #include "io/code_page.h"
+#include "io/control_escapes.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -37,19 +40,16 @@ struct Family {
 constexpr NetworkModeKind ModeStates[] = {
     NetworkModeKind::Gprs, NetworkModeKind::Umts, NetworkModeKind::Unknown};
 
-/// A label value: backslash, quote and line feed escaped, as both formats
-/// want them.
+/// A label value: control characters shown as escapes, as in every text
+/// kovrelctl writes (so `curl /metrics` on a terminal moves nothing), then
+/// backslash and quote escaped as both formats want them.
 std::string LabelValue(const std::string& utf8) {
+  const std::string shown = EscapeControls(utf8);
   std::string out;
-  for (char c : utf8) {
-    if (c == '\\' || c == '"') {
-      out.push_back('\\');
-      out.push_back(c);
-    } else if (c == '\n') {
-      out.append("\\n");
-    } else {
-      out.push_back(c);
-    }
+  out.reserve(shown.size() + 2);
+  for (char c : shown) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
   }
   return out;
 }
@@ -60,16 +60,27 @@ class Exposer {
  public:
   explicit Exposer(Exposition exposition) : exposition_(exposition) {}
 
+  void Reserve(std::size_t bytes) { out_.reserve(bytes); }
+
   void Begin(const Family& family) {
     family_ = family;
+    sample_name_ = SampleName();
     pending_head_ = true;
   }
 
-  /// `labels` is the text between the braces.
-  void Sample(const std::string& labels, const std::string& value) {
+  /// `labels` and then `more` (from its comma on) are the text between the
+  /// braces, none and no braces when both are empty: written in place, no
+  /// sample builds a text of its own.
+  void Sample(const std::string& labels, const std::string& value,
+              const std::string& more = std::string()) {
     if (pending_head_) WriteHead();
-    out_.append(SampleName()).push_back('{');
-    out_.append(labels).append("} ").append(value).push_back('\n');
+    out_.append(sample_name_);
+    if (!labels.empty() || !more.empty()) {
+      out_.push_back('{');
+      out_.append(labels).append(more).push_back('}');
+    }
+    out_.push_back(' ');
+    out_.append(value).push_back('\n');
   }
 
   std::string Finish() {
@@ -94,7 +105,7 @@ class Exposer {
     if (exposition_ == Exposition::Prometheus) {
       // The text format names a family by its samples and knows neither
       // units, state sets nor info.
-      const std::string name = SampleName();
+      const std::string& name = sample_name_;
       const char* type =
           family_.Type == FamilyType::Counter ? "counter" : "gauge";
       out_.append("# HELP ").append(name).append(" ").append(family_.Help);
@@ -116,6 +127,7 @@ class Exposer {
 
   Exposition exposition_;
   Family family_{};
+  std::string sample_name_;
   bool pending_head_ = false;
   std::string out_;
 };
@@ -135,11 +147,13 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
       reading.Fields.Number(offsetof(InterfaceBlock, NetworkMode))));
 }
 
-/// Seconds with millisecond precision, in the C locale's notation whatever
-/// the process's locale.
-std::string SecondsText(double seconds) {
-  return DecimalFractionText(std::llround(seconds * 1000.0), 3,
-                             TrailingZeros::Keep);
+/// Seconds with `digits` decimals (milliseconds unless told), in the C
+/// locale's notation whatever the process's locale.
+std::string SecondsText(double seconds, int digits = 3) {
+  long long unit = 1;
+  for (int i = 0; i < digits; ++i) unit *= 10;
+  return DecimalFractionText(std::llround(seconds * static_cast<double>(unit)),
+                             digits, TrailingZeros::Keep);
 }
 
 /// The raw value in the metric's unit, as exact decimal text.
@@ -159,7 +173,20 @@ std::string ScaledValueText(int64_t raw, MetricScale scale) {
 
 void UpSample(const Family&, const StatRecord& reading,
               const std::string& labels, Exposer& out) {
-  out.Sample(labels, reading.Up ? "1" : "0");
+  out.Sample(labels, reading.Up() ? "1" : "0");
+}
+
+void StateSamples(const Family&, const StatRecord& reading,
+                  const std::string& labels, Exposer& out) {
+  for (InstanceState state : AllInstanceStates) {
+    out.Sample(labels + ",bramlink_state=\"" + StateName(state) + "\"",
+               state == reading.State ? "1" : "0");
+  }
+}
+
+void ConnectedSample(const Family&, const StatRecord& reading,
+                     const std::string& labels, Exposer& out) {
+  out.Sample(labels, IsConnected(reading.Fields) ? "1" : "0");
 }
 
 void ConsistentSample(const Family&, const StatRecord& reading,
@@ -185,12 +212,19 @@ void FieldSample(const Family& family, const StatRecord& reading,
                                      family.Scale));
 }
 
+std::string ModeLabel(NetworkModeKind state) {
+  return std::string(",bramlink_network_mode=\"") + NetworkModeName(state) +
+         "\"";
+}
+
 void ModeSamples(const Family&, const StatRecord& reading,
                  const std::string& labels, Exposer& out) {
-  for (NetworkModeKind state : ModeStates) {
-    out.Sample(
-        labels + ",bramlink_network_mode=\"" + NetworkModeName(state) + "\"",
-        state == ModeOf(reading) ? "1" : "0");
+  static const std::string StateLabels[] = {ModeLabel(ModeStates[0]),
+                                            ModeLabel(ModeStates[1]),
+                                            ModeLabel(ModeStates[2])};
+  const NetworkModeKind mode = ModeOf(reading);
+  for (std::size_t i = 0; i < std::size(ModeStates); ++i) {
+    out.Sample(labels, ModeStates[i] == mode ? "1" : "0", StateLabels[i]);
   }
 }
 
@@ -211,8 +245,7 @@ void NetworkSample(const Family&, const StatRecord& reading,
   out.Sample(labels +
                  TextLabel("network_name", reading,
                            offsetof(InterfaceBlock, NetworkName)) +
-                 TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)) +
-                 ",network_mode=\"" + NetworkModeName(ModeOf(reading)) + "\"",
+                 TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)),
              "1");
 }
 
@@ -230,8 +263,17 @@ using F = FamilyType;
 /// Every family, in the order written.
 const Family Families[] = {
     {"bramlink_up", F::Gauge, "",
-     "1 when the instance's block is attached and readable, else 0.", UpSample,
-     Shown::Always},
+     "1 when the instance's block is attached and readable, else 0 "
+     "(bramlink_state tells why).",
+     UpSample, Shown::Always},
+    {"bramlink_state", F::StateSet, "",
+     "What kovrelctl found under the instance's name: the sample of the "
+     "current state is 1.",
+     StateSamples, Shown::Always},
+    {"bramlink_connected", F::Gauge, "",
+     "1 while the host reports a connection (a radio mode or online time), "
+     "else 0.",
+     ConnectedSample},
     {"bramlink_block_consistent", F::Gauge, "",
      "1 when two reads of the block in a row agreed, 0 when the host wrote "
      "through every read.",
@@ -240,7 +282,8 @@ const Family Families[] = {
      "Time since the heartbeat counter was last seen to change.",
      HeartbeatSample},
     {"bramlink_mappers", F::Gauge, "",
-     "Other processes that map the block; 0 after the host died.",
+     "Processes other than Kovrel's own programs that map the block: 0 after "
+     "the host died. Left out where some process could not be looked at.",
      MappersSample},
     {"bramlink_heartbeats", F::Counter, "",
      "Heartbeats of the host: the process counter that a live host keeps "
@@ -258,8 +301,8 @@ const Family Families[] = {
      "How long the current connection has been online.", FieldSample, Shown::Up,
      offsetof(B, OnlineSeconds)},
     {"bramlink_offline_duration_seconds", F::Gauge, "seconds",
-     "How long the host has been offline.", FieldSample, Shown::Up,
-     offsetof(B, OfflineSeconds)},
+     "How long the last connection has been down; 0 while online.", FieldSample,
+     Shown::Up, offsetof(B, OfflineSeconds)},
     {"bramlink_upload_rate_bytes_per_second", F::Gauge, "bytes_per_second",
      "Current upload rate.", FieldSample, Shown::Up, offsetof(B, UpSpeed)},
     {"bramlink_download_rate_bytes_per_second", F::Gauge, "bytes_per_second",
@@ -279,18 +322,65 @@ const Family Families[] = {
      CellSample, Shown::UpWithCellLabels},
 };
 
+/// The exporter's own families, each with its one sample.
+struct OwnFamily {
+  Family Head;  // Samples unused: one sample, not one per reading
+  std::string (*Labels)(const ExporterSelf& self);
+  std::string (*Value)(const ExporterSelf& self);
+};
+
+std::string NoLabels(const ExporterSelf&) { return ""; }
+
+const OwnFamily OwnFamilies[] = {
+    {{"kovrelctl_build", F::Info, "", "The version of kovrelctl serving.",
+      nullptr},
+     [](const ExporterSelf& self) {
+       return "version=\"" + LabelValue(self.Version) + "\"";
+     },
+     [](const ExporterSelf&) { return std::string("1"); }},
+    {{"kovrelctl_scrape_duration_seconds", F::Gauge, "seconds",
+      "Time this scrape took to read every instance.", nullptr},
+     NoLabels,
+     // A scrape takes well under a millisecond.
+     [](const ExporterSelf& self) {
+       return SecondsText(self.ScrapeSeconds, 6);
+     }},
+    {{"kovrelctl_scrape_errors", F::Counter, "",
+      "Readings that failed since serve started: the instances could not "
+      "be listed, or a block went away while read.",
+      nullptr},
+     NoLabels,
+     [](const ExporterSelf& self) {
+       return DecimalText(static_cast<int64_t>(self.ScrapeErrors));
+     }},
+};
+
 }  // namespace
 
 std::string FormatMetrics(const std::vector<StatRecord>& readings,
-                          Exposition exposition, bool cell_labels) {
+                          Exposition exposition, bool cell_labels,
+                          const ExporterSelf* self) {
   Exposer out(exposition);
+  // About what one instance that is up takes, so the text grows once.
+  out.Reserve(512 + readings.size() * 3072);
+  std::vector<std::string> suffixes;
+  suffixes.reserve(readings.size());
+  for (const StatRecord& reading : readings) {
+    suffixes.push_back(SuffixLabel(reading));
+  }
   for (const Family& family : Families) {
     if (family.When == Shown::UpWithCellLabels && !cell_labels) continue;
     out.Begin(family);
-    for (const StatRecord& reading : readings) {
-      if (reading.Up || family.When == Shown::Always) {
-        family.Samples(family, reading, SuffixLabel(reading), out);
+    for (std::size_t i = 0; i < readings.size(); ++i) {
+      if (readings[i].Up() || family.When == Shown::Always) {
+        family.Samples(family, readings[i], suffixes[i], out);
       }
+    }
+  }
+  if (self != nullptr) {
+    for (const OwnFamily& family : OwnFamilies) {
+      out.Begin(family.Head);
+      out.Sample(family.Labels(*self), family.Value(*self));
     }
   }
   return out.Finish();

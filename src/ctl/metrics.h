@@ -16,11 +16,20 @@ enum class Exposition {
   OpenMetrics,  // 1.0.0: units and counter families, for direct scrapes
 };
 
+/// What an exporter says of itself, after the instances' series.
+struct ExporterSelf {
+  std::string Version;       // kovrelctl_build_info's label
+  double ScrapeSeconds = 0;  // this scrape's reading of every instance
+  unsigned long long ScrapeErrors = 0;  // readings that failed, since start
+};
+
 /// Every instance's series, families in a fixed order. `bramlink_up` is
 /// there for every reading; the rest only for readings that are up. Cell
 /// identity goes into `bramlink_cell_info` only when `cell_labels` is set.
+/// An exporter adds its own series (`self`).
 std::string FormatMetrics(const std::vector<StatRecord>& records,
-                          Exposition exposition, bool cell_labels);
+                          Exposition exposition, bool cell_labels,
+                          const ExporterSelf* self = nullptr);
 
 }  // namespace kovrel
 

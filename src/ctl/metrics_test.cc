@@ -24,7 +24,7 @@ StatRecord UpRecord(const std::string& suffix) {
   std::strcpy(block.Message, "Connected");
   StatRecord record;
   record.Instance = suffix;
-  record.Up = true;
+  record.State = InstanceState::Up;
   record.HeartbeatAgeSeconds = 3.25;
   record.Mappers = 1;
   EXPECT_TRUE(ReadFields(BlockView(&block), &record.Fields));
@@ -53,17 +53,50 @@ TEST(MetricsTest, ScalesARatioExactly) {
   }
 }
 
-TEST(MetricsTest, AnAbsentInstanceIsUpZeroAndNothingElse) {
+TEST(MetricsTest, AnInstanceNotUpIsUpZeroWithItsStateAndNothingElse) {
   StatRecord absent;
   absent.Instance = "7";
-  EXPECT_EQ(FormatMetrics({absent}, Exposition::Prometheus, true),
-            "# HELP bramlink_up 1 when the instance's block is attached and "
-            "readable, else 0.\n# TYPE bramlink_up gauge\n"
-            "bramlink_up{suffix=\"7\"} 0\n");
-  EXPECT_EQ(FormatMetrics({absent}, Exposition::OpenMetrics, true),
-            "# TYPE bramlink_up gauge\n# HELP bramlink_up 1 when the "
-            "instance's block is attached and readable, else 0.\n"
-            "bramlink_up{suffix=\"7\"} 0\n# EOF\n");
+  absent.State = InstanceState::AccessDenied;
+  for (Exposition exposition :
+       {Exposition::Prometheus, Exposition::OpenMetrics}) {
+    const std::string text = FormatMetrics({absent}, exposition, true);
+    EXPECT_NE(text.find("bramlink_up{suffix=\"7\"} 0\n"), std::string::npos);
+    EXPECT_NE(text.find("bramlink_state{suffix=\"7\",bramlink_state=\""
+                        "access_denied\"} 1\n"),
+              std::string::npos);
+    EXPECT_NE(
+        text.find("bramlink_state{suffix=\"7\",bramlink_state=\"up\"} 0\n"),
+        std::string::npos);
+    // No value of a block that was not read, and no mappers: unknown.
+    for (const char* family : {"bramlink_mappers", "bramlink_connected",
+                               "bramlink_heartbeats", "bramlink_signal"}) {
+      EXPECT_EQ(text.find(family), std::string::npos) << family;
+    }
+  }
+}
+
+TEST(MetricsTest, MappersThatCouldNotBeSeenAreLeftOutNotZero) {
+  StatRecord record = UpRecord("7");
+  record.MappersLooked = true;
+  record.Mappers.reset();
+  const std::string text =
+      FormatMetrics({record}, Exposition::Prometheus, false);
+  EXPECT_EQ(text.find("bramlink_mappers"), std::string::npos);
+  record.Mappers = 0;
+  EXPECT_NE(FormatMetrics({record}, Exposition::Prometheus, false)
+                .find("bramlink_mappers{suffix=\"7\"} 0\n"),
+            std::string::npos);
+}
+
+TEST(MetricsTest, ConnectedIsAPlainGaugeAndTheNetworkInfoHoldsNoMode) {
+  StatRecord record = UpRecord("7");
+  const std::string text =
+      FormatMetrics({record}, Exposition::Prometheus, false);
+  EXPECT_NE(text.find("# TYPE bramlink_connected gauge\n"), std::string::npos);
+  const std::size_t info = text.find("bramlink_network_info{");
+  ASSERT_NE(info, std::string::npos);
+  EXPECT_EQ(text.substr(info, text.find('\n', info) - info).find("mode"),
+            std::string::npos);
 }
 
 TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
@@ -85,9 +118,9 @@ TEST(MetricsTest, TextFormatNamesCountersByTheirSamples) {
            "\"UMTS\"} 0\n",
            "# TYPE bramlink_info gauge\nbramlink_info{suffix=\"7\","
            "program_version=\"4.10\",struct_version=\"1\"} 1\n",
-           // Label values escape backslash, quote and line feed only.
+           // The line feed shown as \n, then backslash and quote escaped.
            "bramlink_network_info{suffix=\"7\",network_name=\"Caf\xc3\xa9 "
-           "\\\"x\\\"\\\\y\\nz\",plmn=\"00101\",network_mode=\"GPRS\"} 1\n",
+           "\\\"x\\\"\\\\y\\\\nz\",plmn=\"00101\"} 1\n",
        }) {
     EXPECT_TRUE(Has(text, part)) << part;
   }
@@ -149,6 +182,29 @@ TEST(MetricsTest, EachFamilyComesOnceWithEveryInstancesSamples) {
   }
 }
 
+TEST(MetricsTest, HeartbeatAgeIsSecondsToTheMillisecond) {
+  // The fraction is zero-padded: 0.028 s read as 0.28 would make ages run
+  // backwards between scrapes.
+  const struct {
+    double seconds;
+    const char* text;
+  } cases[] = {{0.028, "0.028"},    {0.0, "0.000"},       {0.5, "0.500"},
+               {0.0004, "0.000"},   {0.0996, "0.100"},    {1.007, "1.007"},
+               {59.9996, "60.000"}, {3600.25, "3600.250"}};
+  for (const auto& c : cases) {
+    StatRecord record = UpRecord("7");
+    record.HeartbeatAgeSeconds = c.seconds;
+    for (Exposition exposition :
+         {Exposition::Prometheus, Exposition::OpenMetrics}) {
+      EXPECT_TRUE(
+          Has(FormatMetrics({record}, exposition, false),
+              std::string("bramlink_heartbeat_age_seconds{suffix=\"7\"} ") +
+                  c.text + "\n"))
+          << c.text;
+    }
+  }
+}
+
 TEST(MetricsTest, UnknownLivenessIsLeftOutNotGuessed) {
   StatRecord record = UpRecord("7");
   record.HeartbeatAgeSeconds.reset();
@@ -157,6 +213,44 @@ TEST(MetricsTest, UnknownLivenessIsLeftOutNotGuessed) {
       FormatMetrics({record}, Exposition::Prometheus, false);
   EXPECT_FALSE(Has(text, "heartbeat_age"));
   EXPECT_FALSE(Has(text, "bramlink_mappers"));
+}
+
+TEST(MetricsTest, LabelValuesShowEveryControlAsAnEscape) {
+  // The block's texts are Windows-1252: 0x81 is unassigned and stands for
+  // the C1 control U+0081.
+  const struct {
+    const char* name;  // as the block holds it
+    const char* label;
+  } cases[] = {
+      {"\x1b]0;owned\x07", "\\\\x1b]0;owned\\\\x07"},
+      {"a\rb\x01"
+       "c\x7f",
+       "a\\\\rb\\\\x01c\\\\x7f"},
+      {"\x81"
+       "2J",
+       "\\\\u00812J"},
+      {"tab\there", "tab\\\\there"},
+  };
+  for (const auto& c : cases) {
+    StatRecord record = UpRecord("7\x1b");
+    record.Fields
+        .Texts[FieldIndex(*FieldAt(offsetof(InterfaceBlock, NetworkName)))] =
+        c.name;
+    for (Exposition exposition :
+         {Exposition::Prometheus, Exposition::OpenMetrics}) {
+      const std::string text = FormatMetrics({record}, exposition, true);
+      EXPECT_TRUE(Has(text, std::string("network_name=\"") + c.label + "\""))
+          << c.label;
+      EXPECT_TRUE(Has(text, "{suffix=\"7\\\\x1b\"}"));
+      for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char byte = static_cast<unsigned char>(text[i]);
+        const bool c1 = byte == 0xC2 && i + 1 < text.size() &&
+                        static_cast<unsigned char>(text[i + 1]) < 0xA0;
+        EXPECT_FALSE((byte < 0x20 && byte != '\n') || byte == 0x7F || c1)
+            << c.label << " at " << i;
+      }
+    }
+  }
 }
 
 }  // namespace

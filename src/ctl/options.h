@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "ctl/reply_limit.h"
 #include "host/reply_wait.h"
@@ -18,23 +19,25 @@ struct ListOptions {
 };
 
 struct StatOptions {
-  std::string Instance;  // untrimmed, as given
+  std::string Instance;  // as given; trimmed and resolved before a run
   OutputFormat Format = OutputFormat::Text;
   std::chrono::milliseconds Watch{0};  // 0: one snapshot
   unsigned Count = 0;                  // 0: until interrupted
   std::string OutputPath;              // replace this file instead of printing
-  bool CellLabels = false;  // metrics: the cell's identity as a series
+  bool CellLabels = false;          // metrics: the cell's identity as a series
+  std::vector<std::string> Picked;  // --get: these keys' values alone
+  bool Mappers = false;  // count the host's mappers: a look at every process
 };
 
 struct SendOptions {
-  std::string Instance;                                   // untrimmed, as given
+  std::string Instance;  // as given; trimmed and resolved before a run
   std::chrono::milliseconds Timeout = DefaultReplyLimit;  // 0: no limit
   ReplyWait Wait = ReplyWait::ByPrefix;
   std::string CommandText;  // "-": one command per line of standard input
 };
 
 struct CheckOptions {
-  std::string Instance;  // untrimmed, as given
+  std::string Instance;  // as given; trimmed and resolved before a run
   OutputFormat Format = OutputFormat::Text;
 };
 

@@ -102,9 +102,7 @@ int SendOne(const SendOptions& options, CtlSystem& system,
 
 }  // namespace
 
-int RunSend(const SendOptions& given, CtlSystem& system) {
-  SendOptions options = given;
-  options.Instance = SystemSuffix(system, given.Instance);
+int RunSend(const SendOptions& options, CtlSystem& system) {
   const bool from_input = options.CommandText == "-";
   if (!from_input && !AcceptCommand(system, options.CommandText))
     return ExitUsage;
@@ -120,6 +118,9 @@ int RunSend(const SendOptions& given, CtlSystem& system) {
   // which is enough for the refusal: memory stays bounded whatever comes.
   LineReader reader(system.Input, CommandSize);
   InputLine line;
+  // While it waits for the next line it holds nothing that would keep a
+  // name alive after its host ended.
+  block.LetGoIfItKeepsTheName();
   while (reader.ReadLine(&line)) {
     // A blank line is skipped, but not a NUL disguised as one, wherever
     // in the line it stands.
@@ -130,6 +131,7 @@ int RunSend(const SendOptions& given, CtlSystem& system) {
       code = SendOne(options, system, block.attachment(), line.Head);
     }
     if (code != ExitSuccess) return code;
+    block.LetGoIfItKeepsTheName();
   }
   return ExitSuccess;
 }

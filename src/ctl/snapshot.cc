@@ -1,5 +1,7 @@
 #include "ctl/snapshot.h"
 
+#include <cstddef>
+
 namespace kovrel {
 
 int64_t Snapshot::Number(std::size_t offset) const {
@@ -37,6 +39,11 @@ SnapshotOutcome ReadSnapshot(const std::function<bool(Snapshot*)>& read,
   }
   *snapshot = std::move(previous);
   return SnapshotOutcome::Moving;
+}
+
+bool IsConnected(const Snapshot& snapshot) {
+  return snapshot.Number(offsetof(InterfaceBlock, NetworkMode)) != 0 ||
+         snapshot.Number(offsetof(InterfaceBlock, OnlineSeconds)) != 0;
 }
 
 }  // namespace kovrel

@@ -34,6 +34,10 @@ struct Snapshot {
   const std::string& Text(std::size_t offset) const;
 };
 
+/// Online: the host reports a radio mode or counts online time; it clears
+/// both when the connection ends.
+bool IsConnected(const Snapshot& snapshot);
+
 /// Every field InSnapshot once, in block order; false when the view faulted.
 bool ReadFields(const BlockView& view, Snapshot* snapshot);
 

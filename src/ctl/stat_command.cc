@@ -7,11 +7,13 @@
 #include "ctl/attach_report.h"
 #include "ctl/exit_code.h"
 #include "ctl/formats.h"
+#include "ctl/host_mappers.h"
 #include "ctl/instance_follower.h"
 #include "ctl/metrics.h"
 #include "ctl/textfile.h"
 #include "ctl/utc_time.h"
 #include "host/attachment.h"
+#include "io/control_escapes.h"
 
 namespace kovrel {
 namespace {
@@ -25,18 +27,18 @@ bool Pause(ReplyWaiter& waiter, std::chrono::milliseconds pause) {
 }
 
 /// Why the instance is not up, said on stderr; its exit code.
-int NotUp(CtlSystem& system, const StatOptions& options,
+int NotUp(CtlSystem& system, const InstanceFollower& follower,
           const StatRecord& record) {
   if (record.Faulted) {
     Complain(system, "the block went away while being read");
     return ExitUnusable;
   }
-  // Tried once more to tell a missing object from one that refused us.
-  std::vector<AttachTry> tries;
-  const Attachment attachment = AttachInterface(
-      *system.Mapping, options.Instance, ViewRights::ReadOnly, &tries);
-  if (attachment.mode() != AccessMode::None) return ExitNoInstance;
-  return ReportAttachFailure(system, attachment, tries);
+  if (record.State == InstanceState::Starting) {
+    Complain(system, "the host is still making the block: \"" +
+                         EscapeControls(record.Instance) + "\"");
+    return StateExitCode(record.State);
+  }
+  return ReportAttachFailure(system, follower.attachment(), follower.tries());
 }
 
 std::string StatText(const StatOptions& options, const StatRecord& record,
@@ -45,9 +47,10 @@ std::string StatText(const StatOptions& options, const StatRecord& record,
     case OutputFormat::Text:
       // A single look at an absent instance prints nothing, nor does a
       // fault; a watch says the block is gone.
-      if (!record.Up && (options.Watch.count() == 0 || record.Faulted)) {
+      if (!record.Up() && (options.Watch.count() == 0 || record.Faulted)) {
         return "";
       }
+      if (!options.Picked.empty()) return FormatPicked(record, options.Picked);
       // Snapshots of a watch are told apart by an empty line.
       return (written > 0 && options.OutputPath.empty() ? "\n" : "") +
              FormatText(record);
@@ -69,12 +72,10 @@ std::string StatText(const StatOptions& options, const StatRecord& record,
 /// goes on while it is gone, saying so, and follows a new host under the
 /// name; into --output it goes on from the start, so the file says up 0. A
 /// block fault (a shrink) ends any watch.
-int RunStat(const StatOptions& given, CtlSystem& system) {
-  StatOptions options = given;
-  options.Instance = SystemSuffix(system, given.Instance);
+int RunStat(const StatOptions& options, CtlSystem& system) {
   const bool watch = options.Watch.count() != 0;
   const bool to_file = !options.OutputPath.empty();
-  InstanceFollower follower(*system.Mapping, system.Mappers, options.Instance);
+  InstanceFollower follower(*system.Mapping, options.Instance);
   int last_code = -1;
   bool seen_up = false;
   for (unsigned written = 0;;) {
@@ -82,11 +83,18 @@ int RunStat(const StatOptions& given, CtlSystem& system) {
     record.Time = Rfc3339Utc(std::chrono::system_clock::now());
     // One reading tells nothing of a heartbeat.
     if (!watch) record.HeartbeatAgeSeconds.reset();
+    // The processes are looked at only when asked: a look at every one
+    // costs more than the rest of a snapshot.
+    if (options.Mappers && record.Up()) {
+      record.MappersLooked = true;
+      record.Mappers =
+          CountHostMappers(system.Mappers, {follower.object_name()})[0];
+    }
     int code = ExitSuccess;
-    if (!record.Up) {
+    if (!record.Up()) {
       // A watch into a file says so once, not at every rewrite.
       code = last_code == ExitSuccess || last_code == -1
-                 ? NotUp(system, options, record)
+                 ? NotUp(system, follower, record)
                  : last_code;
     } else if (!record.Consistent) {
       Complain(system,
@@ -105,7 +113,7 @@ int RunStat(const StatOptions& given, CtlSystem& system) {
       Print(system, text);
     }
     ++written;
-    if (record.Up) seen_up = true;
+    if (record.Up()) seen_up = true;
     const bool goes_on =
         to_file || code == ExitSuccess || (seen_up && !record.Faulted);
     if (!watch || !goes_on) return code;

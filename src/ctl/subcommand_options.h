@@ -5,13 +5,15 @@
 #include <variant>
 
 #include "ctl/options.h"
+#include "ctl/record/record_cli.h"
 #include "ctl/serve/serve_options.h"
 #include "ctl/top/top_options.h"
 
 namespace kovrel {
 
-using SubcommandOptions = std::variant<ListOptions, StatOptions, SendOptions,
-                                       CheckOptions, TopOptions, ServeOptions>;
+using SubcommandOptions =
+    std::variant<ListOptions, StatOptions, SendOptions, CheckOptions,
+                 TopOptions, ServeOptions, RecordOptions>;
 
 }  // namespace kovrel
 

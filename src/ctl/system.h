@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ctl/host_mappers.h"
 #include "ctl/instances.h"
-#include "ctl/mapper_tracker.h"
 #include "host/mapping.h"
 #include "host/reply_waiter.h"
 #include "io/byte_stream.h"
@@ -25,9 +25,6 @@ struct CtlSystem {
   ReplyWaiter* Waiter = nullptr;  // also the pause between --watch snapshots
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
   MapperLookup Mappers;
-  /// For list: the mappers of many objects, told by device and inode.
-  std::function<std::vector<std::vector<Mapper>>(const std::vector<ObjectId>&)>
-      ObjectMappers;
   std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
   bool DumbTerminal = false;  // top: the terminal cannot move its cursor

@@ -1,11 +1,10 @@
 #include "ctl/textfile.h"
 
-#include <cerrno>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "ctl/instances.h"
+#include "ctl/synced_file.h"
 #include "io/code_page.h"
 
 namespace kovrel {
@@ -21,19 +20,14 @@ bool ReplaceFile(const std::string& path, const std::string& content,
   fs::path temporary = target;
   temporary.replace_filename("." + target.filename().string() + "." +
                              std::to_string(CurrentProcessId()) + ".tmp");
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (out)
-      out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    if (out) out.close();
-    if (!out) {
-      const std::error_code why(errno, std::generic_category());
-      std::error_code ignored;
-      fs::remove(temporary, ignored);
-      *error = "cannot write " + NameToUtf8(temporary.string()) + ": " +
-               why.message();
-      return false;
-    }
+  // On the disk before the rename: otherwise a crash could store the rename
+  // first and leave the real name on an empty file.
+  std::string why;
+  if (!WriteSyncedFile(temporary, content, &why)) {
+    std::error_code ignored;
+    fs::remove(temporary, ignored);
+    *error = "cannot write " + NameToUtf8(temporary.string()) + ": " + why;
+    return false;
   }
   std::error_code code;
   fs::rename(temporary, target, code);

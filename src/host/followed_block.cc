@@ -20,7 +20,16 @@ FollowedBlock::Status FollowedBlock::Refresh() {
   }
   tries_.clear();
   attachment_ = AttachInterface(api_, suffix_, view_rights_, &tries_);
-  return attachment_.held() ? Status::Reattached : Status::Gone;
+  const bool let_go = let_go_;
+  let_go_ = false;
+  if (!attachment_.held()) return Status::Gone;
+  return let_go ? Status::Attached : Status::Reattached;
+}
+
+void FollowedBlock::LetGoIfItKeepsTheName() {
+  if (!attachment_.held() || !api_.HoldingKeepsName()) return;
+  DetachInterface(attachment_);
+  let_go_ = true;
 }
 
 }  // namespace kovrel

@@ -16,7 +16,8 @@ namespace kovrel {
 class FollowedBlock {
  public:
   enum class Status {
-    Attached,    // the same object as at the last Refresh
+    Attached,    // the same object as at the last Refresh (after LetGo: what
+                 // the name leads to now, which cannot be told apart)
     Reattached,  // another object than last time, or the first attach
     Gone,        // no usable object under the name now
   };
@@ -28,6 +29,10 @@ class FollowedBlock {
   /// held when it has shrunk below the block (a block fault) or when its
   /// name was removed or leads to another object, and attaches anew.
   Status Refresh();
+
+  /// Lets go of the object between looks where holding it keeps its name
+  /// alive (MappingApi::HoldingKeepsName); the next Refresh attaches anew.
+  void LetGoIfItKeepsTheName();
 
   /// What Refresh last found: nothing held (mode None) while Gone. Held
   /// objects stay where they are: attachment().block() stays valid until
@@ -48,6 +53,7 @@ class FollowedBlock {
   ViewRights view_rights_;
   Attachment attachment_;
   bool shrunk_ = false;
+  bool let_go_ = false;  // by LetGoIfItKeepsTheName, not for a change
   std::vector<AttachTry> tries_;
 };
 

@@ -41,6 +41,25 @@ TEST_F(FollowedBlockTest, KeepsTheObjectWhileItStaysWholeAndNamed) {
   EXPECT_TRUE(followed_.attachment().read_only());
 }
 
+TEST_F(FollowedBlockTest, LetsGoBetweenLooksOnlyWhereHoldingKeepsTheName) {
+  Publish(1);
+  followed_.Refresh();
+  followed_.LetGoIfItKeepsTheName();
+  EXPECT_FALSE(api_.Released());  // a held object keeps no name alive here
+  api_.keeps_names = true;
+  followed_.LetGoIfItKeepsTheName();
+  EXPECT_TRUE(api_.Released());
+  // The host ended meanwhile: gone, and nothing of ours kept its name.
+  api_.Remove(kName);
+  EXPECT_EQ(Status::Gone, followed_.Refresh());
+  // A new host could make its object; it is attached as found.
+  Publish(2);
+  EXPECT_EQ(Status::Reattached, followed_.Refresh());
+  followed_.LetGoIfItKeepsTheName();
+  EXPECT_EQ(Status::Attached, followed_.Refresh());
+  EXPECT_EQ(2u, Counter());
+}
+
 TEST_F(FollowedBlockTest, FollowsTheNameToAnotherObjectOrToNothing) {
   Publish(1);
   ASSERT_EQ(Status::Reattached, followed_.Refresh());

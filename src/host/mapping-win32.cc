@@ -83,6 +83,7 @@ class Win32MappingApi : public MappingApi {
   // the host can neither shrink what we hold nor give its name to another
   // section (a new host's CreateFileMapping opens ours).
   bool HoldsSize(const MappingHandle&, std::size_t) override { return true; }
+  bool HoldingKeepsName() const override { return true; }
   bool StillNamed(const MappingHandle&, const std::string&) override {
     return true;
   }

@@ -68,6 +68,11 @@ class MappingApi {
   /// short at any moment, and a view beyond its end reads nothing real.
   virtual bool HoldsSize(const MappingHandle& handle, std::size_t size) = 0;
 
+  /// Whether holding an object keeps its name alive (a Windows section):
+  /// a program that follows an instance then lets go between looks, so
+  /// that a host that ended is seen gone and a new one can make its object.
+  virtual bool HoldingKeepsName() const { return false; }
+
   /// Whether `name` still leads to the open object, and not to another that
   /// a new host made after ours went away (or to nothing).
   virtual bool StillNamed(const MappingHandle& handle,

@@ -15,13 +15,18 @@ namespace kovrel {
 /// ends with exit code 1 and one diagnostic.
 class StreamError : public std::runtime_error {
  public:
-  StreamError(const std::string& kind, const std::string& message)
-      : std::runtime_error(message), kind_(kind) {}
+  StreamError(const std::string& kind, const std::string& message,
+              bool reader_gone = false)
+      : std::runtime_error(message), kind_(kind), reader_gone_(reader_gone) {}
   /// What failed, e.g. "Write error".
   const std::string& kind() const { return kind_; }
+  /// True for a write to a pipe whose reader has gone (EPIPE): a program
+  /// piped into `head` may end as quietly as SIGPIPE would have ended it.
+  bool reader_gone() const { return reader_gone_; }
 
  private:
   std::string kind_;
+  bool reader_gone_;
 };
 
 class ByteSource {

@@ -36,7 +36,8 @@ class DescriptorSink : public ByteSink {
       const ssize_t written = write(STDOUT_FILENO, data, size);
       if (written < 0) {
         if (errno == EINTR) continue;
-        throw StreamError("Write error", SystemErrorText(errno));
+        throw StreamError("Write error", SystemErrorText(errno),
+                          errno == EPIPE);
       }
       data += written;
       size -= static_cast<std::size_t>(written);
@@ -113,6 +114,17 @@ void WriteDiagnostic(const std::string& text) {
   const std::string line = text + "\r\n";
   ssize_t ignored = write(STDERR_FILENO, line.data(), line.size());
   (void)ignored;
+}
+
+void EndAsReaderGone() {
+  signal(SIGPIPE, SIG_DFL);
+  sigset_t pipe;
+  sigemptyset(&pipe);
+  sigaddset(&pipe, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
+  raise(SIGPIPE);
+  // Not reached; the status a shell shows for it otherwise.
+  _exit(128 + SIGPIPE);
 }
 
 void WriteErrorLine(const std::string& utf8) {

@@ -87,7 +87,14 @@ class HandleSink : public ByteSink {
           static_cast<DWORD>(std::min<std::size_t>(size, MaxTransfer));
       DWORD written = 0;
       if (!WriteFile(output, data, chunk, &written, nullptr)) {
-        throw StreamError("Write error", SystemErrorText(GetLastError()));
+        const DWORD error = GetLastError();
+        // A pipe whose reader closed its end: ERROR_NO_DATA ("the pipe is
+        // being closed"), ERROR_BROKEN_PIPE once it is gone, or (Wine)
+        // ERROR_PIPE_NOT_CONNECTED.
+        throw StreamError("Write error", SystemErrorText(error),
+                          error == ERROR_NO_DATA ||
+                              error == ERROR_BROKEN_PIPE ||
+                              error == ERROR_PIPE_NOT_CONNECTED);
       }
       // A success that moved nothing would loop for ever.
       if (written == 0) {
@@ -160,6 +167,8 @@ void WriteDiagnostic(const std::string& text) {
   WriteFile(error, line.data(), static_cast<DWORD>(line.size()), &written,
             nullptr);
 }
+
+void EndAsReaderGone() { ExitProcess(1); }
 
 void WriteErrorLine(const std::string& utf8) {
   const std::string line = utf8 + "\n";

@@ -15,6 +15,12 @@ namespace kovrel {
 /// ordinary error (EPIPE), not a SIGPIPE that kills us silently.
 void PrepareStandardStreams();
 
+/// Ends the process as a write to a pipe without a reader would have ended it
+/// had SIGPIPE not been ignored: killed by SIGPIPE on POSIX, so that a shell
+/// sees what it sees of any program piped into `head`; exit code 1 on
+/// Windows, which has no such signal. Nothing is written.
+[[noreturn]] void EndAsReaderGone();
+
 /// Input and output in the ANSI code page (kovrel).
 std::unique_ptr<ByteSource> StandardInput();
 std::unique_ptr<ByteSink> StandardOutput();

@@ -133,6 +133,8 @@ class FakeMapping : public MappingApi {
   /// Removes the name; an object still held stays, nameless. Adding an
   /// object under a name already taken replaces the one named so far.
   void Remove(const std::string& name);
+  /// Whether an object is under the name now.
+  bool Has(const std::string& name) const { return names_.count(name) != 0; }
 
   MappingOutcome Open(const std::string& name, MappingAccess access,
                       MappingHandle* handle) override;
@@ -141,6 +143,7 @@ class FakeMapping : public MappingApi {
   void Unmap(const MappedView& view) override;
   void Close(const MappingHandle& handle) override;
   bool HoldsSize(const MappingHandle& handle, std::size_t size) override;
+  bool HoldingKeepsName() const override { return keeps_names; }
   bool StillNamed(const MappingHandle& handle,
                   const std::string& name) override;
   /// Logged as "lock", "lock busy" or "unlock"; an unlock of a lock not
@@ -157,6 +160,8 @@ class FakeMapping : public MappingApi {
 
   /// True when every handle is closed and every view unmapped.
   bool Released() const { return open_handles == 0 && mapped_views == 0; }
+  /// As a Windows section: a held object keeps its name alive.
+  bool keeps_names = false;
 
   /// "open NAME ALL", "map READ", "unmap", "close", "diagnose NAME ALL".
   std::vector<std::string> log;

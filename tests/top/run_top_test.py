@@ -316,7 +316,7 @@ class Cases:
                     pane.type('q')
             host.stop()
         with self.pane(40, 16, '\u65e5\u672c\u8a9e\u30c6\u30b9\u30c8\u540d\u524d', None) as pane:
-            pane.shows('HOST GONE')
+            pane.shows('NO HOST')
             rows = pane.rows()
             cells = sum(2 if unicodedata.east_asian_width(c) == 'W' else 1 for c in rows[0])
             if cells != 39 or not re.search(r' \d\d:\d\d:\d\d$', rows[0]):

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -18,6 +20,7 @@
 #include "host/interface_block.h"
 #include "input_reader.h"
 #include "io/std_streams.h"
+#include "replay.h"
 #include "sim_options.h"
 #include "sim_platform.h"
 #include "sim_text.h"
@@ -61,12 +64,14 @@ void WriteError(const std::string& line) {
 
 class Simulator {
  public:
-  Simulator(const SimOptions& options, OwnedMapping* mapping, bool terminal)
+  Simulator(const SimOptions& options, OwnedMapping* mapping, bool terminal,
+            std::unique_ptr<Replay> replay)
       : options_(options),
         mapping_(mapping),
         reply_(options.Reply),
         events_(terminal, options.Mapping.Name),
-        out_(terminal) {}
+        out_(terminal),
+        replay_(std::move(replay)) {}
 
   int Run();
 
@@ -97,6 +102,8 @@ class Simulator {
   DemoState demo_;
   std::unique_ptr<SimRandom> churn_;  // set in churn mode
   uint64_t churn_round_ = 0;
+  std::unique_ptr<Replay> replay_;  // set with --replay
+  Clock::time_point replay_start_;
   Clock::time_point next_tick_;
   bool pending_ = false;  // a reply waits for its delay
   std::string pending_text_;
@@ -167,6 +174,13 @@ bool Simulator::Control(const std::string& line) {
 }
 
 void Simulator::Poll(Clock::time_point now) {
+  if (replay_) {
+    const double elapsed =
+        std::chrono::duration<double>(now - replay_start_).count();
+    for (const ReplayStep* step : replay_->Due(elapsed)) {
+      for (const BlockEdit& edit : step->Edits) ApplyEdit(block_, edit);
+    }
+  }
   if (options_.Demo && now >= next_tick_) {
     while (now >= next_tick_) {
       DemoTick(&demo_, block_);
@@ -223,6 +237,7 @@ int Simulator::Run() {
   InputReader input(ReadStandardInput);
   out_.Write(events_.Ready());
   next_tick_ = Clock::now() + std::chrono::seconds(1);
+  replay_start_ = Clock::now();
   for (;;) {
     if (StopRequested()) break;
     std::vector<std::string> lines;
@@ -269,6 +284,23 @@ int main(int argc, char** argv) {
     case ParseOutcome::Run:
       break;
   }
+  std::unique_ptr<Replay> replay;
+  if (!options.ReplayFile.empty()) {
+    std::ifstream in(options.ReplayFile, std::ios::binary);
+    const std::string csv((std::istreambuf_iterator<char>(in)),
+                          std::istreambuf_iterator<char>());
+    std::vector<ReplayStep> steps;
+    if (!in.good() && !in.eof()) {
+      err = "cannot read " + options.ReplayFile;
+    } else if (ParseReplay(csv, &steps, &err) && steps.empty()) {
+      err = "no look with fields in " + options.ReplayFile;
+    }
+    if (!err.empty()) {
+      WriteError("bramlink-sim: --replay: " + err);
+      return 2;
+    }
+    replay.reset(new Replay(std::move(steps), options.ReplaySpeed));
+  }
   InitProcess();
   OwnedMapping mapping;
   std::string note;
@@ -277,6 +309,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   if (!note.empty()) WriteError("bramlink-sim: " + note);
-  Simulator simulator(options, &mapping, kovrel::StandardOutputIsConsole());
+  Simulator simulator(options, &mapping, kovrel::StandardOutputIsConsole(),
+                      std::move(replay));
   return simulator.Run();
 }

@@ -1,6 +1,7 @@
 #include "sim_options.h"
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "sim_text.h"
 
@@ -113,6 +114,25 @@ const OptionRow kRows[] = {
     {"churn-seed", "N", "seed of the churn's values (default 1)",
      [](const std::string& v, SimOptions* o, std::string* err) {
        return ParseUnsigned(v, 0xFFFFFFFFu, &o->ChurnSeed, err);
+     }},
+    {"replay", "FILE",
+     "play back a `kovrelctl history --format csv`\nexport into the block, "
+     "at its pace",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       if (!NonEmpty(v, "replay file", err)) return false;
+       o->ReplayFile = v;
+       return true;
+     }},
+    {"speed", "N", "with --replay: N times as fast (default 1)",
+     [](const std::string& v, SimOptions* o, std::string* err) {
+       char* end = nullptr;
+       const double speed = std::strtod(v.c_str(), &end);
+       if (v.empty() || *end != '\0' || !(speed > 0 && speed <= 1e6)) {
+         *err = "--speed takes a number above 0";
+         return false;
+       }
+       o->ReplaySpeed = speed;
+       return true;
      }},
     {"permissions", "OCTAL", "POSIX: mode bits of the object (default 0600)",
      [](const std::string& v, SimOptions* o, std::string* err) {
@@ -244,6 +264,10 @@ ParseOutcome ParseOptions(const std::vector<std::string>& args,
       *err = name + ": " + *err;
       return ParseOutcome::Error;
     }
+  }
+  if (!result.ReplayFile.empty() && (result.Demo || result.Churn)) {
+    *err = "--replay excludes --demo and --churn";
+    return ParseOutcome::Error;
   }
   if (result.Demo && result.Churn) {
     // Both would write the statistics; neither would be what it says.

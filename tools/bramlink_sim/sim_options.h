@@ -46,6 +46,8 @@ struct SimOptions {
   bool Demo = false;
   bool Churn = false;      // --churn; excludes --demo
   uint64_t ChurnSeed = 1;  // --churn-seed
+  std::string ReplayFile;  // --replay: a history CSV export to play back
+  double ReplaySpeed = 1;  // --speed
   ReplyRule Reply;
 };
 

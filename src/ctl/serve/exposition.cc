@@ -1,9 +1,6 @@
 #include "ctl/serve/exposition.h"
 
-#include <cstddef>
-
-#include "io/ascii_case.h"
-#include "io/blank_bytes.h"
+#include "ctl/serve/http_fields.h"
 
 namespace kovrel {
 
@@ -14,31 +11,13 @@ const char* ExpositionContentType(Exposition exposition) {
 }
 
 Exposition ExpositionForAccept(const std::string& accept) {
-  std::size_t start = 0;
-  while (start <= accept.size()) {
-    std::size_t end = accept.find(',', start);
-    if (end == std::string::npos) end = accept.size();
-    const std::string range = AsciiLowerCase(accept.substr(start, end - start));
-    start = end + 1;
-    std::size_t semicolon = range.find(';');
-    if (TrimBlanks(range.substr(0, semicolon)) !=
-        "application/openmetrics-text") {
-      continue;
-    }
-    bool refused = false;
-    while (semicolon != std::string::npos) {
-      const std::size_t next = range.find(';', semicolon + 1);
-      const std::string parameter =
-          TrimBlanks(range.substr(semicolon + 1, next - semicolon - 1));
-      if (parameter.rfind("q=", 0) == 0) {
-        const std::string weight = parameter.substr(2);
-        refused = weight.find_first_not_of("0.") == std::string::npos;
-      }
-      semicolon = next;
-    }
-    if (!refused) return Exposition::OpenMetrics;
-  }
-  return Exposition::Prometheus;
+  const std::vector<WeightedItem> ranges = WeightedList(accept);
+  // OpenMetrics only when named: a wildcard is what any client sends, and
+  // the text format is the one every Prometheus reads.
+  const unsigned open = WeightOf(ranges, {"application/openmetrics-text"});
+  const unsigned text = WeightOf(ranges, {"text/plain", "text/*", "*/*"});
+  return open > 0 && open >= text ? Exposition::OpenMetrics
+                                  : Exposition::Prometheus;
 }
 
 }  // namespace kovrel

@@ -12,8 +12,9 @@ namespace kovrel {
 /// The Content-Type of each exposition.
 const char* ExpositionContentType(Exposition exposition);
 
-/// OpenMetrics when an Accept header lists it with a weight above zero,
-/// the text format otherwise (no header, */*, text/plain).
+/// OpenMetrics when an Accept header names it with a weight above zero and
+/// no lower than the text format's; the text format otherwise (no header,
+/// */*, text/plain).
 Exposition ExpositionForAccept(const std::string& accept);
 
 }  // namespace kovrel

@@ -27,6 +27,14 @@ TEST(ExpositionTest, OpenMetricsOnlyWhenTheScraperAsksForIt) {
       {"application/openmetrics-text; q=0.0, text/plain",
        Exposition::Prometheus},
       {"application/openmetrics-textual", Exposition::Prometheus},
+      // Weights decide, whatever the order.
+      {"text/plain;q=1, application/openmetrics-text;q=0.001",
+       Exposition::Prometheus},
+      {"text/*;q=0.2, application/openmetrics-text;q=0.3",
+       Exposition::OpenMetrics},
+      {"*/*, application/openmetrics-text;q=0.9", Exposition::Prometheus},
+      {"application/openmetrics-text, text/plain", Exposition::OpenMetrics},
+      {"application/openmetrics-text;q=2", Exposition::Prometheus},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExpositionForAccept(c.accept), c.exposition) << c.accept;

@@ -2,12 +2,17 @@
 
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/signal_set.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <csignal>
+#include <limits>
+#include <list>
 #include <memory>
 #include <optional>
 
+#include "ctl/serve/gzip_body.h"
+#include "ctl/serve/http_fields.h"
 #include "ctl/serve/listen_rule.h"
 #include "io/number_text.h"
 
@@ -19,11 +24,23 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 
-/// What all connections share: the handler, the limits and their count.
+/// After a failed accept (descriptors or memory short) the next one would
+/// fail as well: wait this long rather than spin.
+constexpr std::chrono::milliseconds AcceptPause{50};
+
+class Connection;
+
+/// What all connections share: the handler, the limits, the count of open
+/// connections and those waiting for a request, the longest waiter first.
 struct ServerState {
   const HttpHandler& Handler;
   const HttpLimits& Limits;
   std::size_t Open = 0;
+  std::list<Connection*> Waiting;
+
+  /// Closes the connection that has waited longest for a request; false
+  /// when every connection is being answered.
+  bool MakeRoom();
 };
 
 class Connection : public std::enable_shared_from_this<Connection> {
@@ -34,28 +51,48 @@ class Connection : public std::enable_shared_from_this<Connection> {
         state_(state) {
     ++state_.Open;
   }
-  ~Connection() { --state_.Open; }
+  ~Connection() { Close(); }
 
   void Start() { ReadRequest(); }
+
+  /// Ends the connection now; its pending operation completes as aborted.
+  void Close() {
+    if (closed_) return;
+    closed_ = true;
+    StopWaiting();
+    --state_.Open;
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
 
  private:
   void ReadRequest() {
     parser_.emplace();
     parser_->header_limit(
         static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
-    // A GET carries no body; anything more is refused, not stored.
-    parser_->body_limit(0);
-    stream_.expires_after(state_.Limits.RequestTime);
-    http::async_read(
+    // No body is ever read, so its announced size is no reason to refuse.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
+    stream_.expires_after(state_.Limits.IdleTime);
+    waiting_ = state_.Waiting.insert(state_.Waiting.end(), this);
+    // The head only: a method with a body is refused without reading it.
+    http::async_read_header(
         stream_, buffer_, *parser_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+          self->StopWaiting();
           self->OnRequest(ec);
         });
   }
 
+  void StopWaiting() {
+    if (!waiting_) return;
+    state_.Waiting.erase(*waiting_);
+    waiting_.reset();
+  }
+
   void OnRequest(beast::error_code ec) {
-    if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-        ec == net::error::operation_aborted ||
+    if (closed_ || ec == http::error::end_of_stream ||
+        ec == beast::error::timeout || ec == net::error::operation_aborted ||
         ec == net::error::connection_reset || ec == net::error::eof) {
       Close();
       return;
@@ -64,22 +101,35 @@ class Connection : public std::enable_shared_from_this<Connection> {
     bool keep_alive = false;
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       answer.Status = 431;
-    } else if (ec == http::error::body_limit) {
-      answer.Status = 413;
     } else if (ec) {
       answer.Status = 400;
     } else {
       const auto& request = parser_->get();
-      HttpRequestHead head;
-      head.Method = std::string(request.method_string());
-      head.Target = std::string(request.target());
-      const auto accept = request.find(http::field::accept);
-      if (accept != request.end()) head.Accept = std::string(accept->value());
-      answer = state_.Handler(head);
-      keep_alive = request.keep_alive();
+      // A body is never read: the connection ends with the answer.
+      const bool bodiless = parser_->is_done();
       head_only_ = request.method() == http::verb::head;
+      if (!bodiless && (head_only_ || request.method() == http::verb::get)) {
+        answer.Status = 413;
+      } else {
+        HttpRequestHead head;
+        head.Method = std::string(request.method_string());
+        head.Target = OriginForm(std::string(request.target()));
+        head.Accept = FieldText(request, http::field::accept);
+        answer = state_.Handler(head);
+        keep_alive = bodiless && request.keep_alive();
+        gzip_ =
+            WeightOf(
+                WeightedList(FieldText(request, http::field::accept_encoding)),
+                {"gzip", "*"}) > 0;
+      }
     }
     Respond(answer, keep_alive);
+  }
+
+  static std::string FieldText(const http::request<http::empty_body>& request,
+                               http::field field) {
+    const auto found = request.find(field);
+    return found == request.end() ? std::string() : std::string(found->value());
   }
 
   void Respond(const HttpAnswer& answer, bool keep_alive) {
@@ -94,13 +144,18 @@ class Connection : public std::enable_shared_from_this<Connection> {
                          "\n";
     } else {
       response_.set(http::field::content_type, answer.ContentType);
-      response_.body() = answer.Body;
+      if (!gzip_ || !GzipBody(answer.Body, &response_.body())) {
+        response_.body() = answer.Body;
+      } else {
+        response_.set(http::field::content_encoding, "gzip");
+        response_.set(http::field::vary, "Accept-Encoding");
+      }
     }
     if (!answer.Allow.empty()) response_.set(http::field::allow, answer.Allow);
     response_.keep_alive(keep_alive);
     response_.prepare_payload();
     if (head_only_) response_.body().clear();
-    stream_.expires_after(state_.Limits.RequestTime);
+    stream_.expires_after(state_.Limits.IdleTime);
     http::async_write(
         stream_, response_,
         [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -112,34 +167,46 @@ class Connection : public std::enable_shared_from_this<Connection> {
         });
   }
 
-  void Close() {
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
-  }
-
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<http::empty_body>> parser_;
   http::response<http::string_body> response_;
   bool head_only_ = false;
+  bool gzip_ = false;
+  bool closed_ = false;
+  std::optional<std::list<Connection*>::iterator> waiting_;
   ServerState& state_;
 };
 
-void Accept(tcp::acceptor& acceptor, ServerState& state) {
-  acceptor.async_accept(
-      [&acceptor, &state](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted) return;
-        if (!ec) {
-          if (state.Open < state.Limits.Connections) {
-            std::make_shared<Connection>(std::move(socket), state)->Start();
-          } else {
-            beast::error_code ignored;
-            socket.close(ignored);
-          }
-        }
-        Accept(acceptor, state);
+bool ServerState::MakeRoom() {
+  if (Waiting.empty()) return false;
+  Waiting.front()->Close();
+  return true;
+}
+
+void Accept(tcp::acceptor& acceptor, net::steady_timer& pause,
+            ServerState& state) {
+  acceptor.async_accept([&acceptor, &pause, &state](beast::error_code ec,
+                                                    tcp::socket socket) {
+    if (ec == net::error::operation_aborted) return;
+    if (ec) {
+      // Out of descriptors or memory: give one back and look again shortly.
+      state.MakeRoom();
+      pause.expires_after(AcceptPause);
+      pause.async_wait([&acceptor, &pause, &state](beast::error_code error) {
+        if (!error) Accept(acceptor, pause, state);
       });
+      return;
+    }
+    if (state.Open >= state.Limits.Connections) state.MakeRoom();
+    if (state.Open < state.Limits.Connections) {
+      std::make_shared<Connection>(std::move(socket), state)->Start();
+    } else {
+      beast::error_code ignored;
+      socket.close(ignored);
+    }
+    Accept(acceptor, pause, state);
+  });
 }
 
 }  // namespace
@@ -183,7 +250,7 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   }
   // Before the context: connections still queued in it when it goes count
   // themselves out of the state.
-  ServerState state{handler, limits};
+  ServerState state{handler, limits, 0, {}};
   net::io_context context(1);
   tcp::acceptor acceptor(context);
   const tcp::endpoint endpoint(ip, port);
@@ -200,7 +267,8 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   net::signal_set signals(context, SIGINT, SIGTERM);
   signals.async_wait([&context](beast::error_code, int) { context.stop(); });
 
-  Accept(acceptor, state);
+  net::steady_timer pause(context);
+  Accept(acceptor, pause, state);
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   const std::string shown = bound.address().is_v6()
                                 ? "[" + bound.address().to_string() + "]"

@@ -13,7 +13,7 @@ namespace kovrel {
 
 struct HttpRequestHead {
   std::string Method;  // as sent: "GET", "HEAD", ...
-  std::string Target;  // the path and query
+  std::string Target;  // the path and query (an absolute form's too)
   std::string Accept;  // the Accept header, or empty
 };
 
@@ -28,9 +28,13 @@ using HttpHandler = std::function<HttpAnswer(const HttpRequestHead&)>;
 
 struct HttpLimits {
   std::size_t HeaderBytes = 8192;  // request line and headers
-  // To send a whole request, and for an idle kept-alive connection.
-  std::chrono::milliseconds RequestTime{10000};
-  std::size_t Connections = 64;  // beyond this a new one is closed at once
+  // How long a connection may wait to send its next whole request (idle
+  // between kept-alive requests or sending slowly), and to take an answer.
+  std::chrono::milliseconds IdleTime{10000};
+  // Connections held at once. A newcomer beyond them closes the one that
+  // has waited longest for a request, so idle sockets never lock out a
+  // scrape; it is closed itself only when every other one is being answered.
+  std::size_t Connections = 64;
 };
 
 /// Splits "HOST:PORT" ("[v6]:PORT" for IPv6); false when it is not one.

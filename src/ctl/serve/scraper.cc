@@ -1,50 +1,78 @@
 #include "ctl/serve/scraper.h"
 
+#include <algorithm>
 #include <set>
 
-#include "io/blank_bytes.h"
+#include "ctl/host_mappers.h"
 
 namespace kovrel {
 
+constexpr std::size_t Scraper::RememberedLimit;
+
 Scraper::Scraper(CtlSystem& system, const std::vector<std::string>& suffixes)
     : system_(system), listed_(suffixes.empty()) {
-  for (const std::string& suffix : suffixes) {
-    std::unique_ptr<InstanceFollower>& follower =
-        followers_[TrimBlanks(suffix)];
-    if (!follower) {
-      follower = std::make_unique<InstanceFollower>(*system_.Mapping,
-                                                    system_.Mappers, suffix);
-    }
-  }
+  for (const std::string& suffix : suffixes) Follow(suffix);
 }
 
-void Scraper::FollowListed() {
+void Scraper::Follow(const std::string& suffix) {
+  Followed& followed = followers_[suffix];
+  if (!followed.Follower) {
+    followed.Follower =
+        std::make_unique<InstanceFollower>(*system_.Mapping, suffix);
+  }
+  followed.LastListed = scrape_;
+}
+
+void Scraper::ForgetOldest() {
+  auto oldest = std::min_element(
+      followers_.begin(), followers_.end(), [](const auto& a, const auto& b) {
+        return a.second.LastListed < b.second.LastListed;
+      });
+  followers_.erase(oldest);
+}
+
+bool Scraper::FollowListed(std::string* error) {
   std::vector<InstanceObject> objects;
-  std::string error;
   // When the system will not list them this once, the known ones stay.
-  if (!system_.Instances(&objects, &error)) return;
+  if (!system_.Instances(&objects, error)) {
+    ++errors_;
+    return false;
+  }
   // A global and a local object under one suffix are one instance: the
   // console attaches the global one.
   std::set<std::string> suffixes;
   for (const InstanceObject& object : objects) suffixes.insert(object.Suffix);
-  for (auto it = followers_.begin(); it != followers_.end();) {
-    it = suffixes.count(it->first) ? std::next(it) : followers_.erase(it);
+  // A vanished instance stays, so that its series say up 0 rather than end.
+  for (const std::string& suffix : suffixes) Follow(suffix);
+  while (followers_.size() > std::max(RememberedLimit, suffixes.size())) {
+    ForgetOldest();
   }
-  for (const std::string& suffix : suffixes) {
-    std::unique_ptr<InstanceFollower>& follower = followers_[suffix];
-    if (!follower) {
-      follower = std::make_unique<InstanceFollower>(*system_.Mapping,
-                                                    system_.Mappers, suffix);
-    }
-  }
+  return true;
 }
 
-std::vector<StatRecord> Scraper::ReadAll() {
-  if (listed_) FollowListed();
-  std::vector<StatRecord> records;
+bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
+  records->clear();
+  ++scrape_;
+  if (listed_ && !FollowListed(error) && followers_.empty()) return false;
+  std::vector<std::string> names;  // of the instances up, for one census
+  std::vector<std::size_t> up;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
-  for (auto& entry : followers_) records.push_back(entry.second->Read(now));
-  return records;
+  for (auto& entry : followers_) {
+    InstanceFollower& follower = *entry.second.Follower;
+    records->push_back(follower.Read(now));
+    if (records->back().Faulted) ++errors_;
+    if (records->back().Up()) {
+      names.push_back(follower.object_name());
+      up.push_back(records->size() - 1);
+    }
+  }
+  const std::vector<std::optional<int>> counts =
+      CountHostMappers(system_.Mappers, names);
+  for (std::size_t i = 0; i < up.size(); ++i) {
+    (*records)[up[i]].MappersLooked = true;
+    (*records)[up[i]].Mappers = counts[i];
+  }
+  return true;
 }
 
 }  // namespace kovrel

@@ -3,6 +3,7 @@
 #ifndef KOVREL_CTL_SERVE_SCRAPER_H_
 #define KOVREL_CTL_SERVE_SCRAPER_H_
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -16,19 +17,42 @@ namespace kovrel {
 
 class Scraper {
  public:
-  /// `suffixes` as given to -i; none means every instance listed.
+  /// Instances listed once and vanished since are remembered, up 0, until
+  /// this many are: then the one gone longest is forgotten first.
+  static constexpr std::size_t RememberedLimit = 256;
+
+  /// `suffixes` as InstanceSuffix gives them; none means every instance
+  /// listed.
   Scraper(CtlSystem& system, const std::vector<std::string>& suffixes);
 
   /// One reading per instance, ordered by suffix. Instances named on the
-  /// command line are there even when absent; listed ones only while listed.
-  std::vector<StatRecord> ReadAll();
+  /// command line are there even when never seen; listed ones from the
+  /// scrape that first lists them on, and those known stay while the system
+  /// will not list them. The mappers of all come from one look at the
+  /// processes. False, with `error` saying why, when the system will not
+  /// list them and none is known: an empty answer would pass for "no
+  /// instance".
+  bool ReadAll(std::vector<StatRecord>* records, std::string* error);
+
+  /// Readings that failed since the start: a listing the system refused,
+  /// a block that went away while read. An absent instance is no error.
+  unsigned long long errors() const { return errors_; }
 
  private:
-  void FollowListed();
+  struct Followed {
+    std::unique_ptr<InstanceFollower> Follower;
+    unsigned long long LastListed = 0;  // the scrape that last listed it
+  };
+
+  bool FollowListed(std::string* error);
+  void Follow(const std::string& suffix);
+  void ForgetOldest();
 
   CtlSystem& system_;
   bool listed_;
-  std::map<std::string, std::unique_ptr<InstanceFollower>> followers_;
+  unsigned long long errors_ = 0;
+  unsigned long long scrape_ = 0;
+  std::map<std::string, Followed> followers_;
 };
 
 }  // namespace kovrel

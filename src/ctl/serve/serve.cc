@@ -1,5 +1,8 @@
 #include "ctl/serve/serve.h"
 
+#include <chrono>
+#include <vector>
+
 #include "ctl/exit_code.h"
 #include "ctl/metrics.h"
 #include "ctl/serve/exposition.h"
@@ -33,9 +36,25 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
     answer.Body = IndexPage;
     return answer;
   }
+  const auto start = std::chrono::steady_clock::now();
+  std::vector<StatRecord> records;
+  std::string error;
+  if (!scraper.ReadAll(&records, &error)) {
+    // A failed scrape, which the collector shows, instead of an empty one.
+    answer.Status = 503;
+    answer.ContentType = "text/plain; charset=utf-8";
+    answer.Body = "cannot list the instances: " + error + "\n";
+    return answer;
+  }
   const Exposition exposition = ExpositionForAccept(request.Accept);
   answer.ContentType = ExpositionContentType(exposition);
-  answer.Body = FormatMetrics(scraper.ReadAll(), exposition, cell_labels);
+  ExporterSelf self;
+  self.Version = KOVREL_VERSION;
+  self.ScrapeSeconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
+          .count();
+  self.ScrapeErrors = scraper.errors();
+  answer.Body = FormatMetrics(records, exposition, cell_labels, &self);
   return answer;
 }
 
@@ -46,7 +65,7 @@ int RunServe(const ServeOptions& options, CtlSystem& system) {
   };
   std::string error;
   switch (ServeHttp(
-      options.Listen, HttpLimits(), handler,
+      options.Listen, options.Limits, handler,
       [&system](const std::string& address) {
         Complain(system, "serving http://" + address + "/metrics");
       },

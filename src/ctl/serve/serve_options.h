@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "ctl/serve/http_server.h"
+
 namespace kovrel {
 
 /// serve's address when --listen is not given: a port that no exporter in
@@ -15,6 +17,7 @@ struct ServeOptions {
   std::vector<std::string> Instances;         // none means every one listed
   std::string Listen = DefaultListenAddress;  // HOST:PORT
   bool CellLabels = false;                    // the cell's identity as a series
+  HttpLimits Limits;  // --max-connections and --idle-timeout set two of them
 };
 
 }  // namespace kovrel

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ctl/attach_report.h"
 #include "testing/doubles.h"
 
 namespace kovrel {
@@ -12,7 +13,11 @@ class ServeTest : public ::testing::Test {
   ServeTest() {
     system_.Mapping = &mapping_;
     system_.Instances = [this](std::vector<InstanceObject>* found,
-                               std::string*) {
+                               std::string* error) {
+      if (!listing_error_.empty()) {
+        *error = listing_error_;
+        return false;
+      }
       *found = listed_;
       return true;
     };
@@ -36,6 +41,7 @@ class ServeTest : public ::testing::Test {
 
   FakeMapping mapping_;
   std::vector<InstanceObject> listed_;
+  std::string listing_error_;  // set: the system will not list them
   CtlSystem system_;
 };
 
@@ -69,11 +75,18 @@ TEST_F(ServeTest, AnswersMetricsTheIndexAndNothingElse) {
 }
 
 TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
-  Scraper scraper(system_, {" 7", "8", "7 "});
+  // As the command line gives them: each -i resolved in the one place.
+  std::vector<std::string> named;
+  for (const char* given : {" 7", "8", "7 "}) {
+    named.push_back(InstanceSuffix(system_, given));
+  }
+  Scraper scraper(system_, named);
   std::string body = Get(scraper, "/metrics").Body;
-  // Nothing but the up series while both are absent.
-  EXPECT_EQ(body.substr(body.find("\nbramlink_up")),
-            "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n");
+  // Nothing but the up series and the state while both are absent.
+  EXPECT_TRUE(Has(body,
+                  "\nbramlink_up{suffix=\"7\"} 0\nbramlink_up{suffix=\"8\"} 0\n"
+                  "# HELP bramlink_state"));
+  EXPECT_FALSE(Has(body, "bramlink_mappers"));
   AddBlock("BRAMLINK_IO8");
   body = Get(scraper, "/metrics").Body;
   EXPECT_TRUE(Has(body,
@@ -82,7 +95,30 @@ TEST_F(ServeTest, NamedInstancesStayWhileAbsentAndComeUpWhenTheyAppear) {
   EXPECT_TRUE(Has(body, "bramlink_heartbeats_total{suffix=\"8\"} 42\n"));
 }
 
-TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {
+TEST_F(ServeTest, SaysWhatItIsHowLongTheScrapeTookAndWhatFailed) {
+  // A known instance, so that a refused listing still gets an answer.
+  AddBlock("BRAMLINK_IO7");
+  listed_ = {{"BRAMLINK_IO7", "7", false, true, 984, "", {}}};
+  Scraper scraper(system_, {});
+  std::string body = Get(scraper, "/metrics").Body;
+  EXPECT_TRUE(
+      Has(body, "\nkovrelctl_build_info{version=\"" KOVREL_VERSION "\"} 1\n"));
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_duration_seconds 0."));
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 0\n"));
+  listing_error_ = "/dev/shm: Too many open files";
+  Get(scraper, "/metrics");
+  body = Get(scraper, "/metrics").Body;
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 2\n"));
+  // OpenMetrics: the families by their own names, before the end.
+  body = Get(scraper, "/metrics", "GET", "application/openmetrics-text").Body;
+  EXPECT_TRUE(Has(body,
+                  "# TYPE kovrelctl_build info\n# HELP kovrelctl_build The "
+                  "version of kovrelctl serving.\nkovrelctl_build_info{"));
+  EXPECT_TRUE(Has(body, "# UNIT kovrelctl_scrape_duration_seconds seconds\n"));
+  EXPECT_TRUE(Has(body, "\nkovrelctl_scrape_errors_total 3\n# EOF\n"));
+}
+
+TEST_F(ServeTest, WithoutNamesAListedInstanceIsServedAndAVanishedOneIsGone) {
   AddBlock("Global\\BRAMLINK_IO7");
   AddBlock("BRAMLINK_IO7");
   AddBlock("BRAMLINK_IO9");
@@ -94,12 +130,56 @@ TEST_F(ServeTest, WithoutNamesEveryListedInstanceIsServedWhileListed) {
   EXPECT_TRUE(Has(body,
                   "bramlink_up{suffix=\"7\"} 1\n"
                   "bramlink_up{suffix=\"9\"} 1\n# HELP"));
+  // A host that stopped cleanly: its series say so rather than end.
   listed_.pop_back();
+  mapping_.Remove("BRAMLINK_IO9");
   body = Get(scraper, "/metrics").Body;
-  EXPECT_FALSE(Has(body, "suffix=\"9\""));
-  listed_.clear();
-  body = Get(scraper, "/metrics").Body;
-  EXPECT_FALSE(Has(body, "bramlink_up{"));
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"9\"} 0\n"));
+  EXPECT_TRUE(Has(body, "{suffix=\"9\",bramlink_state=\"gone\"} 1\n"));
+  EXPECT_FALSE(Has(body, "bramlink_heartbeats_total{suffix=\"9\"}"));
+}
+
+TEST_F(ServeTest, VanishedInstancesAreForgottenOldestFirstPastTheLimit) {
+  Scraper scraper(system_, {});
+  for (std::size_t i = 0; i < Scraper::RememberedLimit + 2; ++i) {
+    listed_ = {{"BRAMLINK_IOv" + std::to_string(i),
+                "v" + std::to_string(i),
+                false,
+                true,
+                984,
+                "",
+                {}}};
+    Get(scraper, "/metrics");
+  }
+  const std::string body = Get(scraper, "/metrics").Body;
+  EXPECT_FALSE(Has(body, "bramlink_up{suffix=\"v0\"}"));
+  EXPECT_FALSE(Has(body, "bramlink_up{suffix=\"v1\"}"));
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"v2\"} 0"));
+  EXPECT_TRUE(Has(body, "bramlink_up{suffix=\"v257\"} 0"));
+}
+
+TEST_F(ServeTest, AListingTheSystemRefusesIsNeverAnEmptyScrape) {
+  AddBlock("BRAMLINK_IO7");
+  listed_ = {{"BRAMLINK_IO7", "7", false, true, 984, "", {}}};
+  listing_error_ = "/dev/shm: Too many open files";
+  Scraper scraper(system_, {});
+  // Nothing known yet: the scrape fails, and says why.
+  HttpAnswer answer = Get(scraper, "/metrics");
+  EXPECT_EQ(answer.Status, 503u);
+  EXPECT_EQ(answer.Body,
+            "cannot list the instances: /dev/shm: Too many open files\n");
+  listing_error_.clear();
+  EXPECT_TRUE(
+      Has(Get(scraper, "/metrics").Body, "bramlink_up{suffix=\"7\"} 1\n"));
+  // Known ones stay while the system will not list them, and go down when
+  // their host does.
+  listing_error_ = "/dev/shm: Too many open files";
+  answer = Get(scraper, "/metrics");
+  EXPECT_EQ(answer.Status, 200u);
+  EXPECT_TRUE(Has(answer.Body, "bramlink_up{suffix=\"7\"} 1\n"));
+  mapping_.Remove("BRAMLINK_IO7");
+  EXPECT_TRUE(
+      Has(Get(scraper, "/metrics").Body, "bramlink_up{suffix=\"7\"} 0\n"));
 }
 
 }  // namespace

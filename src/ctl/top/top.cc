@@ -15,8 +15,6 @@
 #include "ctl/top/top_model.h"
 #include "ctl/top/top_reading.h"
 #include "host/command_exchange.h"
-#include "host/followed_block.h"
-#include "io/blank_bytes.h"
 #include "io/code_page.h"
 #include "io/number_text.h"
 #include "io/terminal.h"
@@ -74,10 +72,10 @@ class TopView {
           bool ascii)
       : system_(system),
         terminal_(terminal),
-        block_(*system.Mapping, options.Instance, ViewRights::AsGranted),
+        follower_(*system.Mapping, options.Instance, ViewRights::AsGranted),
         model_(std::chrono::duration<double>(options.Interval).count()),
         interval_(options.Interval) {
-    ui_.Instance = NameToUtf8(TrimBlanks(options.Instance));
+    ui_.Instance = NameToUtf8(options.Instance);
     ui_.Bits = options.Bits;
     ui_.Ascii = ascii;
     size_ = terminal_.Size();
@@ -156,22 +154,22 @@ class TopView {
   }
 
   void Sample(Clock::time_point now) {
-    TopFrame frame = waiting_
-                         ? ReadHeldFrame(block_.attachment(), now, &ui_.Access)
-                         : ReadFrame(block_, now, &ui_.Access);
-    frame.ClockText = StampText();
     ui_.ClockText = ClockText();
     ui_.Today = TodayText();
-    model_.Observe(frame);
-    if (waiting_) {
-      // The exchange holds this object: a host gone ends the wait, and the
-      // next frame follows the name again.
-      if (frame.Link == HostLink::Gone) {
-        stop_.Reason = "host gone";
-        cancel_ = true;
-      }
-      ui_.Waiting = WaitLine(now);
+    std::optional<TopFrame> frame =
+        waiting_
+            ? ReadHeldFrame(follower_, now, &ui_.Access)
+            : std::optional<TopFrame>(ReadFrame(follower_, now, &ui_.Access));
+    if (frame) {
+      frame->ClockText = StampText();
+      model_.Observe(*frame);
+    } else {
+      // The object the exchange holds is no longer the instance's: the wait
+      // ends, and a frame right after it follows the name again.
+      stop_.Reason = "host gone";
+      cancel_ = true;
     }
+    if (waiting_) ui_.Waiting = WaitLine(now);
     // Not every console tells of a resize; each frame looks.
     const TerminalSize size = terminal_.Size();
     if (size.Columns != size_.Columns || size.Rows != size_.Rows) {
@@ -265,9 +263,9 @@ class TopView {
     const std::string line = *ui_.Typed;
     ui_.Typed.reset();
     if (line.size() < 2) return std::nullopt;  // a ':' alone says nothing
-    const Attachment& attachment = block_.attachment();
+    const Attachment& attachment = follower_.Hold();
     const CommandCheck check = CheckCommand(line, attachment.mode());
-    if (!attachment.held()) {
+    if (!attachment.held() || !model_.HostPresent()) {
       ui_.Notice = "No host: nothing was sent.";
       return std::nullopt;
     }
@@ -289,13 +287,14 @@ class TopView {
     waiting_ = false;
     ui_.Waiting.clear();
     if (end_code_) return end_code_;
+    if (!stop_.Reason.empty()) next_ = Clock::now();  // what is there now
     Draw();
     return std::nullopt;
   }
 
   CtlSystem& system_;
   Terminal& terminal_;
-  FollowedBlock block_;
+  InstanceFollower follower_;
   TopModel model_;
   std::unique_ptr<TopModel> frozen_;  // the picture held by p
   Clock::duration interval_;

@@ -66,7 +66,9 @@ std::string ReplyLogText(const std::string& reply) {
 void ExchangeTyped(const Attachment& attachment, const std::string& line,
                    ReplyWaiter& view, const WaitStop& stop, TopModel& model,
                    std::string (*clock)()) {
-  BlockView block(attachment.view());
+  // With the object, so that the exchange takes its lock for the whole of
+  // it and asks whether the block is still whole before each use.
+  BlockView block = attachment.block();
   LimitedWaiter waiter(view);
   std::string reply;
   const ExchangeOutcome outcome = ExchangeCommand(block, line, waiter, &reply);

@@ -19,6 +19,8 @@ constexpr CellStyle Warn{Tint::Yellow, true, false};
 constexpr CellStyle Bad{Tint::Red, true, false};
 constexpr CellStyle Graph{Tint::Cyan, false, false};
 
+constexpr CellStyle Old{Tint::Cyan, false, false};
+
 constexpr int LabelWidth = 10;
 // The scale left of a graph: its top value, and 0 at its foot.
 constexpr int AxisWidth = 11;
@@ -67,6 +69,43 @@ std::string Rate(std::uint64_t value, bool bits) {
   return bits ? HumanBitRate(value) : HumanRate(value);
 }
 
+/// Each state without values in its own words and colour: a host that is
+/// not there is not a host that died, nor one we may not read.
+struct Absence {
+  const char* Banner;
+  const char* Line;
+  CellStyle Style;
+};
+
+Absence AbsenceOf(InstanceState state) {
+  switch (state) {
+    case InstanceState::NeverSeen:
+      return {"NO HOST", "none under the name yet; waiting for one", Warn};
+    case InstanceState::Gone:
+      return {"HOST GONE", "gone; waiting for a host under the name", Bad};
+    case InstanceState::Starting:
+      return {"STARTING", "making its block; its values follow", Warn};
+    case InstanceState::AccessDenied:
+      return {"ACCESS DENIED",
+              "there, but this user may not read it (kovrelctl check)", Bad};
+    case InstanceState::Unusable:
+      return {"UNUSABLE", "too small or not shared memory (kovrelctl check)",
+              Bad};
+    default:
+      return {"NO ACCESS", "the system failed to open it (kovrelctl check)",
+              Bad};
+  }
+}
+
+/// An event's time as the log shows it: the date only when not today.
+std::string Stamp(const std::string& clock_text, const std::string& today) {
+  if (clock_text.size() == 19 && !today.empty() &&
+      clock_text.compare(0, 10, today) == 0) {
+    return clock_text.substr(11);
+  }
+  return clock_text;
+}
+
 void DrawHeader(const TopModel& model, const TopUi& ui, const Glyphs& glyphs,
                 Screen* screen) {
   screen->Fill(0, 0, screen->columns(), U' ', Title);
@@ -82,8 +121,13 @@ void DrawHeader(const TopModel& model, const TopUi& ui, const Glyphs& glyphs,
   screen->Put(2, 1, "Status", Label);
   screen->Put(3, 1, "Signal", Label);
   screen->Put(4, 1, "Host", Label);
+  const bool present = model.HostPresent();
+  const Absence absence = AbsenceOf(model.State());
   if (last) {
-    const CellStyle cell = model.CellHighlighted() ? Warn : Plain;
+    // A gone host's values stay in view, in their own colour, as old.
+    const CellStyle cell = !present                  ? Old
+                           : model.CellHighlighted() ? Warn
+                                                     : Plain;
     RowWriter network(screen, 1, glyphs);
     network.Left(last->NetworkName, cell, 0, LabelWidth);
     network.Left(RadioModeName(last->NetworkMode), cell);
@@ -92,30 +136,34 @@ void DrawHeader(const TopModel& model, const TopUi& ui, const Glyphs& glyphs,
     network.Left("cell " + last->CellId, cell);
   }
   RowWriter status(screen, 2, glyphs);
-  if (!model.HostPresent()) {
-    status.Right("HOST GONE", Bad);
+  if (!present) {
+    status.Right(absence.Banner, absence.Style);
   } else if (model.Online()) {
     status.Right("online " + HumanDuration(last->OnlineSeconds), Good);
   } else {
     status.Right("offline " + HumanDuration(last->OfflineSeconds), Bad);
   }
-  if (last) status.Left(last->Message, Plain, 0, LabelWidth);
+  if (last) status.Left(last->Message, present ? Plain : Old, 0, LabelWidth);
 
   if (last) {
     RowWriter signal(screen, 3, glyphs);
+    const CellStyle value = present ? Plain : Old;
     const int bar = std::clamp(screen->columns() - LabelWidth - 24, 0, 20);
     if (last->SignalPercent <= SignalPercentMax) {
       const int percent = last->SignalPercent;
       const int filled = (percent * bar + 50) / 100;
-      const CellStyle tone = percent >= 60 ? Good : percent >= 30 ? Warn : Bad;
+      const CellStyle tone = !present        ? Old
+                             : percent >= 60 ? Good
+                             : percent >= 30 ? Warn
+                                             : Bad;
       screen->Fill(3, LabelWidth, filled, glyphs.Full, tone);
       screen->Fill(3, LabelWidth + filled, bar - filled, glyphs.Empty);
-      signal.Left(Percent(percent), Plain, 0, LabelWidth + bar + 1);
+      signal.Left(Percent(percent), value, 0, LabelWidth + bar + 1);
     } else {
-      signal.Left(DecimalText(last->SignalPercent) + ": out of range", Bad, 0,
-                  LabelWidth);
+      signal.Left(DecimalText(last->SignalPercent) + ": out of range",
+                  present ? Bad : Old, 0, LabelWidth);
     }
-    signal.Left(DecimalText(last->SignalDbm) + " dBm");
+    signal.Left(DecimalText(last->SignalDbm) + " dBm", value);
     const Peaks& peaks = model.peaks();
     if (peaks.SignalMin && peaks.SignalMax) {
       signal.Left("min " + Percent(*peaks.SignalMin) + "  max " +
@@ -125,8 +173,12 @@ void DrawHeader(const TopModel& model, const TopUi& ui, const Glyphs& glyphs,
   }
 
   RowWriter host(screen, 4, glyphs);
-  if (!model.HostPresent()) {
-    host.Left("gone; waiting for a host under the name", Bad, 0, LabelWidth);
+  if (!present) {
+    std::string line = absence.Line;
+    if (last) {
+      line += " (last seen " + Stamp(model.LastSeenClock(), ui.Today) + ")";
+    }
+    host.Left(line, absence.Style, 0, LabelWidth);
   } else if (model.StalledSeconds()) {
     host.Left(
         "counter " + DecimalText(last->ProcessCounter) + " stopped " +
@@ -239,15 +291,6 @@ struct LogLine {
   int Indent;
   bool Alarm;
 };
-
-/// The time of an event: its date too when not today.
-std::string Stamp(const std::string& clock_text, const std::string& today) {
-  if (clock_text.size() == 19 && !today.empty() &&
-      clock_text.compare(0, 10, today) == 0) {
-    return clock_text.substr(11);
-  }
-  return clock_text;
-}
 
 /// Every event as screen lines, the oldest first: a line of the text that
 /// is too long goes on over more rows, below its text's first column.

@@ -28,7 +28,7 @@ TopModel Watched(int frames) {
   Heartbeat::Clock::time_point t;
   for (int i = 0; i < frames; ++i) {
     t += std::chrono::seconds(1);
-    model.Observe({t, "12:00:00", i == 0 ? HostLink::New : HostLink::Same,
+    model.Observe({t, "12:00:00", InstanceState::Up, 0.0,
                    Reading(i + 1, 1000u * (i + 1))});
   }
   return model;
@@ -123,16 +123,52 @@ TEST(TopLayoutTest, ATooSmallScreenSaysSo) {
 TEST(TopLayoutTest, AGoneHostKeepsItsLastValuesAndSaysSo) {
   TopModel model = Watched(10);
   model.Observe({Heartbeat::Clock::time_point(std::chrono::seconds(11)),
-                 "12:00:11", HostLink::Gone, TopReading()});
+                 "12:00:11", InstanceState::Gone, std::nullopt, TopReading()});
   Screen screen(80, 24);
   TopUi ui_screen = Ui("7", "", "12:00:11");
   DrawTop(model, &ui_screen, &screen);
   const std::vector<std::string> rows = Rows(screen);
   EXPECT_NE(rows[1].find("Demo Mobile"), std::string::npos);
   EXPECT_NE(rows[2].find("HOST GONE"), std::string::npos);
-  EXPECT_EQ(rows[4], " Host     gone; waiting for a host under the name");
+  EXPECT_EQ(rows[4],
+            " Host     gone; waiting for a host under the name (last seen "
+            "12:00:00)");
+  // The old values look old: not in the colours of a live host's.
+  const int network = static_cast<int>(rows[1].find("Demo Mobile"));
+  EXPECT_EQ(screen.At(1, network).Style.Colour, Tint::Cyan);
+  EXPECT_EQ(screen.At(2, static_cast<int>(rows[2].find("HOST GONE"))).Style,
+            (CellStyle{Tint::Red, true, false}));
   EXPECT_EQ(rows[6].substr(0, 13), " Down -   avg");
   EXPECT_NE(Find(rows, "12:00:11  host gone"), -1);
+}
+
+TEST(TopLayoutTest, EachStateWithoutAHostHasItsOwnBanner) {
+  const struct {
+    InstanceState State;
+    const char* Banner;
+    Tint Colour;
+  } cases[] = {
+      {InstanceState::NeverSeen, "NO HOST", Tint::Yellow},
+      {InstanceState::Gone, "HOST GONE", Tint::Red},
+      {InstanceState::Starting, "STARTING", Tint::Yellow},
+      {InstanceState::AccessDenied, "ACCESS DENIED", Tint::Red},
+      {InstanceState::Unusable, "UNUSABLE", Tint::Red},
+  };
+  for (const auto& c : cases) {
+    TopModel model(1.0);
+    model.Observe({Heartbeat::Clock::time_point(), "12:00:00", c.State,
+                   std::nullopt, TopReading()});
+    Screen screen(80, 24);
+    TopUi ui = Ui("7", "", "12:00:00");
+    DrawTop(model, &ui, &screen);
+    const std::vector<std::string> rows = Rows(screen);
+    const std::size_t at = rows[2].find(c.Banner);
+    ASSERT_NE(at, std::string::npos) << c.Banner;
+    EXPECT_EQ(screen.At(2, static_cast<int>(at)).Style.Colour, c.Colour);
+    EXPECT_EQ(rows[2].find("GONE") != std::string::npos,
+              c.State == InstanceState::Gone)
+        << c.Banner;
+  }
 }
 
 TEST(TopLayoutTest, ALongEventGoesOnBelowItsTextAndTheNewestAreShown) {
@@ -174,7 +210,7 @@ TEST(TopLayoutTest, OutOfRangeBitsAndDatesAreShownAsTheyAre) {
   TopReading r = Reading(1, 1000);
   r.SignalPercent = 255;
   model.Observe({Heartbeat::Clock::time_point(std::chrono::seconds(1)),
-                 "2026-12-17 23:59:59", HostLink::New, r});
+                 "2026-12-17 23:59:59", InstanceState::Up, 0.0, r});
   model.Note("2026-12-18 00:00:01", "after midnight");
   TopUi ui = Ui("7", "ALL", "00:00:02");
   ui.Today = "2026-12-18";

@@ -65,9 +65,29 @@ std::string RadioModeName(std::uint8_t network_mode) {
   return "mode " + DecimalText(network_mode);
 }
 
-TopModel::TopModel(double frame_seconds)
-    : frame_seconds_(frame_seconds),
-      stall_limit_(std::max(StallSeconds, 3 * frame_seconds)) {}
+namespace {
+
+/// The log's line when the instance is found in a state without values.
+const char* AbsenceEvent(InstanceState state) {
+  switch (state) {
+    case InstanceState::NeverSeen:
+      return "no host under the name yet";
+    case InstanceState::Gone:
+      return "host gone";
+    case InstanceState::Starting:
+      return "host still making its block";
+    case InstanceState::AccessDenied:
+      return "access denied: this user may not read the block";
+    case InstanceState::Unusable:
+      return "block unusable: too small or not shared memory";
+    default:
+      return "the system failed to open the block";
+  }
+}
+
+}  // namespace
+
+TopModel::TopModel(double frame_seconds) : frame_seconds_(frame_seconds) {}
 
 bool TopModel::Online() const { return present_ && last_ && IsOnline(*last_); }
 
@@ -94,8 +114,13 @@ void TopModel::Observe(const TopFrame& frame) {
   now_ = frame.Now;
   const bool first = !seen_state_;
   seen_state_ = true;
-  if (frame.Link == HostLink::Gone) {
-    if (present_ || first) Note(frame.ClockText, "host gone", true);
+  const bool changed = first || frame.State != state_;
+  state_ = frame.State;
+  if (!IsUp(frame.State)) {
+    if (changed) {
+      Note(frame.ClockText, AbsenceEvent(frame.State),
+           present_ || frame.State != InstanceState::NeverSeen);
+    }
     present_ = false;
     stalled_.reset();
     stall_reported_ = false;
@@ -105,22 +130,18 @@ void TopModel::Observe(const TopFrame& frame) {
     return;
   }
   const TopReading& now = frame.Reading;
-  if (frame.Link == HostLink::New) {
-    Note(frame.ClockText, first      ? "host found"
+  const bool fresh = frame.State == InstanceState::Replaced || !present_;
+  if (fresh) {
+    Note(frame.ClockText, !last_     ? "host found"
                           : present_ ? "host replaced"
                                      : "host back");
-    heartbeat_.Reset();
     stall_reported_ = false;
   }
   if (last_) Compare(*last_, now, frame.ClockText);
-  if (frame.Link == HostLink::Same && present_ && last_) {
-    watched_kb_ += VolumeMoved(*last_, now);
-  }
+  if (!fresh && last_) watched_kb_ += VolumeMoved(*last_, now);
 
-  heartbeat_.Observe(now.ProcessCounter, frame.Now);
-  const double age = heartbeat_.AgeSeconds(frame.Now).value_or(0);
-  if (age >= stall_limit_) {
-    stalled_ = age;
+  if (frame.State == InstanceState::Stalled) {
+    stalled_ = frame.HeartbeatAgeSeconds.value_or(StallSeconds);
     if (!stall_reported_) {
       Note(frame.ClockText, "host stopped counting", true);
       stall_reported_ = true;
@@ -145,6 +166,7 @@ void TopModel::Observe(const TopFrame& frame) {
   signal_.Push(signal ? std::optional<std::uint32_t>(now.SignalPercent)
                       : std::nullopt);
   last_ = now;
+  last_seen_ = frame.ClockText;
   present_ = true;
 }
 

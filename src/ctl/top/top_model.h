@@ -12,6 +12,7 @@
 #include <string>
 
 #include "ctl/heartbeat.h"
+#include "ctl/instance_state.h"
 
 namespace kovrel {
 
@@ -29,16 +30,14 @@ struct TopReading {
   std::string NetworkName, Plmn, Lac, CellId, Message;
 };
 
-/// How the block was found this frame (FollowedBlock's Status, plus a read
-/// that faulted, which counts as Gone).
-enum class HostLink { Same, New, Gone };
-
+/// One frame's look at the instance, its state as the core decided it.
 struct TopFrame {
   Heartbeat::Clock::time_point Now;
   // Wall-clock time for the log: "YYYY-MM-DD HH:MM:SS" (tests: any text).
   std::string ClockText;
-  HostLink Link = HostLink::Gone;
-  TopReading Reading;  // when not Gone
+  InstanceState State = InstanceState::NeverSeen;
+  std::optional<double> HeartbeatAgeSeconds;  // while up
+  TopReading Reading;                         // while up
 };
 
 struct TopEvent {
@@ -95,10 +94,6 @@ class TopModel {
   static constexpr std::size_t HistoryLength = 1000;
   /// The log keeps this many entries.
   static constexpr std::size_t EventLimit = 200;
-  /// A counter that stands still this long (at least three frames) means
-  /// a host that stopped working.
-  static constexpr double StallSeconds = 5;
-
   explicit TopModel(double frame_seconds);
 
   void Observe(const TopFrame& frame);
@@ -109,6 +104,10 @@ class TopModel {
             bool alarm = false);
 
   bool HostPresent() const { return present_; }
+  /// The state of the last frame.
+  InstanceState State() const { return state_; }
+  /// When a host was last seen, "HH:MM:SS"; empty before the first.
+  const std::string& LastSeenClock() const { return last_seen_; }
   /// The last reading of a present host, or of the last one before it went.
   const std::optional<TopReading>& Last() const { return last_; }
   bool Online() const;
@@ -132,11 +131,11 @@ class TopModel {
                const std::string& clock);
 
   double frame_seconds_;
-  double stall_limit_;
   bool present_ = false;
+  InstanceState state_ = InstanceState::NeverSeen;
+  std::string last_seen_;
   bool seen_state_ = false;  // false until the first frame
   std::optional<TopReading> last_;
-  Heartbeat heartbeat_;
   std::optional<double> stalled_;
   bool stall_reported_ = false;
   Peaks peaks_;

@@ -27,11 +27,13 @@ TopReading Online() {
 /// the test says otherwise.
 class TopModelTest : public ::testing::Test {
  protected:
-  void Frame(HostLink link, TopReading reading = TopReading()) {
+  void Frame(InstanceState state, TopReading reading = TopReading(),
+             std::optional<double> age = 0.0) {
     now_ += std::chrono::seconds(1);
-    model_.Observe({now_, "t" + std::to_string(++frames_), link, reading});
+    model_.Observe(
+        {now_, "t" + std::to_string(++frames_), state, age, reading});
   }
-  void Frame(const TopReading& reading) { Frame(HostLink::Same, reading); }
+  void Frame(const TopReading& reading) { Frame(InstanceState::Up, reading); }
 
   std::vector<std::string> Texts() const {
     std::vector<std::string> texts;
@@ -46,12 +48,15 @@ class TopModelTest : public ::testing::Test {
 
 TEST_F(TopModelTest, TheConnectionsChangesAreLogged) {
   TopReading r = Online();
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Up, r);
   r.ProcessCounter++;
   r.NetworkMode = 1;
   Frame(r);
   r.ProcessCounter++;
   r.CellId = "3C4E";
+  Frame(r);
+  r.ProcessCounter++;
+  r.Plmn = "26202";  // another operator under the same name
   Frame(r);
   r.ProcessCounter++;
   r.NetworkMode = 0;
@@ -62,16 +67,17 @@ TEST_F(TopModelTest, TheConnectionsChangesAreLogged) {
   Frame(r);
   EXPECT_EQ(Texts(), (std::vector<std::string>{
                          "host found", "radio mode UMTS -> GPRS",
-                         "cell 1A2B/3C4D -> 1A2B/3C4E", "disconnected",
-                         "connected to Demo Mobile"}));
+                         "cell 1A2B/3C4D -> 1A2B/3C4E",
+                         "network Demo Mobile -> Demo Mobile (26202)",
+                         "disconnected", "connected to Demo Mobile"}));
   EXPECT_EQ(model_.Events()[1].ClockText, "t2");
-  EXPECT_TRUE(model_.Events()[3].Alarm);
+  EXPECT_TRUE(model_.Events()[4].Alarm);
   EXPECT_TRUE(model_.Online());
 }
 
 TEST_F(TopModelTest, AChangedCellIsHighlightedForAWhile) {
   TopReading r = Online();
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Up, r);
   EXPECT_FALSE(model_.CellHighlighted());
   r.Lac = "FFFF";
   Frame(r);
@@ -84,18 +90,18 @@ TEST_F(TopModelTest, AChangedCellIsHighlightedForAWhile) {
 
 TEST_F(TopModelTest, AHostThatGoesAndComesBackKeepsTheHistory) {
   TopReading r = Online();
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Up, r);
   r.TotalVolumeKB += 50;
   Frame(r);
-  Frame(HostLink::Gone);
+  Frame(InstanceState::Gone);
   EXPECT_FALSE(model_.HostPresent());
   ASSERT_TRUE(model_.Last());  // what was last seen stays on the screen
-  Frame(HostLink::Gone);
+  Frame(InstanceState::Gone);
   // Another host under the name starts its own volume count: no jump.
   r.TotalVolumeKB = 7;
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Replaced, r);
   r.TotalVolumeKB = 10;
-  Frame(HostLink::New, r);  // and another one, replacing it
+  Frame(InstanceState::Replaced, r);  // and another one, replacing it
   EXPECT_EQ(Texts(), (std::vector<std::string>{"host found", "host gone",
                                                "host back", "host replaced"}));
   EXPECT_EQ(model_.WatchedVolumeKB(), 50u);
@@ -105,23 +111,46 @@ TEST_F(TopModelTest, AHostThatGoesAndComesBackKeepsTheHistory) {
   EXPECT_EQ(model_.Down().Recent(6, 3), std::nullopt);
 }
 
-TEST_F(TopModelTest, AHostAbsentAtTheStartIsGoneAtOnce) {
-  Frame(HostLink::Gone);
-  Frame(HostLink::Gone);
-  Frame(HostLink::New, Online());
-  EXPECT_EQ(Texts(), (std::vector<std::string>{"host gone", "host back"}));
+TEST_F(TopModelTest, AVolumeThatGoesBackStartsAnewAndIsNoWrap) {
+  // A host that restarted in the same object counts from 0 again; taken as
+  // a wrap of the 32-bit counter it would add about 4 TiB.
+  TopReading r = Online();
+  Frame(InstanceState::Up, r);
+  r.TotalVolumeKB += 50;
+  Frame(r);
+  r.TotalVolumeKB = 20;
+  Frame(r);
+  EXPECT_EQ(model_.WatchedVolumeKB(), 50u);
+  r.TotalVolumeKB = 30;
+  Frame(r);
+  EXPECT_EQ(model_.WatchedVolumeKB(), 60u);
 }
 
-TEST_F(TopModelTest, ACounterThatStandsStillIsToldOnceUntilItMoves) {
+TEST_F(TopModelTest, EachStateWithoutValuesIsToldInItsOwnWords) {
+  Frame(InstanceState::NeverSeen);
+  Frame(InstanceState::NeverSeen);
+  EXPECT_FALSE(model_.Events().back().Alarm);  // nothing was there to lose
+  Frame(InstanceState::AccessDenied);
+  EXPECT_TRUE(model_.Events().back().Alarm);
+  Frame(InstanceState::Unusable);
+  Frame(InstanceState::Starting);
+  Frame(InstanceState::Up, Online());
+  EXPECT_EQ(Texts(), (std::vector<std::string>{
+                         "no host under the name yet",
+                         "access denied: this user may not read the block",
+                         "block unusable: too small or not shared memory",
+                         "host still making its block", "host found"}));
+}
+
+TEST_F(TopModelTest, AStallIsToldOnceUntilTheCounterMoves) {
   TopReading r = Online();
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Up, r);
   for (int i = 0; i < 4; ++i) Frame(r);
   EXPECT_FALSE(model_.StalledSeconds());
-  Frame(r);  // five seconds without a change
+  Frame(InstanceState::Stalled, r, 5.0);
   ASSERT_TRUE(model_.StalledSeconds());
   EXPECT_EQ(*model_.StalledSeconds(), 5.0);
-  Frame(r);
-  r.ProcessCounter++;
+  Frame(InstanceState::Stalled, r, 6.0);
   Frame(r);
   EXPECT_FALSE(model_.StalledSeconds());
   EXPECT_EQ(Texts(),
@@ -129,22 +158,9 @@ TEST_F(TopModelTest, ACounterThatStandsStillIsToldOnceUntilItMoves) {
                                       "host counting again"}));
 }
 
-TEST_F(TopModelTest, AStallNeedsThreeFramesAtLongIntervals) {
-  TopModel slow(4.0);
-  TopReading r = Online();
-  Heartbeat::Clock::time_point t;
-  for (int i = 0; i < 3; ++i) {
-    slow.Observe({t, "", i == 0 ? HostLink::New : HostLink::Same, r});
-    t += std::chrono::seconds(4);
-  }
-  EXPECT_FALSE(slow.StalledSeconds());  // 8 s: two frames without a change
-  slow.Observe({t, "", HostLink::Same, r});
-  EXPECT_TRUE(slow.StalledSeconds());
-}
-
 TEST_F(TopModelTest, PeaksFollowTheValuesUntilReset) {
   TopReading r = Online();
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Up, r);
   r.SignalPercent = 20;
   r.DownSpeed = 90000;
   Frame(r);
@@ -165,7 +181,7 @@ TEST_F(TopModelTest, PeaksFollowTheValuesUntilReset) {
 
 TEST_F(TopModelTest, ASignalOutOfRangeIsAGapNotAPeak) {
   TopReading r = Online();
-  Frame(HostLink::New, r);
+  Frame(InstanceState::Up, r);
   r.SignalPercent = 255;
   Frame(r);
   EXPECT_EQ(model_.peaks().SignalMax, 60);

@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "host/block_view.h"
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 
@@ -44,46 +43,33 @@ TopReading ReadingOf(const Snapshot& s) {
 
 namespace {
 
-/// Reads `attachment` into `frame` as `link`, or as Gone when absent or
-/// faulted while read.
-void ReadInto(const Attachment& attachment, bool absent, HostLink link,
-              TopFrame* frame, std::string* access) {
-  Snapshot snapshot;
-  const auto read = [&attachment](Snapshot* s) {
-    return ReadFields(BlockView(attachment.view()), s);
-  };
-  if (absent || ReadSnapshot(read, &snapshot) == SnapshotOutcome::Faulted) {
-    frame->Link = HostLink::Gone;
-    access->clear();
-  } else {
-    frame->Link = link;
-    frame->Reading = ReadingOf(snapshot);
-    *access = AccessModeName(attachment.mode());
+TopFrame FrameOf(const StatRecord& record, Heartbeat::Clock::time_point now,
+                 std::string* access) {
+  TopFrame frame;
+  frame.Now = now;
+  frame.State = record.State;
+  access->clear();
+  if (record.Up()) {
+    frame.HeartbeatAgeSeconds = record.HeartbeatAgeSeconds;
+    frame.Reading = ReadingOf(record.Fields);
+    *access = record.Access;
   }
+  return frame;
 }
 
 }  // namespace
 
-TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
+TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
                    std::string* access) {
-  TopFrame frame;
-  frame.Now = now;
-  const FollowedBlock::Status status = block.Refresh();
-  ReadInto(block.attachment(), status == FollowedBlock::Status::Gone,
-           status == FollowedBlock::Status::Reattached ? HostLink::New
-                                                       : HostLink::Same,
-           &frame, access);
-  return frame;
+  return FrameOf(follower.Read(now), now, access);
 }
 
-TopFrame ReadHeldFrame(const Attachment& attachment,
-                       Heartbeat::Clock::time_point now, std::string* access) {
-  TopFrame frame;
-  frame.Now = now;
-  const bool absent = !attachment.held() || !attachment.HoldsBlock() ||
-                      !attachment.StillNamed();
-  ReadInto(attachment, absent, HostLink::Same, &frame, access);
-  return frame;
+std::optional<TopFrame> ReadHeldFrame(InstanceFollower& follower,
+                                      Heartbeat::Clock::time_point now,
+                                      std::string* access) {
+  const std::optional<StatRecord> record = follower.ReadHeld(now);
+  if (!record) return std::nullopt;
+  return FrameOf(*record, now, access);
 }
 
 }  // namespace kovrel

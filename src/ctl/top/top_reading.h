@@ -3,27 +3,29 @@
 #ifndef KOVREL_CTL_TOP_TOP_READING_H_
 #define KOVREL_CTL_TOP_TOP_READING_H_
 
+#include <optional>
 #include <string>
 
+#include "ctl/instance_follower.h"
 #include "ctl/snapshot.h"
 #include "ctl/top/top_model.h"
-#include "host/followed_block.h"
 
 namespace kovrel {
 
 /// The fields the view shows, block texts decoded and escaped.
 TopReading ReadingOf(const Snapshot& snapshot);
 
-/// Refreshes `block` and reads it into a frame (Gone when it is absent or
-/// faulted while read); `access` is the right held, empty while gone.
-TopFrame ReadFrame(FollowedBlock& block, Heartbeat::Clock::time_point now,
+/// Looks at the instance through its follower, the one path every view
+/// takes; `access` is the right held, empty while not up.
+TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
                    std::string* access);
 
-/// Reads the object held now into a frame, never attaching anew: the
-/// frames of a reply wait, which must not let go of the object the
-/// exchange uses. Gone once it no longer holds the block or its name.
-TopFrame ReadHeldFrame(const Attachment& attachment,
-                       Heartbeat::Clock::time_point now, std::string* access);
+/// The frames of a reply wait: the object the exchange holds, read through
+/// the same follower without letting go of it. Nothing once that object is
+/// no longer the instance's; a ReadFrame after the wait tells what is there.
+std::optional<TopFrame> ReadHeldFrame(InstanceFollower& follower,
+                                      Heartbeat::Clock::time_point now,
+                                      std::string* access);
 
 }  // namespace kovrel
 

@@ -230,6 +230,30 @@ TEST_F(TopTest, AKeyPressedDuringTheWaitCountsAfterIt) {
   EXPECT_EQ(waits, 3);
 }
 
+TEST_F(TopTest, ATypedCommandWaitsForAnotherProgramsTurn) {
+  // Another Kovrel program is in an exchange with the host: nothing typed
+  // here may reach Command until it ends.
+  FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO7");
+  object.block = *block_;
+  block_ = &object.block;
+  std::strcpy(block_->Command, "theirs");
+  object.locked = true;
+  scripted_->script = {Keys(":status\r"), Keys("\x1b"), Keys("q")};
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_STREQ(block_->Command, "theirs");
+  EXPECT_TRUE(object.locked);  // still theirs, never taken or let go by us
+}
+
+TEST_F(TopTest, ABlockStillAllZeroIsNoHostYet) {
+  *block_ = InterfaceBlock();
+  scripted_->script = {Keys(":status\r"), Keys("q")};
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_NE(scripted_->written.find("STARTING"), std::string::npos);
+  EXPECT_NE(scripted_->written.find("No host: nothing was sent."),
+            std::string::npos);
+  EXPECT_EQ(std::string(block_->Command, 7).find("status"), std::string::npos);
+}
+
 TEST_F(TopTest, EscStopsTheWaitAndAReadOnlyBlockRefusesACommand) {
   scripted_->script = {Keys(":never\r"), Keys("\x1b"), Keys("q")};
   EXPECT_EQ(Run(), ExitSuccess);
@@ -237,7 +261,8 @@ TEST_F(TopTest, EscStopsTheWaitAndAReadOnlyBlockRefusesACommand) {
             std::string::npos);
 
   mapping_ = FakeMapping();
-  mapping_.Add("Global\\BRAMLINK_IO7", {MappingAccess::Read});
+  mapping_.Add("Global\\BRAMLINK_IO7", {MappingAccess::Read})
+      .block.ProcessCounter = 1;
   scripted_ = std::make_unique<ScriptedTerminal>();
   scripted_->script = {Keys(":status\r"), Keys("q")};
   EXPECT_EQ(Run(), ExitSuccess);

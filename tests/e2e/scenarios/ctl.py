@@ -136,7 +136,7 @@ def openmetrics(out, ctx):
         problems.append('bramlink_network_mode: %r' % (mode,))
     network = families.get('bramlink_network')
     if network != ('info', '', [['bramlink_network_info', dict(
-            suffix, network_name='Sim Network', plmn='00101', network_mode='UMTS'), 1]]):
+            suffix, network_name='Sim Network', plmn='00101'), 1]]):
         problems.append('bramlink_network: %r' % (network,))
     for name in families:
         if name in ('bramlink_cell',) or 'message' in name:
@@ -366,9 +366,15 @@ def scenarios():
             exit_code=-2, check=lambda out, ctx: [] if out.count(b'instance: ') == 1
             else ['not the one snapshot']))
     # A failed write to standard output is final: exit 1, one line on stderr.
-    for mode in ('closed', 'reader-gone'):
-        add(ctl('stat', *i, name='ctl: stat with stdout %s: 1' % mode, hosts=[Host()],
-                stdout_mode=mode, exit_code=1, stderr=rb'kovrelctl: Write error: [^\n]+\n'))
+    add(ctl('stat', *i, name='ctl: stat with stdout closed: 1', hosts=[Host()],
+            stdout_mode='closed', exit_code=1, stderr=rb'kovrelctl: Write error: [^\n]+\n'))
+    # A reader that went away (`| head`) ends it quietly: by SIGPIPE, as any
+    # program in a pipe (-13), or with 1 where there is no such signal.
+    for subcommand in (['stat', *i], ['stat', *i, '--watch', '0.1'], ['list']):
+        for platform, code in (('posix', -13), ('win32', 1)):
+            add(ctl(*subcommand, name='ctl: %s with its reader gone ends quietly: %d'
+                    % (' '.join(subcommand[:1] + subcommand[3:]), code), platforms=(platform,),
+                    hosts=[Host()], stdout_mode='reader-gone', exit_code=code, stderr=b''))
     add(ctl('stat', *i, name='ctl: stat without an instance: 3', exit_code=3,
             stderr=rb'kovrelctl: no such instance: "{instance}" \(.*\)\n'))
 
@@ -464,15 +470,17 @@ def scenarios():
             check=matches(b'OK\n\nOK\n')))
 
     # --- check -----------------------------------------------------------------
-    mapped_by = rb'mapped by: \d+ bramlink-sim\n'
+    # Where some process may not be looked at (another user's; a sandbox's
+    # init), the list says it may hold more.
+    mapped_by = rb"mapped by: \d+ bramlink-sim(; maybe more: other users' processes cannot be looked at)?\n"
     add(ctl('check', *i, name='ctl: check a global instance', platforms=('posix',),
             hosts=[Host()],
             check=matches(b'instance: {instance}\n' + (tries('granted')) +
-                          rb'access: ALL\nname: Global\\BRAMLINK_IO{instance}\n' + mapped_by)))
+                          rb'access: ALL\nstate: up\nname: Global\\BRAMLINK_IO{instance}\n' + mapped_by)))
     add(ctl('check', *i, name='ctl: check a global instance (Windows)', platforms=('win32',),
             hosts=[Host()],
             check=matches(b'instance: {instance}\n' + tries('granted') +
-                          rb'access: ALL\nname: Global\\BRAMLINK_IO{instance}\n')))
+                          rb'access: ALL\nstate: up\nname: Global\\BRAMLINK_IO{instance}\n')))
     # A console still on the block of a host that was replaced maps the
     # dead object: it is no mapper of the one under the name now.
     add(Scenario('ctl: check names the mappers of the object under the name now',
@@ -480,28 +488,28 @@ def scenarios():
                  stdin=[b'mark\n', Await('command mark'), Control('unlink'), StartHost(1),
                         Companion(['check', '-i', '{instance}'], pattern=True, wait=True,
                                   stdout=b'instance: {instance}\n' + tries('granted') +
-                                  rb'access: ALL\nname: Global\\BRAMLINK_IO{instance}\n' +
+                                  rb'access: ALL\nstate: up\nname: Global\\BRAMLINK_IO{instance}\n' +
                                   mapped_by),
                         b'QUIT\n'],
                  stdout=console_text(b'ALL', relayed(), QUIT)))
     add(ctl('check', *i, name='ctl: check a local instance', hosts=[Host(local=True)],
             check=matches(b'instance: {instance}\n' + (
                 tries('no such object', 'no such object', 'no such object', 'granted')) +
-                rb'access: ALL\nname: BRAMLINK_IO{instance}\n(' + mapped_by + b')?')))
+                rb'access: ALL\nstate: up\nname: BRAMLINK_IO{instance}\n(' + mapped_by + b')?')))
     add(ctl('check', *i, name='ctl: check an object smaller than 984 bytes: 5',
             platforms=('posix',), hosts=[Host(['--size', '983'])], exit_code=5,
             check=matches(b'instance: {instance}\n' + (
                 tries(*['smaller than 984 bytes'] * 3 + ['no such object'] * 3)) +
-                b'access: NONE\n')))
+                b'access: NONE\nstate: unusable\n')))
     add(ctl('check', *i, name='ctl: check an object of another user: 4',
             platforms=('posix',), hosts=[Host(['--permissions', '0666'], run_as='nobody')],
             exit_code=4,
             check=matches(b'instance: {instance}\n' + (
                 tries(*['owned by another user'] * 3 + ['no such object'] * 3)) +
-                b'access: NONE\n')))
+                b'access: NONE\nstate: access denied\n')))
     add(ctl('check', *i, name='ctl: check without an instance: 3', exit_code=3,
             check=matches(b'instance: {instance}\n' + (tries(*['no such object'] * 6)) +
-                          b'access: NONE\n')))
+                          b'access: NONE\nstate: absent\n')))
     add(ctl('check', *i, '--format', 'json', name='ctl: check json', hosts=[Host(local=True)],
             check=both(json_fields(dict(instance='{instance}', access='ALL', schema_version=1,
                                         name='BRAMLINK_IO{instance}')),
@@ -543,7 +551,7 @@ def scenarios():
                               problem='smaller than 984 bytes', size=983))))
     add(ctl('list', name='ctl: list text', platforms=('posix',), hosts=[Host()],
             check=matches(rb'(?s)(.*\n\n)?instance: {instance}\nname: Global\\BRAMLINK_IO'
-                          rb'{instance}\nscope: global\naccess: ALL\nsize: 984\n'
+                          rb'{instance}\nscope: global\naccess: ALL\nstate: up\nsize: 984\n'
                           rb'StructVersion: 1\nProgramVersion: 4\.5\nowner: [^\n]+\n'
                           + mapped_by + rb'(\n.*)?')))
     return S

@@ -1,0 +1,37 @@
+#include "ctl/host_mappers.h"
+
+namespace kovrel {
+
+bool IsKovrelProgram(const std::string& program) {
+  return program == "kovrel" || program == "kovrelctl" ||
+         program == "kovrel.exe" || program == "kovrelctl.exe";
+}
+
+std::vector<Mapper> HostMappers(const std::vector<Mapper>& mappers) {
+  std::vector<Mapper> host;
+  for (const Mapper& mapper : mappers) {
+    if (!IsKovrelProgram(mapper.Program)) host.push_back(mapper);
+  }
+  return host;
+}
+
+std::vector<std::optional<int>> CountHostMappers(
+    const MapperLookup& lookup, const std::vector<std::string>& names) {
+  std::vector<std::optional<int>> counts(names.size());
+  if (!lookup.Known || names.empty()) return counts;
+  std::vector<ObjectId> ids(names.size());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    lookup.Identify(names[i], &ids[i]);
+  }
+  const MapperScan scan = lookup.Scan(ids);
+  if (!scan.Complete) return counts;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    // A name that leads nowhere now is another look's business.
+    if (ids[i].Known) {
+      counts[i] = static_cast<int>(HostMappers(scan.Mappers[i]).size());
+    }
+  }
+  return counts;
+}
+
+}  // namespace kovrel

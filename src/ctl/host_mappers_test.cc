@@ -1,0 +1,55 @@
+#include "ctl/host_mappers.h"
+
+#include <gtest/gtest.h>
+
+namespace kovrel {
+namespace {
+
+MapperLookup LookupOf(std::vector<std::vector<Mapper>> mappers, bool complete,
+                      int* scans) {
+  MapperLookup lookup;
+  lookup.Known = true;
+  lookup.Identify = [](const std::string& name, ObjectId* id) {
+    if (name == "missing") return false;
+    id->Inode = name.size();
+    id->Known = true;
+    return true;
+  };
+  lookup.Scan = [=](const std::vector<ObjectId>& ids) {
+    ++*scans;
+    EXPECT_EQ(ids.size(), mappers.size());
+    return MapperScan{mappers, complete};
+  };
+  return lookup;
+}
+
+TEST(HostMappersTest, KovrelsOwnProgramsAreNoHost) {
+  int scans = 0;
+  const MapperLookup lookup =
+      LookupOf({{{1, "bramlink-sim"}, {2, "kovrel"}, {3, "kovrelctl"}},
+                {{4, "kovrel"}, {5, "kovrelctl"}},
+                {}},
+               true, &scans);
+  const std::vector<std::optional<int>> counts =
+      CountHostMappers(lookup, {"a", "bb", "ccc"});
+  EXPECT_EQ(counts, (std::vector<std::optional<int>>{1, 0, 0}));
+  EXPECT_EQ(scans, 1) << "one look at the processes for all instances";
+}
+
+TEST(HostMappersTest, UnknownIsNeverZero) {
+  int scans = 0;
+  // Some process could not be looked at: it may be the host.
+  const MapperLookup hidden =
+      LookupOf({{}, {{1, "bramlink-sim"}}}, false, &scans);
+  EXPECT_EQ(CountHostMappers(hidden, {"a", "bb"}),
+            (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
+  MapperLookup windows;
+  EXPECT_EQ(CountHostMappers(windows, {"a"}),
+            (std::vector<std::optional<int>>{std::nullopt}));
+  const MapperLookup seen = LookupOf({{}}, true, &scans);
+  EXPECT_EQ(CountHostMappers(seen, {"missing"}),
+            (std::vector<std::optional<int>>{std::nullopt}));
+}
+
+}  // namespace
+}  // namespace kovrel
