@@ -4,7 +4,8 @@
 #include <cmath>
 #include <vector>
 
-#include "ctl/top/top_units.h"
+#include "ctl/human_units.h"
+#include "ctl/link_terms.h"
 #include "io/char_width.h"
 #include "io/number_text.h"
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/display.h"
+#include "ctl/link_terms.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -10,6 +10,10 @@ namespace {
 
 /// How long a changed network, radio mode or cell stays highlighted.
 constexpr double HighlightSeconds = 10;
+
+bool ReadsOnline(const TopReading& reading) {
+  return IsOnline(reading.NetworkMode, reading.OnlineSeconds);
+}
 
 std::string CellText(const TopReading& reading) {
   return reading.Lac + "/" + reading.CellId;
@@ -55,16 +59,6 @@ std::uint64_t VolumeMoved(const TopReading& before, const TopReading& now) {
   return host_went_on && wrapped < (std::uint64_t{1} << 31) ? wrapped : 0;
 }
 
-bool IsOnline(const TopReading& reading) {
-  return reading.NetworkMode != 0 || reading.OnlineSeconds != 0;
-}
-
-std::string RadioModeName(std::uint8_t network_mode) {
-  const NetworkModeKind kind = NetworkModeKindOf(network_mode);
-  if (kind != NetworkModeKind::Unknown) return NetworkModeName(kind);
-  return "mode " + DecimalText(network_mode);
-}
-
 namespace {
 
 /// The log's line when the instance is found in a state without values.
@@ -89,7 +83,9 @@ const char* AbsenceEvent(InstanceState state) {
 
 TopModel::TopModel(double frame_seconds) : frame_seconds_(frame_seconds) {}
 
-bool TopModel::Online() const { return present_ && last_ && IsOnline(*last_); }
+bool TopModel::Online() const {
+  return present_ && last_ && ReadsOnline(*last_);
+}
 
 bool TopModel::CellHighlighted() const {
   return cell_changed_ &&
@@ -172,7 +168,7 @@ void TopModel::Observe(const TopFrame& frame) {
 
 void TopModel::Compare(const TopReading& before, const TopReading& now,
                        const std::string& clock) {
-  const bool was_online = IsOnline(before), is_online = IsOnline(now);
+  const bool was_online = ReadsOnline(before), is_online = ReadsOnline(now);
   bool changed = false;
   if (!was_online && is_online) {
     Note(clock, now.NetworkName.empty() ? "connected"

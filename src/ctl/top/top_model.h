@@ -151,13 +151,6 @@ class TopModel {
 /// is a host that started again, which moved nothing we can tell.
 std::uint64_t VolumeMoved(const TopReading& before, const TopReading& now);
 
-/// Online: the host reports a radio mode or counts online time (it clears
-/// both when the connection ends).
-bool IsOnline(const TopReading& reading);
-
-/// The radio mode's name: "GPRS", "UMTS" or "mode N".
-std::string RadioModeName(std::uint8_t network_mode);
-
 }  // namespace kovrel
 
 #endif  // KOVREL_CTL_TOP_TOP_MODEL_H_

@@ -1,4 +1,4 @@
-#include "ctl/top/top_units.h"
+#include "ctl/human_units.h"
 
 #include "io/number_text.h"
 

@@ -1,6 +1,7 @@
-// Numbers of the live view in the units a person reads at a glance.
-#ifndef KOVREL_CTL_TOP_TOP_UNITS_H_
-#define KOVREL_CTL_TOP_TOP_UNITS_H_
+// Numbers in the units a person reads at a glance: the live view's and the
+// usage report's.
+#ifndef KOVREL_CTL_HUMAN_UNITS_H_
+#define KOVREL_CTL_HUMAN_UNITS_H_
 
 #include <cstdint>
 #include <string>
@@ -24,4 +25,4 @@ std::string HumanDuration(std::uint64_t seconds);
 
 }  // namespace kovrel
 
-#endif  // KOVREL_CTL_TOP_TOP_UNITS_H_
+#endif  // KOVREL_CTL_HUMAN_UNITS_H_
