@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "ctl/exit_code.h"
 #include "ctl/top/screen_update.h"
@@ -242,6 +243,41 @@ TEST_F(TopTest, ATypedCommandWaitsForAnotherProgramsTurn) {
   EXPECT_EQ(Run(), ExitSuccess);
   EXPECT_STREQ(block_->Command, "theirs");
   EXPECT_TRUE(object.locked);  // still theirs, never taken or let go by us
+}
+
+TEST_F(TopTest, TheTurnIsHeldForTheWholeLiveWaitAndAReplacedHostEndsIt) {
+  FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO7");
+  object.block = *block_;
+  block_ = &object.block;
+  for (int i = 0; i < 8; ++i) scripted_->script.push_back(TerminalEvent());
+  scripted_->script.push_front(Keys(":status\r"));
+  scripted_->script.push_back(Keys("q"));
+  int waits = 0;
+  bool replaced = false;
+  scripted_->on_wait = [&] {
+    // A frame is due at each wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::strcmp(block_->Command, ":status") != 0 || replaced) return;
+    // Frames go on while the reply is awaited, the turn held all along.
+    EXPECT_TRUE(object.locked);
+    ++block_->ProcessCounter;
+    if (++waits == 4) {
+      mapping_.AddAll("Global\\BRAMLINK_IO7").block.ProcessCounter = 1;
+      replaced = true;
+    }
+  };
+  TopOptions options;
+  options.Instance = "7";
+  options.Interval = std::chrono::milliseconds(1);
+  EXPECT_EQ(RunTop(options, system_), ExitSuccess);
+  EXPECT_TRUE(mapping_.Released());
+  EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+  EXPECT_FALSE(object.locked);
+  const std::string& written = scripted_->written;
+  EXPECT_NE(written.find("stopped waiting for the reply: host gone"),
+            std::string::npos);
+  EXPECT_NE(written.find("host replaced"), std::string::npos);
+  EXPECT_EQ(waits, 4);
 }
 
 TEST_F(TopTest, ABlockStillAllZeroIsNoHostYet) {
