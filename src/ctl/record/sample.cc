@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "ctl/top/top_model.h"
+#include "ctl/snapshot.h"
 
 namespace kovrel {
 
@@ -17,13 +17,6 @@ std::optional<InstanceState> StateOfRecordedWord(const std::string& word) {
   return std::nullopt;
 }
 
-bool LinkOnline(const Snapshot& fields) {
-  TopReading reading;
-  reading.NetworkMode = static_cast<std::uint8_t>(
-      fields.Number(offsetof(InterfaceBlock, NetworkMode)));
-  reading.OnlineSeconds = static_cast<std::uint32_t>(
-      fields.Number(offsetof(InterfaceBlock, OnlineSeconds)));
-  return IsOnline(reading);
-}
+bool LinkOnline(const Snapshot& fields) { return IsConnected(fields); }
 
 }  // namespace kovrel
