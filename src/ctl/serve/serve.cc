@@ -5,7 +5,10 @@
 
 #include "ctl/exit_code.h"
 #include "ctl/metrics.h"
+#include "ctl/serve/basic_auth.h"
 #include "ctl/serve/exposition.h"
+#include "ctl/serve/password_hashing.h"
+#include "ctl/serve/web_config.h"
 
 namespace kovrel {
 namespace {
@@ -59,15 +62,35 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
 }
 
 int RunServe(const ServeOptions& options, CtlSystem& system) {
+  WebConfig web;
+  std::string error;
+  if (!options.WebConfigFile.empty() &&
+      !LoadWebConfig(options.WebConfigFile, &web, &error)) {
+    Complain(system, error);
+    return ExitSystemError;
+  }
+  std::unique_ptr<PasswordHashing> hashing = SystemPasswordHashing();
+  if (!web.Users.empty() && !hashing) {
+    Complain(system, "--web.config.file " + options.WebConfigFile +
+                         ": basic_auth_users: this Windows build cannot check "
+                         "passwords (no bcrypt)");
+    return ExitSystemError;
+  }
+  BasicAuth auth(web.Users, hashing.get());
   Scraper scraper(system, options.Instances);
   const HttpHandler handler = [&](const HttpRequestHead& request) {
+    if (!auth.Allows(request.Authorization, BasicAuth::Clock::now())) {
+      HttpAnswer refused;
+      refused.Status = 401;
+      refused.WwwAuthenticate = BasicAuthChallenge;
+      return refused;
+    }
     return ExporterAnswer(request, scraper, options.CellLabels);
   };
-  std::string error;
   switch (ServeHttp(
-      options.Listen, options.Limits, handler,
-      [&system](const std::string& address) {
-        Complain(system, "serving http://" + address + "/metrics");
+      options.Listen, options.Limits, web.Tls, handler,
+      [&system](const std::string& url) {
+        Complain(system, "serving " + url + "/metrics");
       },
       &error)) {
     case ServeOutcome::Stopped:
@@ -77,6 +100,10 @@ int RunServe(const ServeOptions& options, CtlSystem& system) {
       return ExitUsage;
     case ServeOutcome::CannotListen:
       Complain(system, error);
+      return ExitSystemError;
+    case ServeOutcome::BadTls:
+      Complain(system,
+               "--web.config.file " + options.WebConfigFile + ": " + error);
       return ExitSystemError;
   }
   return ExitSystemError;

@@ -17,6 +17,7 @@ struct ServeOptions {
   std::vector<std::string> Instances;         // none means every one listed
   std::string Listen = DefaultListenAddress;  // HOST:PORT
   bool CellLabels = false;                    // the cell's identity as a series
+  std::string WebConfigFile;  // TLS and users; empty: plain HTTP, open to all
   HttpLimits Limits;  // --max-connections and --idle-timeout set two of them
 };
 
