@@ -138,7 +138,9 @@ bool TlsConnectionMaker(const TlsSettings& tls, ConnectionMaker* start,
   }
   if (SSL_CTX_use_PrivateKey_file(native, tls.KeyFile.c_str(),
                                   SSL_FILETYPE_PEM) != 1) {
-    return Fail("key_file " + tls.KeyFile + " (a PEM private key)", error);
+    return Fail(
+        "key_file " + tls.KeyFile + " (the certificate's PEM private key)",
+        error);
   }
   if (SSL_CTX_check_private_key(native) != 1) {
     return Fail("key_file " + tls.KeyFile + " is not the certificate's key",
