@@ -8,6 +8,7 @@
 #include "ctl/serve/basic_auth.h"
 #include "ctl/serve/exposition.h"
 #include "ctl/serve/password_hashing.h"
+#include "ctl/serve/service_host.h"
 #include "ctl/serve/web_config.h"
 
 namespace kovrel {
@@ -61,7 +62,9 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
   return answer;
 }
 
-int RunServe(const ServeOptions& options, CtlSystem& system) {
+namespace {
+
+int Serve(const ServeOptions& options, CtlSystem& system) {
   WebConfig web;
   std::string error;
   if (!options.WebConfigFile.empty() &&
@@ -107,6 +110,13 @@ int RunServe(const ServeOptions& options, CtlSystem& system) {
       return ExitSystemError;
   }
   return ExitSystemError;
+}
+
+}  // namespace
+
+int RunServe(const ServeOptions& options, CtlSystem& system) {
+  return RunAsServiceWhereStarted(system,
+                                  [&] { return Serve(options, system); });
 }
 
 }  // namespace kovrel
