@@ -441,7 +441,7 @@ def test_tls_and_auth(o, certs, suffix):
     """Over TLS as a user with its password; refused without one, with a
     wrong one, and in plain HTTP."""
     config = certs.config('web', '# TLS and a user\n' + certs.tls() + certs.users())
-    serve = Serve(o, ['-i', suffix + 'x', '--web.config.file', config],
+    serve = Serve(o, ['-i', suffix + 'x', '--web.config.file', config, '--max-connections', '4'],
                   context=certs.context(), user=USER)
     try:
         expect(serve.scheme == 'https', 'serve says %s' % serve.scheme)
@@ -461,6 +461,12 @@ def test_tls_and_auth(o, certs, suffix):
         expect(got.startswith(b'HTTP/1.0 400 ') and b'HTTPS server' in got and closed,
                'plain HTTP to the TLS port: %r' % got[:200])
         expect(serve.get()[0] == 200, 'a scrape after the refused ones')
+        # Clients that never begin the handshake hold no scrape out.
+        held = [socket.create_connection(('127.0.0.1', serve.port)) for _ in range(4)]
+        time.sleep(0.3)
+        expect(status_of(serve) == 200, 'beside 4 silent sockets: %r' % status_of(serve))
+        for s in held:
+            s.close()
     finally:
         serve.stop()
 

@@ -92,6 +92,17 @@ class Connection : public ConnectionBase,
         state_.Limits.IdleTime);
   }
 
+  /// Counts the connection among those waiting for their client, which a
+  /// newcomer may close to make room.
+  void StartWaiting() {
+    waiting_ = state_.Waiting.insert(state_.Waiting.end(), this);
+  }
+  void StopWaiting() {
+    if (!waiting_) return;
+    state_.Waiting.erase(*waiting_);
+    waiting_.reset();
+  }
+
   void ReadRequest() {
     namespace http = boost::beast::http;
     parser_.emplace();
@@ -100,7 +111,7 @@ class Connection : public ConnectionBase,
     // No body is ever read, so its announced size is no reason to refuse.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     ExpireAfterIdleTime();
-    waiting_ = state_.Waiting.insert(state_.Waiting.end(), this);
+    StartWaiting();
     // The head only: a method with a body is refused without reading it.
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = this->shared_from_this()](
@@ -111,12 +122,6 @@ class Connection : public ConnectionBase,
   }
 
  private:
-  void StopWaiting() {
-    if (!waiting_) return;
-    state_.Waiting.erase(*waiting_);
-    waiting_.reset();
-  }
-
   void OnRequest(boost::beast::error_code ec) {
     namespace http = boost::beast::http;
     // An error of the parse is answered; any other (the peer went, the

@@ -24,9 +24,12 @@ class TlsConnection : public Connection<TlsStream> {
 
   void Start() override {
     ExpireAfterIdleTime();
+    // A client that connects and says nothing waits like an idle one.
+    StartWaiting();
     stream().async_handshake(
         ssl::stream_base::server,
         [self = shared_from_this(), this](beast::error_code ec) {
+          StopWaiting();
           if (!ec && !closed()) {
             ReadRequest();
           } else if (!closed() &&
