@@ -41,7 +41,8 @@ StatRecord InstanceFollower::Look(Heartbeat::Clock::time_point now) {
   }
   const Attachment& attachment = block_.attachment();
   const BlockView view = attachment.block();
-  if (!view.Intact()) return not_up(InstanceState::Unusable, true);
+  // Refresh has just looked at the object's size through its name (or the
+  // attach at its open); the look after the read is the one that counts.
   const auto read = [&view](Snapshot* s) { return ReadFields(view, s); };
   const SnapshotOutcome outcome = ReadSnapshot(read, &reading.Fields);
   // A fault means the object went from under us; the next Refresh finds
@@ -54,8 +55,8 @@ StatRecord InstanceFollower::Look(Heartbeat::Clock::time_point now) {
     reading.Fields = Snapshot();
     return not_up(InstanceState::Starting, false);
   }
-  name_ = attachment.object_name();
-  reading.Name = NameToUtf8(name_);
+  id_ = ObjectIdOf(attachment.device(), attachment.inode());
+  reading.Name = NameToUtf8(attachment.object_name());
   reading.Access = AccessModeName(attachment.mode());
   reading.Consistent = outcome == SnapshotOutcome::Steady;
   if (status == FollowedBlock::Status::Reattached) heartbeat_.Reset();

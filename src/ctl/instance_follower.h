@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ctl/heartbeat.h"
+#include "ctl/instances.h"
 #include "ctl/stat_record.h"
 #include "host/followed_block.h"
 
@@ -35,8 +36,9 @@ class InstanceFollower {
   /// Every try of the last attach, for a report of why it failed.
   const std::vector<AttachTry>& tries() const { return block_.tries(); }
 
-  /// The object's name as the system spells it, while up.
-  const std::string& object_name() const { return name_; }
+  /// The object read at the last look that found it up, for a census of
+  /// its mappers without another look at the name.
+  const ObjectId& object_id() const { return id_; }
 
  private:
   StatRecord Look(Heartbeat::Clock::time_point now);
@@ -45,7 +47,7 @@ class InstanceFollower {
   FollowedBlock block_;
   Heartbeat heartbeat_;
   bool seen_ = false;  // up at some look before
-  std::string name_;
+  ObjectId id_;
 };
 
 }  // namespace kovrel
