@@ -22,9 +22,6 @@ import sys
 import tempfile
 import threading
 import time
-import urllib.error
-import urllib.parse
-import urllib.request
 
 
 def python_with_client():
@@ -48,6 +45,8 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'))
 from sim_host import Failure, SimHost, remove_leftovers, run_tag  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'monitoring'))
+import live_prometheus  # noqa: E402
 
 OPENMETRICS = ('application/openmetrics-text;version=1.0.0,application/openmetrics-text;'
                'version=0.0.1;q=0.75,text/plain;version=0.0.4;q=0.5,*/*;q=0.1')
@@ -530,12 +529,6 @@ def test_empty_web_config(o, certs, suffix):
         serve.stop()
 
 
-def free_port():
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        return s.getsockname()[1]
-
-
 def test_prometheus_over_tls(o, certs, suffix, start_host):
     """A real Prometheus scrapes serve over TLS with basic auth."""
     prometheus = shutil.which('prometheus')
@@ -552,37 +545,23 @@ def test_prometheus_over_tls(o, certs, suffix, start_host):
                 '    basic_auth:\n      username: prometheus\n      password: secret\n'
                 "    static_configs:\n      - targets: ['127.0.0.1:%d']\n"
                 % (certs.server[0], serve.port))
-    port = free_port()
-    log_path = os.path.join(certs.work, 'prometheus.log')
-    with open(log_path, 'wb') as log:
-        server = subprocess.Popen([prometheus, '--config.file', scrape, '--storage.tsdb.path',
-                                   os.path.join(certs.work, 'data'), '--web.listen-address',
-                                   '127.0.0.1:%d' % port],
-                                  stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+    server = None
     try:
-        query = 'http://127.0.0.1:%d/api/v1/query?%s' % (port, urllib.parse.urlencode(
-            {'query': 'bramlink_up{suffix="%s"} and on() up{job="bramlink"} == 1' % suffix}))
-        deadline = time.monotonic() + 60
-        while True:
+        server, port = live_prometheus.run_prometheus(prometheus, certs.work, scrape)
+        live_prometheus.wait_for('a scrape over TLS', lambda: live_prometheus.query(
+            port, 'bramlink_up{suffix="%s"} and on() up{job="bramlink"} == 1' % suffix), 60)
+    except live_prometheus.Failed as error:
+        targets = ''
+        if server:
             try:
-                with urllib.request.urlopen(query, timeout=5) as answer:
-                    if '"value"' in answer.read().decode('utf-8'):
-                        break
-            except (OSError, urllib.error.URLError):
-                pass
-            if time.monotonic() > deadline:
-                try:
-                    with urllib.request.urlopen('http://127.0.0.1:%d/api/v1/targets' % port,
-                                                timeout=5) as answer:
-                        targets = answer.read().decode('utf-8')[:600]
-                except OSError:
-                    with open(log_path, encoding='utf-8', errors='replace') as f:
-                        targets = f.read()[-1500:]
-                raise Failed('Prometheus found no scrape over TLS in 60 s: %s' % targets)
-            time.sleep(0.5)
+                targets = live_prometheus.api(port, '/api/v1/targets')
+            except (OSError, live_prometheus.Failed) as failure:
+                targets = failure
+        raise Failed('%s: %s' % (error, repr(targets)[:600]))
     finally:
-        server.kill()
-        server.wait()
+        if server:
+            server.kill()
+            server.wait()
         serve.stop()
 
 
