@@ -103,6 +103,12 @@ def start_prometheus(prometheus, promtool, work, targets):
     lint = subprocess.run([promtool, 'check', 'config', config], capture_output=True, text=True)
     if lint.returncode != 0:
         raise Failed('promtool check config: %s%s' % (lint.stdout, lint.stderr))
+    return run_prometheus(prometheus, work, config)
+
+
+def run_prometheus(prometheus, work, config):
+    """Prometheus on `config`, its data and log in `work`; returns the
+    process and its port once it is ready."""
     port = free_port()
     log_path = os.path.join(work, 'prometheus.log')
     with open(log_path, 'wb') as log:

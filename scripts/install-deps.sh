@@ -20,14 +20,16 @@ set -euo pipefail
 source "$(dirname "$0")/usage.sh" "$@"
 
 # The programs: kovrelctl's headers (CLI11, nlohmann/json, Boost), zlib for
-# serve's gzip, SQLite, and dpkg-dev for the .deb's library dependencies
+# serve's gzip, OpenSSL and libxcrypt for its TLS and basic auth, SQLite, and
+# dpkg-dev for the .deb's library dependencies
 # (dpkg-shlibdeps).
 programs=(cmake g++ make libcli11-dev nlohmann-json3-dev libboost-dev zlib1g-dev
+          libssl-dev libcrypt-dev
           dpkg-dev libsqlite3-dev)
 tests=(python3 googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
        g++-mingw-w64-x86-64 wine64 locales strace tmux valgrind util-linux
        clang-format python3-prometheus-client groff-base man-db prometheus
-       prometheus-node-exporter python3-jsonschema systemd)
+       prometheus-node-exporter python3-jsonschema systemd openssl curl)
 
 case "${1:-}" in
   --programs) packages=("${programs[@]}") need_locale=false ;;

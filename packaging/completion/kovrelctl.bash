@@ -34,7 +34,7 @@ _kovrelctl() {
       compopt -o nospace 2>/dev/null
       return
       ;;
-    --output | --db)
+    --output | --db | --web.config.file)
       mapfile -t COMPREPLY < <(compgen -f -- "$cur")
       return
       ;;
@@ -51,7 +51,7 @@ _kovrelctl() {
     send) options+=' -i --instance --timeout --wait --no-wait' ;;
     check) options+=' -i --instance --format' ;;
     top) options+=' -i --instance --interval --bits' ;;
-    serve) options+=' -i --instance --listen --cell-labels --max-connections --idle-timeout --db --cycle-day --quota' ;;
+    serve) options+=' -i --instance --listen --cell-labels --web.config.file --max-connections --idle-timeout --db --cycle-day --quota' ;;
     record) options+=' -i --instance --db --every --keep-samples --keep-hours' ;;
     events) options+=' -i --instance --db --since --follow --format' ;;
     usage) options+=' -i --instance --db --cycle-day --cycles --quota --format' ;;

@@ -19,7 +19,7 @@ Register-ArgumentCompleter -Native -CommandName kovrelctl, kovrelctl.exe -Script
     send  = '-i', '--instance', '--timeout', '--wait', '--no-wait'
     check = '-i', '--instance', '--format'
     top   = '-i', '--instance', '--interval', '--bits'
-    serve = '-i', '--instance', '--listen', '--cell-labels', '--max-connections', '--idle-timeout', '--db', '--cycle-day', '--quota'
+    serve = '-i', '--instance', '--listen', '--cell-labels', '--web.config.file', '--max-connections', '--idle-timeout', '--db', '--cycle-day', '--quota'
     record  = '-i', '--instance', '--db', '--every', '--keep-samples', '--keep-hours'
     events  = '-i', '--instance', '--db', '--since', '--follow', '--format'
     usage   = '-i', '--instance', '--db', '--cycle-day', '--cycles', '--quota', '--format'

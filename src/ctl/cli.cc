@@ -253,6 +253,12 @@ void AddServeOptions(CLI::App* sub, BoundOptions* bound) {
                   "brackets)")
       ->option_text(std::string("HOST:PORT (") + DefaultListenAddress + ")");
   sub->add_flag("--cell-labels", options.CellLabels, CellLabelsHelp);
+  sub->add_option("--web.config.file", options.WebConfigFile,
+                  "TLS and basic authentication from this file in the "
+                  "Prometheus web configuration format (tls_server_config, "
+                  "basic_auth_users); read once at start-up; the Windows "
+                  "build has neither")
+      ->option_text("FILE");
   sub->add_option("--max-connections", options.Limits.Connections,
                   "Connections held at once; a newcomer beyond them closes "
                   "the one that has waited longest for a request")

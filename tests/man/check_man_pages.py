@@ -56,7 +56,7 @@ def option_heads(help_text):
         if not stripped.startswith('-'):
             continue
         head = re.split(r'\s{2,}', stripped)[0]
-        names = re.findall(r'(?<![\w-])(--?[A-Za-z][\w-]*)', head.split(' ')[0])
+        names = re.findall(r'(?<![\w-])(--?[A-Za-z][\w.-]*)', head.split(' ')[0])
         values = re.findall(r'\b(\w+(?:\|\w+)+)\b', head)
         heads.append((names, values[0].split('|') if values else []))
     return heads
@@ -73,7 +73,7 @@ def help_items(help_text):
             continue
         if stripped.startswith('-'):
             head = re.split(r'\s{2,}', stripped)[0]
-            options.update(re.findall(r'(?<![\w-])(--?[A-Za-z][\w-]*)', head))
+            options.update(re.findall(r'(?<![\w-])(--?[A-Za-z][\w.-]*)', head))
         elif part == 'Subcommands:' and stripped:
             subcommands.append(stripped.split()[0])
         elif part == 'Exit codes:' and re.match(r'\d+\s', stripped):

@@ -5,6 +5,7 @@ client's parsers), the pages and the request bounds, and what a scrape says
 when the host is stopped, stalled (SIGSTOP), killed or replaced. The Windows
 build runs under Wine (--launcher) and is scraped from the Linux side."""
 import argparse
+import base64
 import gzip
 import http.client
 import os
@@ -12,10 +13,13 @@ import re
 import resource
 import selectors
 import shlex
+import shutil
 import signal
 import socket
+import ssl
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 
@@ -41,6 +45,8 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'))
 from sim_host import Failure, SimHost, remove_leftovers, run_tag  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, '..', '..', 'monitoring'))
+import live_prometheus  # noqa: E402
 
 OPENMETRICS = ('application/openmetrics-text;version=1.0.0,application/openmetrics-text;'
                'version=0.0.1;q=0.75,text/plain;version=0.0.4;q=0.5,*/*;q=0.1')
@@ -58,7 +64,7 @@ def expect(condition, what):
 class Serve:
     """One `kovrelctl serve` on a port the system picks."""
 
-    def __init__(self, o, args, descriptors=None):
+    def __init__(self, o, args, descriptors=None, context=None, user=None):
         limit = (lambda: resource.setrlimit(resource.RLIMIT_NOFILE, (descriptors, descriptors))
                  ) if descriptors else None
         self.proc = subprocess.Popen(o.launcher + [o.kovrelctl, 'serve', '--listen',
@@ -66,15 +72,26 @@ class Serve:
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, preexec_fn=limit)
         line = self.proc.stderr.readline().decode('utf-8', 'replace')
-        match = re.match(r'kovrelctl: serving http://127\.0\.0\.1:(\d+)/metrics$', line.strip())
+        match = re.match(r'kovrelctl: serving (https?)://127\.0\.0\.1:(\d+)/metrics$', line.strip())
         if not match:
             self.proc.kill()
             raise Failed('serve did not start: %r %r' % (line, self.proc.stderr.read()[:400]))
-        self.port = int(match.group(1))
+        self.scheme, self.port = match.group(1), int(match.group(2))
+        self.context, self.user = context, user
 
-    def get(self, path='/metrics', method='GET', accept=None):
-        connection = http.client.HTTPConnection('127.0.0.1', self.port, timeout=20)
-        connection.request(method, path, headers={'Accept': accept} if accept else {})
+    def get(self, path='/metrics', method='GET', accept=None, user=None):
+        """One request; over TLS with the context given at the start, as
+        `user` ("name:password"), by default the one given at the start."""
+        if self.scheme == 'https':
+            connection = http.client.HTTPSConnection('127.0.0.1', self.port, timeout=20,
+                                                     context=self.context)
+        else:
+            connection = http.client.HTTPConnection('127.0.0.1', self.port, timeout=20)
+        headers = {'Accept': accept} if accept else {}
+        user = user if user is not None else self.user
+        if user:
+            headers['Authorization'] = 'Basic ' + base64.b64encode(user.encode()).decode()
+        connection.request(method, path, headers=headers)
         response = connection.getresponse()
         body = response.read()
         connection.close()
@@ -356,6 +373,198 @@ def test_port_in_use(o):
            'port in use: exit %d, %r' % (run.returncode, run.stderr[:300]))
 
 
+# "secret" under bcrypt, at the lowest cost: the steps check the exchange,
+# not bcrypt's pace.
+USER = 'prometheus:secret'
+HASH = '$2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW'
+
+
+class Certificates:
+    """Certificates made for this run by the openssl CLI: the server's, one
+    that expired yesterday, and a client's (its own CA)."""
+
+    def __init__(self, work):
+        self.work = work
+        self.server = self.make('server', ['-x509', '-days', '2'])
+        self.client = self.make('client', ['-x509', '-days', '2'])
+        self.expired = self.make('expired', [])
+        self.run(['openssl', 'x509', '-req', '-in', self.expired[0] + '.csr', '-signkey',
+                  self.expired[1], '-days', '-1', '-out', self.expired[0]])
+
+    def make(self, name, kind):
+        """(certificate, key) for 127.0.0.1; a request only without -x509."""
+        cert, key = (os.path.join(self.work, name + suffix) for suffix in ('.crt', '.key'))
+        self.run(['openssl', 'req', '-new', '-newkey', 'ec', '-pkeyopt',
+                  'ec_paramgen_curve:prime256v1', '-nodes', '-keyout', key, '-out',
+                  cert if kind else cert + '.csr', '-subj', '/CN=127.0.0.1', '-addext',
+                  'subjectAltName=IP:127.0.0.1'] + kind)
+        return cert, key
+
+    @staticmethod
+    def run(command):
+        made = subprocess.run(command, capture_output=True)
+        if made.returncode != 0:
+            raise Failed('%s: %r' % (' '.join(command), made.stderr[-300:]))
+
+    def config(self, name, text):
+        path = os.path.join(self.work, name + '.yml')
+        with open(path, 'w', encoding='utf-8') as f:
+            f.write(text)
+        return path
+
+    def tls(self, cert=None, key=None, more=''):
+        cert, key = cert or self.server[0], key or self.server[1]
+        return 'tls_server_config:\n  cert_file: %s\n  key_file: %s\n%s' % (cert, key, more)
+
+    def users(self, hash_text=HASH):
+        return 'basic_auth_users:\n  %s: %s\n' % (USER.split(':')[0], hash_text)
+
+    def context(self, client=False, tls12=False):
+        context = ssl.create_default_context(cafile=self.server[0])
+        if client:
+            context.load_cert_chain(*self.client)
+        if tls12:
+            context.maximum_version = ssl.TLSVersion.TLSv1_2
+        return context
+
+
+def status_of(serve, **how):
+    """The status a request gets, or the error that ended it."""
+    try:
+        return serve.get(**how)[0]
+    except (OSError, http.client.HTTPException) as error:
+        return type(error).__name__
+
+
+def test_tls_and_auth(o, certs, suffix):
+    """Over TLS as a user with its password; refused without one, with a
+    wrong one, and in plain HTTP."""
+    config = certs.config('web', '# TLS and a user\n' + certs.tls() + certs.users())
+    serve = Serve(o, ['-i', suffix + 'x', '--web.config.file', config, '--max-connections', '4'],
+                  context=certs.context(), user=USER)
+    try:
+        expect(serve.scheme == 'https', 'serve says %s' % serve.scheme)
+        status, headers, body = serve.get()
+        expect(status == 200 and b'bramlink_up{suffix="%s"} 0' % (suffix + 'x').encode() in body,
+               'with the password: %d %r' % (status, body[:200]))
+        url = 'https://127.0.0.1:%d/metrics' % serve.port
+        curl = subprocess.run(['curl', '-sS', '-o', '/dev/null', '-w', '%{http_code}',
+                               '--cacert', certs.server[0], '-u', USER, url],
+                              capture_output=True, text=True)
+        expect(curl.stdout == '200', 'curl --cacert: %r %r' % (curl.stdout, curl.stderr))
+        for user in ('', 'prometheus:wrong', 'nobody:secret', 'prometheus:secret2'):
+            status, headers, body = serve.get(user=user)
+            expect(status == 401 and headers.get('WWW-Authenticate', '').startswith(
+                'Basic realm='), '%r: %d %r' % (user, status, headers))
+        got, closed = raw_request(serve.port, b'GET /metrics HTTP/1.1\r\nHost: x\r\n\r\n')
+        expect(got.startswith(b'HTTP/1.0 400 ') and b'HTTPS server' in got and closed,
+               'plain HTTP to the TLS port: %r' % got[:200])
+        expect(serve.get()[0] == 200, 'a scrape after the refused ones')
+        # Clients that never begin the handshake hold no scrape out.
+        held = [socket.create_connection(('127.0.0.1', serve.port)) for _ in range(4)]
+        time.sleep(0.3)
+        expect(status_of(serve) == 200, 'beside 4 silent sockets: %r' % status_of(serve))
+        for s in held:
+            s.close()
+    finally:
+        serve.stop()
+
+
+def test_client_certificates(o, certs, suffix):
+    """A client CA and TLS 1.3 at least: a client without its certificate or
+    limited to TLS 1.2 is refused."""
+    config = certs.config('mtls', certs.tls(more='  client_ca_file: %s\n  min_version: TLS13\n'
+                                            % certs.client[0]))
+    serve = Serve(o, ['-i', suffix + 'x', '--web.config.file', config],
+                  context=certs.context(client=True))
+    try:
+        expect(status_of(serve) == 200, 'with the client certificate: %r' % status_of(serve))
+        serve.context = certs.context()
+        expect(status_of(serve) != 200, 'without a client certificate: 200')
+        serve.context = certs.context(client=True, tls12=True)
+        expect(status_of(serve) != 200, 'TLS 1.2 where 1.3 is the least: 200')
+    finally:
+        serve.stop()
+
+
+def test_bad_web_configs(o, certs):
+    """A file that cannot be served is refused at the start with exit 1, and
+    the message says why without showing a hash."""
+    cases = [
+        ('no such file', os.path.join(certs.work, 'none.yml'), 'No such file or directory'),
+        ('missing certificate', certs.config('a', certs.tls(cert='/nonexistent/x.crt')),
+         'cert_file /nonexistent/x.crt (PEM certificates): No such file or directory'),
+        ('expired certificate', certs.config('b', certs.tls(*certs.expired)),
+         'the certificate has expired'),
+        ('the key of another certificate', certs.config('c', certs.tls(key=certs.client[1])),
+         "(the certificate's PEM private key): key values mismatch"),
+        ('an unknown key', certs.config('d', certs.tls(more='  keyfile: x\n')),
+         "line 4: unknown key 'keyfile' in tls_server_config"),
+        ('a password in clear', certs.config('e', certs.users('secret')),
+         "the password of 'prometheus' is not a bcrypt hash"),
+        ('a hash cut short', certs.config('f', certs.users(HASH[:-1])), 'is not a bcrypt hash'),
+    ]
+    if o.platform == 'win32':
+        cases = [('TLS', certs.config('g', certs.tls()), 'this Windows build has no TLS'),
+                 ('users', certs.config('h', certs.users()), 'cannot check passwords')]
+    for title, path, message in cases:
+        shown = 'Z:' + path if o.platform == 'win32' else path
+        run = subprocess.run(o.launcher + [o.kovrelctl, 'serve', '--listen', '127.0.0.1:0',
+                                           '--web.config.file', shown],
+                             stdin=subprocess.DEVNULL, capture_output=True, timeout=60)
+        err = run.stderr.decode('utf-8', 'replace')
+        expect(run.returncode == 1 and err.startswith('kovrelctl: --web.config.file ') and
+               message in err and '$2' not in err,
+               '%s: exit %d, %r' % (title, run.returncode, err[:300]))
+
+
+def test_empty_web_config(o, certs, suffix):
+    """A file that asks for neither serves plain HTTP, on Windows too."""
+    path = certs.config('empty', '# nothing yet\ntls_server_config:\nbasic_auth_users: {}\n')
+    serve = Serve(o, ['-i', suffix + 'x', '--web.config.file',
+                      'Z:' + path if o.platform == 'win32' else path])
+    try:
+        expect(serve.scheme == 'http' and serve.get()[0] == 200, 'an empty file')
+    finally:
+        serve.stop()
+
+
+def test_prometheus_over_tls(o, certs, suffix, start_host):
+    """A real Prometheus scrapes serve over TLS with basic auth."""
+    prometheus = shutil.which('prometheus')
+    expect(prometheus, 'no prometheus here (Debian: prometheus)')
+    start_host()
+    config = certs.config('web', certs.tls() + certs.users())
+    serve = Serve(o, ['-i', suffix, '--web.config.file', config], context=certs.context(),
+                  user=USER)
+    scrape = os.path.join(certs.work, 'prometheus.yml')
+    with open(scrape, 'w', encoding='utf-8') as f:
+        f.write('global:\n  scrape_interval: 1s\n'
+                'scrape_configs:\n  - job_name: bramlink\n    scheme: https\n'
+                '    tls_config:\n      ca_file: %s\n'
+                '    basic_auth:\n      username: prometheus\n      password: secret\n'
+                "    static_configs:\n      - targets: ['127.0.0.1:%d']\n"
+                % (certs.server[0], serve.port))
+    server = None
+    try:
+        server, port = live_prometheus.run_prometheus(prometheus, certs.work, scrape)
+        live_prometheus.wait_for('a scrape over TLS', lambda: live_prometheus.query(
+            port, 'bramlink_up{suffix="%s"} and on() up{job="bramlink"} == 1' % suffix), 60)
+    except live_prometheus.Failed as error:
+        targets = ''
+        if server:
+            try:
+                targets = live_prometheus.api(port, '/api/v1/targets')
+            except (OSError, live_prometheus.Failed) as failure:
+                targets = failure
+        raise Failed('%s: %s' % (error, repr(targets)[:600]))
+    finally:
+        if server:
+            server.kill()
+            server.wait()
+        serve.stop()
+
+
 def wait_until(serve, test, what, timeout):
     deadline = time.monotonic() + timeout
     while True:
@@ -458,7 +667,9 @@ def main():
 
     failures = 0
     serve = None
+    work = tempfile.mkdtemp(prefix='kovrel-serve.')
     try:
+        certs = Certificates(work)
         serve = Serve(o, ['-i', suffix, '-i', suffix + 'x'])
         steps = [('scrape', lambda: (start_host(), test_scrape(o, serve, suffix),
                                      hosts[-1].stop())),
@@ -471,10 +682,19 @@ def main():
                                      test_connection_handling)),
                  ('connection limit', lambda: with_serve(
                      o, ['-i', suffix + 'x', '--max-connections', '4', '--idle-timeout', '60'],
-                     test_connection_limit))]
+                     test_connection_limit)),
+                 ('web configurations refused at the start',
+                  lambda: test_bad_web_configs(o, certs)),
+                 ('a web configuration that asks for nothing',
+                  lambda: test_empty_web_config(o, certs, suffix))]
         if o.platform == 'posix':
             steps += [('1,000 idle and slow sockets', lambda: with_serve(
                           o, ['-i', suffix + 'x'], test_flood)),
+                      ('TLS and basic auth', lambda: test_tls_and_auth(o, certs, suffix)),
+                      ('client certificates and TLS 1.3',
+                       lambda: test_client_certificates(o, certs, suffix)),
+                      ('a real Prometheus over TLS with basic auth',
+                       lambda: test_prometheus_over_tls(o, certs, suffix, start_host)),
                       ]
             # Known defect: under the sanitizers serve ends on this path
             # with a freed connection reached; the step runs in the plain
@@ -505,6 +725,7 @@ def main():
         if serve:
             serve.stop()
         remove_leftovers('srv')
+        shutil.rmtree(work, ignore_errors=True)
     return 1 if failures else 0
 
 

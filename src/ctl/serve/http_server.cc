@@ -4,16 +4,12 @@
 #include <boost/asio/signal_set.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
-#include <boost/beast/http.hpp>
 #include <csignal>
-#include <limits>
-#include <list>
 #include <memory>
-#include <optional>
 
-#include "ctl/serve/gzip_body.h"
-#include "ctl/serve/http_fields.h"
+#include "ctl/serve/http_connection.h"
 #include "ctl/serve/listen_rule.h"
+#include "ctl/serve/tls_connection.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -28,155 +24,7 @@ using tcp = net::ip::tcp;
 /// fail as well: wait this long rather than spin.
 constexpr std::chrono::milliseconds AcceptPause{50};
 
-class Connection;
-
-/// What all connections share: the handler, the limits, the count of open
-/// connections and those waiting for a request, the longest waiter first.
-struct ServerState {
-  const HttpHandler& Handler;
-  const HttpLimits& Limits;
-  std::size_t Open = 0;
-  std::list<Connection*> Waiting;
-
-  /// Closes the connection that has waited longest for a request; false
-  /// when every connection is being answered.
-  bool MakeRoom();
-};
-
-class Connection : public std::enable_shared_from_this<Connection> {
- public:
-  Connection(tcp::socket socket, ServerState& state)
-      : stream_(std::move(socket)),
-        buffer_(state.Limits.HeaderBytes),
-        state_(state) {
-    ++state_.Open;
-  }
-  ~Connection() { Close(); }
-
-  void Start() { ReadRequest(); }
-
-  /// Ends the connection now; its pending operation completes as aborted.
-  void Close() {
-    if (closed_) return;
-    closed_ = true;
-    StopWaiting();
-    --state_.Open;
-    beast::error_code ignored;
-    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
-    stream_.socket().close(ignored);
-  }
-
- private:
-  void ReadRequest() {
-    parser_.emplace();
-    parser_->header_limit(
-        static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
-    // No body is ever read, so its announced size is no reason to refuse.
-    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    stream_.expires_after(state_.Limits.IdleTime);
-    waiting_ = state_.Waiting.insert(state_.Waiting.end(), this);
-    // The head only: a method with a body is refused without reading it.
-    http::async_read_header(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) {
-          self->StopWaiting();
-          self->OnRequest(ec);
-        });
-  }
-
-  void StopWaiting() {
-    if (!waiting_) return;
-    state_.Waiting.erase(*waiting_);
-    waiting_.reset();
-  }
-
-  void OnRequest(beast::error_code ec) {
-    if (closed_ || ec == http::error::end_of_stream ||
-        ec == beast::error::timeout || ec == net::error::operation_aborted ||
-        ec == net::error::connection_reset || ec == net::error::eof) {
-      Close();
-      return;
-    }
-    HttpAnswer answer;
-    bool keep_alive = false;
-    if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
-      answer.Status = 431;
-    } else if (ec) {
-      answer.Status = 400;
-    } else {
-      const auto& request = parser_->get();
-      // A body is never read: the connection ends with the answer.
-      const bool bodiless = parser_->is_done();
-      head_only_ = request.method() == http::verb::head;
-      if (!bodiless && (head_only_ || request.method() == http::verb::get)) {
-        answer.Status = 413;
-      } else {
-        HttpRequestHead head;
-        head.Method = std::string(request.method_string());
-        head.Target = OriginForm(std::string(request.target()));
-        head.Accept = FieldText(request, http::field::accept);
-        answer = state_.Handler(head);
-        keep_alive = bodiless && request.keep_alive();
-        gzip_ =
-            WeightOf(
-                WeightedList(FieldText(request, http::field::accept_encoding)),
-                {"gzip", "*"}) > 0;
-      }
-    }
-    Respond(answer, keep_alive);
-  }
-
-  static std::string FieldText(const http::request<http::empty_body>& request,
-                               http::field field) {
-    const auto found = request.find(field);
-    return found == request.end() ? std::string() : std::string(found->value());
-  }
-
-  void Respond(const HttpAnswer& answer, bool keep_alive) {
-    response_ = {};
-    response_.version(11);
-    response_.result(answer.Status);
-    response_.set(http::field::server, "kovrelctl");
-    if (answer.Body.empty() && answer.ContentType.empty()) {
-      response_.set(http::field::content_type, "text/plain; charset=utf-8");
-      response_.body() = std::string(http::obsolete_reason(
-                             static_cast<http::status>(answer.Status))) +
-                         "\n";
-    } else {
-      response_.set(http::field::content_type, answer.ContentType);
-      if (!gzip_ || !GzipBody(answer.Body, &response_.body())) {
-        response_.body() = answer.Body;
-      } else {
-        response_.set(http::field::content_encoding, "gzip");
-        response_.set(http::field::vary, "Accept-Encoding");
-      }
-    }
-    if (!answer.Allow.empty()) response_.set(http::field::allow, answer.Allow);
-    response_.keep_alive(keep_alive);
-    response_.prepare_payload();
-    if (head_only_) response_.body().clear();
-    stream_.expires_after(state_.Limits.IdleTime);
-    http::async_write(
-        stream_, response_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) {
-          if (ec || !self->response_.keep_alive()) {
-            self->Close();
-          } else {
-            self->ReadRequest();
-          }
-        });
-  }
-
-  beast::tcp_stream stream_;
-  beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::empty_body>> parser_;
-  http::response<http::string_body> response_;
-  bool head_only_ = false;
-  bool gzip_ = false;
-  bool closed_ = false;
-  std::optional<std::list<Connection*>::iterator> waiting_;
-  ServerState& state_;
-};
+}  // namespace
 
 bool ServerState::MakeRoom() {
   if (Waiting.empty()) return false;
@@ -184,28 +32,36 @@ bool ServerState::MakeRoom() {
   return true;
 }
 
+void StartPlainConnection(tcp::socket socket, ServerState& state) {
+  std::make_shared<Connection<beast::tcp_stream>>(state, std::move(socket))
+      ->Start();
+}
+
+namespace {
+
 void Accept(tcp::acceptor& acceptor, net::steady_timer& pause,
-            ServerState& state) {
-  acceptor.async_accept([&acceptor, &pause, &state](beast::error_code ec,
-                                                    tcp::socket socket) {
+            ServerState& state, const ConnectionMaker& start) {
+  acceptor.async_accept([&acceptor, &pause, &state, &start](
+                            beast::error_code ec, tcp::socket socket) {
     if (ec == net::error::operation_aborted) return;
     if (ec) {
       // Out of descriptors or memory: give one back and look again shortly.
       state.MakeRoom();
       pause.expires_after(AcceptPause);
-      pause.async_wait([&acceptor, &pause, &state](beast::error_code error) {
-        if (!error) Accept(acceptor, pause, state);
-      });
+      pause.async_wait(
+          [&acceptor, &pause, &state, &start](beast::error_code error) {
+            if (!error) Accept(acceptor, pause, state, start);
+          });
       return;
     }
     if (state.Open >= state.Limits.Connections) state.MakeRoom();
     if (state.Open < state.Limits.Connections) {
-      std::make_shared<Connection>(std::move(socket), state)->Start();
+      start(std::move(socket), state);
     } else {
       beast::error_code ignored;
       socket.close(ignored);
     }
-    Accept(acceptor, pause, state);
+    Accept(acceptor, pause, state, start);
   });
 }
 
@@ -233,7 +89,7 @@ bool SplitListenAddress(const std::string& address, std::string* host,
 }
 
 ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
-                       const HttpHandler& handler,
+                       const TlsSettings& tls, const HttpHandler& handler,
                        const std::function<void(const std::string&)>& listening,
                        std::string* error) {
   std::string host;
@@ -247,6 +103,10 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
     *error = "not an address to listen on (HOST:PORT, the host as digits): " +
              address;
     return ServeOutcome::BadAddress;
+  }
+  ConnectionMaker start = StartPlainConnection;
+  if (tls.Enabled && !TlsConnectionMaker(tls, &start, error)) {
+    return ServeOutcome::BadTls;
   }
   // Before the context: connections still queued in it when it goes count
   // themselves out of the state.
@@ -268,12 +128,13 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   signals.async_wait([&context](beast::error_code, int) { context.stop(); });
 
   net::steady_timer pause(context);
-  Accept(acceptor, pause, state);
+  Accept(acceptor, pause, state, start);
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   const std::string shown = bound.address().is_v6()
                                 ? "[" + bound.address().to_string() + "]"
                                 : bound.address().to_string();
-  listening(shown + ":" + std::to_string(bound.port()));
+  listening((tls.Enabled ? "https://" : "http://") + shown + ":" +
+            std::to_string(bound.port()));
   context.run();
   return ServeOutcome::Stopped;
 }

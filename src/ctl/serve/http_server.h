@@ -9,19 +9,23 @@
 #include <functional>
 #include <string>
 
+#include "ctl/serve/web_config.h"
+
 namespace kovrel {
 
 struct HttpRequestHead {
-  std::string Method;  // as sent: "GET", "HEAD", ...
-  std::string Target;  // the path and query (an absolute form's too)
-  std::string Accept;  // the Accept header, or empty
+  std::string Method;         // as sent: "GET", "HEAD", ...
+  std::string Target;         // the path and query (an absolute form's too)
+  std::string Accept;         // the Accept header, or empty
+  std::string Authorization;  // likewise
 };
 
 struct HttpAnswer {
   unsigned Status = 200;
   std::string ContentType;
   std::string Body;
-  std::string Allow;  // for 405: the methods allowed
+  std::string Allow;            // for 405: the methods allowed
+  std::string WwwAuthenticate;  // for 401: the scheme to log in with
 };
 
 using HttpHandler = std::function<HttpAnswer(const HttpRequestHead&)>;
@@ -41,12 +45,13 @@ struct HttpLimits {
 bool SplitListenAddress(const std::string& address, std::string* host,
                         unsigned short* port);
 
-enum class ServeOutcome { Stopped, BadAddress, CannotListen };
+enum class ServeOutcome { Stopped, BadAddress, CannotListen, BadTls };
 
-/// Listens on `address`, calls `listening` with the address bound (the port
-/// resolved when 0 was asked for) and serves until SIGINT or SIGTERM.
+/// Listens on `address` (through TLS when `tls` asks for it), calls
+/// `listening` with the URL bound ("http://HOST:PORT", the port resolved when
+/// 0 was asked for) and serves until SIGINT or SIGTERM.
 ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
-                       const HttpHandler& handler,
+                       const TlsSettings& tls, const HttpHandler& handler,
                        const std::function<void(const std::string&)>& listening,
                        std::string* error);
 

@@ -6,7 +6,11 @@
 
 #include "ctl/exit_code.h"
 #include "ctl/metrics.h"
+#include "ctl/serve/basic_auth.h"
 #include "ctl/serve/exposition.h"
+#include "ctl/serve/password_hashing.h"
+#include "ctl/serve/service_host.h"
+#include "ctl/serve/web_config.h"
 
 namespace kovrel {
 namespace {
@@ -67,8 +71,25 @@ HttpAnswer ExporterAnswer(const HttpRequestHead& request, Scraper& scraper,
   return answer;
 }
 
-int RunServe(const ServeOptions& options, CtlSystem& system,
-             RecordedTotalsSource* recording) {
+namespace {
+
+int Serve(const ServeOptions& options, CtlSystem& system,
+          RecordedTotalsSource* recording) {
+  WebConfig web;
+  std::string error;
+  if (!options.WebConfigFile.empty() &&
+      !LoadWebConfig(options.WebConfigFile, &web, &error)) {
+    Complain(system, error);
+    return ExitSystemError;
+  }
+  std::unique_ptr<PasswordHashing> hashing = SystemPasswordHashing();
+  if (!web.Users.empty() && !hashing) {
+    Complain(system, "--web.config.file " + options.WebConfigFile +
+                         ": basic_auth_users: this Windows build cannot check "
+                         "passwords (no bcrypt)");
+    return ExitSystemError;
+  }
+  BasicAuth auth(web.Users, hashing.get());
   Scraper scraper(system, options.Instances);
   std::unique_ptr<RecordingReader> reader;
   if (recording != nullptr) {
@@ -78,13 +99,18 @@ int RunServe(const ServeOptions& options, CtlSystem& system,
         });
   }
   const HttpHandler handler = [&](const HttpRequestHead& request) {
+    if (!auth.Allows(request.Authorization, BasicAuth::Clock::now())) {
+      HttpAnswer refused;
+      refused.Status = 401;
+      refused.WwwAuthenticate = BasicAuthChallenge;
+      return refused;
+    }
     return ExporterAnswer(request, scraper, options.CellLabels, reader.get());
   };
-  std::string error;
   switch (ServeHttp(
-      options.Listen, options.Limits, handler,
-      [&system](const std::string& address) {
-        Complain(system, "serving http://" + address + "/metrics");
+      options.Listen, options.Limits, web.Tls, handler,
+      [&system](const std::string& url) {
+        Complain(system, "serving " + url + "/metrics");
       },
       &error)) {
     case ServeOutcome::Stopped:
@@ -95,8 +121,20 @@ int RunServe(const ServeOptions& options, CtlSystem& system,
     case ServeOutcome::CannotListen:
       Complain(system, error);
       return ExitSystemError;
+    case ServeOutcome::BadTls:
+      Complain(system,
+               "--web.config.file " + options.WebConfigFile + ": " + error);
+      return ExitSystemError;
   }
   return ExitSystemError;
+}
+
+}  // namespace
+
+int RunServe(const ServeOptions& options, CtlSystem& system,
+             RecordedTotalsSource* recording) {
+  return RunAsServiceWhereStarted(
+      system, [&] { return Serve(options, system, recording); });
 }
 
 }  // namespace kovrel

@@ -19,6 +19,7 @@ struct ServeOptions {
   std::vector<std::string> Instances;         // none means every one listed
   std::string Listen = DefaultListenAddress;  // HOST:PORT
   bool CellLabels = false;                    // the cell's identity as a series
+  std::string WebConfigFile;  // TLS and users; empty: plain HTTP, open to all
   HttpLimits Limits;     // --max-connections and --idle-timeout set two of them
   std::string Database;  // --db: the recording to add series from; or none
   int CycleDay = 1;      // the billing cycle's first day of the month

@@ -32,7 +32,11 @@ class ServeTest : public ::testing::Test {
   HttpAnswer Get(Scraper& scraper, const std::string& target,
                  const std::string& method = "GET",
                  const std::string& accept = "") {
-    return ExporterAnswer({method, target, accept}, scraper, false);
+    HttpRequestHead request;
+    request.Method = method;
+    request.Target = target;
+    request.Accept = accept;
+    return ExporterAnswer(request, scraper, false);
   }
 
   static bool Has(const std::string& text, const std::string& part) {
@@ -220,7 +224,7 @@ TEST_F(ServeTest, ARecordingAddsItsSeriesAndItsFaultsStayOutOfTheLiveOnes) {
   RecordingReader reader(
       source, [&log](const std::string& line) { log.push_back(line); });
   const auto scrape = [&] {
-    return ExporterAnswer({"GET", "/metrics", ""}, scraper, false, &reader)
+    return ExporterAnswer({"GET", "/metrics", "", ""}, scraper, false, &reader)
         .Body;
   };
 
