@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+#include "ctl/serve/descriptor_room.h"
 #include "ctl/serve/gzip_body.h"
 #include "ctl/serve/http_fields.h"
 #include "ctl/serve/listen_rule.h"
@@ -28,6 +29,11 @@ using tcp = net::ip::tcp;
 /// fail as well: wait this long rather than spin.
 constexpr std::chrono::milliseconds AcceptPause{50};
 
+/// Descriptors that idle connections leave free: a scrape opens blocks and
+/// /proc files, and with none left it would report live hosts as failed
+/// (blocks held between scrapes take from them too).
+constexpr unsigned DescriptorReserve = 8;
+
 class Connection;
 
 /// What all connections share: the handler, the limits, the count of open
@@ -37,6 +43,8 @@ struct ServerState {
   const HttpLimits& Limits;
   std::size_t Open = 0;
   std::list<Connection*> Waiting;
+  // Descriptors left to connections when serving began.
+  std::size_t DescriptorRoom = 0;
 
   /// Closes the connection that has waited longest for a request; false
   /// when every connection is being answered.
@@ -198,7 +206,12 @@ void Accept(tcp::acceptor& acceptor, net::steady_timer& pause,
       });
       return;
     }
-    if (state.Open >= state.Limits.Connections) state.MakeRoom();
+    // Near the descriptor limit a waiting connection gives its descriptor
+    // back as well; a newcomer is kept all the same when none waits.
+    if (state.Open >= state.Limits.Connections ||
+        state.Open + DescriptorReserve >= state.DescriptorRoom) {
+      state.MakeRoom();
+    }
     if (state.Open < state.Limits.Connections) {
       std::make_shared<Connection>(std::move(socket), state)->Start();
     } else {
@@ -232,10 +245,12 @@ bool SplitListenAddress(const std::string& address, std::string* host,
   return true;
 }
 
-ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
-                       const HttpHandler& handler,
-                       const std::function<void(const std::string&)>& listening,
-                       std::string* error) {
+namespace {
+
+ServeOutcome Listen(const std::string& address, const HttpLimits& limits,
+                    const HttpHandler& handler,
+                    const std::function<void(const std::string&)>& listening,
+                    std::string* error) {
   std::string host;
   unsigned short port = 0;
   beast::error_code ec;
@@ -250,7 +265,7 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   }
   // Before the context: connections still queued in it when it goes count
   // themselves out of the state.
-  ServerState state{handler, limits, 0, {}};
+  ServerState state{handler, limits, 0, {}, 0};
   net::io_context context(1);
   tcp::acceptor acceptor(context);
   const tcp::endpoint endpoint(ip, port);
@@ -268,6 +283,7 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   signals.async_wait([&context](beast::error_code, int) { context.stop(); });
 
   net::steady_timer pause(context);
+  state.DescriptorRoom = DescriptorsLeft();
   Accept(acceptor, pause, state);
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   const std::string shown = bound.address().is_v6()
@@ -276,6 +292,22 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   listening(shown + ":" + std::to_string(bound.port()));
   context.run();
   return ServeOutcome::Stopped;
+}
+
+}  // namespace
+
+ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
+                       const HttpHandler& handler,
+                       const std::function<void(const std::string&)>& listening,
+                       std::string* error) {
+  try {
+    return Listen(address, limits, handler, listening, error);
+  } catch (const boost::system::system_error& failure) {
+    // The event loop, its signals and timers take descriptors of their own
+    // and throw when none are left.
+    *error = "cannot serve on " + address + ": " + failure.code().message();
+    return ServeOutcome::CannotListen;
+  }
 }
 
 }  // namespace kovrel

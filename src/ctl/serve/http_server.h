@@ -41,6 +41,8 @@ struct HttpLimits {
 bool SplitListenAddress(const std::string& address, std::string* host,
                         unsigned short* port);
 
+/// CannotListen: the address, or what serving takes besides (descriptors
+/// for the event loop and the signals), could not be had.
 enum class ServeOutcome { Stopped, BadAddress, CannotListen };
 
 /// Listens on `address`, calls `listening` with the address bound (the port
