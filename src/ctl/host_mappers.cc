@@ -23,7 +23,7 @@ std::vector<std::optional<int>> CountHostMappers(
   for (std::size_t i = 0; i < names.size(); ++i) {
     lookup.Identify(names[i], &ids[i]);
   }
-  const MapperScan scan = lookup.Scan(ids);
+  const MapperScan scan = lookup.Scan(ids, MapperScanUse::WholeOnly);
   if (!scan.Complete) return counts;
   for (std::size_t i = 0; i < names.size(); ++i) {
     // A name that leads nowhere now is another look's business.

@@ -19,7 +19,7 @@ struct MapperLookup {
   bool Known = false;  // false: the system cannot tell (Windows)
   /// The object under a name now, by device and inode.
   std::function<bool(const std::string& name, ObjectId* id)> Identify;
-  std::function<MapperScan(const std::vector<ObjectId>&)> Scan;
+  std::function<MapperScan(const std::vector<ObjectId>&, MapperScanUse)> Scan;
 };
 
 /// True for the programs of Kovrel, as the system names a process.

@@ -105,7 +105,8 @@ bool IdentifyObject(const std::string& name, ObjectId* id) {
 
 bool MappersKnown() { return true; }
 
-MapperScan FindMappers(const std::vector<ObjectId>& objects) {
+MapperScan FindMappers(const std::vector<ObjectId>& objects,
+                       MapperScanUse use) {
   MapperScan scan;
   scan.Mappers.resize(objects.size());
   // Only the objects asked about; most mappings of a process are files.
@@ -140,6 +141,7 @@ MapperScan FindMappers(const std::vector<ObjectId>& objects) {
       // A process that ended meanwhile maps nothing; one we may not look at
       // (another user's) might map anything.
       if (errno != ENOENT && errno != ESRCH) scan.Complete = false;
+      if (!scan.Complete && use == MapperScanUse::WholeOnly) break;
       continue;
     }
     std::set<std::size_t> mapped;  // a block may be mapped more than once
@@ -152,6 +154,7 @@ MapperScan FindMappers(const std::vector<ObjectId>& objects) {
     // Opened but refused at the read: just as hidden.
     if (ferror(maps)) scan.Complete = false;
     std::fclose(maps);
+    if (!scan.Complete && use == MapperScanUse::WholeOnly) break;
     if (mapped.empty()) continue;
     const std::string program = ProgramOf(number);
     for (std::size_t index : mapped) {

@@ -144,7 +144,7 @@ bool IdentifyObject(const std::string&, ObjectId*) { return false; }
 
 bool MappersKnown() { return false; }
 
-MapperScan FindMappers(const std::vector<ObjectId>& objects) {
+MapperScan FindMappers(const std::vector<ObjectId>& objects, MapperScanUse) {
   MapperScan scan;
   scan.Mappers.resize(objects.size());
   return scan;
