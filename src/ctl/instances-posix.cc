@@ -3,6 +3,7 @@
 #include "ctl/instances.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -60,6 +61,17 @@ std::string ProgramOf(const std::string& pid) {
                    std::istreambuf_iterator<char>());
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
+}
+
+/// A process whose mappings we may not read (another user's): it might map
+/// anything. One that ended meanwhile maps nothing.
+bool HiddenProcess(const std::string& pid) {
+  const int fd = open(("/proc/" + pid + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno != ENOENT && errno != ESRCH;
 }
 
 }  // namespace
@@ -122,6 +134,9 @@ MapperScan FindMappers(const std::vector<ObjectId>& objects,
     scan.Complete = true;
     return scan;
   }
+  // Listing /proc costs more than the rest of a scrape: a count that init,
+  // the first process listed, already makes unknown is given up before.
+  if (use == MapperScanUse::WholeOnly && HiddenProcess("1")) return scan;
   DIR* proc = opendir("/proc");
   if (!proc) return scan;
   std::vector<int> pids;
