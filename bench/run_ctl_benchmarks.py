@@ -8,7 +8,8 @@ single run. Builds nothing:
     bench/run_ctl_benchmarks.py --build out/native
     cmake --build --preset native --target bench_ctl     (builds, then runs this)
 
-Figures: `stat` start-up, `send -` throughput against a host that answers at
+Figures: `stat` start-up, the same with 1,000 more processes on the machine,
+`send -` throughput against a host that answers at
 once, reply latency, the CPU of a long wait, `list` over 10,000 objects.
 No figure is asserted; goals are reported as met or not."""
 import argparse
@@ -29,7 +30,7 @@ from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
 from bench_support import (Table, TimedReader, cpu_sample, ms, ratio,  # noqa: E402
                            spawn_timed, strace_counts)
 
-SECTIONS = ('startup', 'send', 'reply', 'wait', 'list')
+SECTIONS = ('startup', 'crowd', 'send', 'reply', 'wait', 'list')
 PROGRAMS = ('kovrelctl', 'floor', 'python')
 
 
@@ -54,6 +55,8 @@ def parse_args():
     p.add_argument('--tries', type=int, default=50, help='reply latency tries')
     p.add_argument('--wait-seconds', type=float, default=10.0)
     p.add_argument('--objects', type=int, default=10000, help='objects for list')
+    p.add_argument('--crowd', type=int, default=1000,
+                   help='sleeping processes beside stat for the crowded start-up')
     p.add_argument('--only', action='append', choices=SECTIONS,
                    help='run only this section (repeatable)')
     p.add_argument('--quick', action='store_true',
@@ -62,6 +65,7 @@ def parse_args():
     a = p.parse_args()
     if a.quick:
         a.reps, a.commands, a.tries, a.wait_seconds, a.objects = 20, 50, 10, 2.0, 1000
+        a.crowd = 100
     found = {'kovrelctl': 'src/ctl/kovrelctl', 'floor': 'bench/ctl_floor',
              'static_floor': 'bench/ctl_floor_static', 'cxx_start': 'bench/cxx_start',
              'kovrel': 'kovrel',
@@ -162,6 +166,67 @@ def bench_startup(a, instance, table, work):
     table.add('python / kovrelctl', ratio(med['python'], k))
     if 'baseline' in med:
         table.add('baseline / floor', ratio(med['baseline'], med['floor']))
+
+
+# ---------------------------------------------------------------- 1b. a crowded machine
+
+class Crowd:
+    """`count` sleeping processes for the length of a `with`, then reaped:
+    what a server running thousands of processes puts beside stat."""
+
+    def __init__(self, count):
+        self.count = count
+        self.procs = []
+
+    def __enter__(self):
+        try:
+            for _ in range(self.count):
+                self.procs.append(subprocess.Popen(
+                    ['sleep', '3600'], stdin=subprocess.DEVNULL,
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        except BaseException:
+            self.__exit__()
+            raise
+        return self
+
+    def __exit__(self, *exception):
+        for proc in self.procs:
+            proc.kill()
+        for proc in self.procs:
+            proc.wait()
+
+
+def process_count():
+    return sum(1 for entry in os.listdir('/proc') if entry.isdigit())
+
+
+def bench_crowd(a, instance, table, work):
+    print('start-up beside %d more processes: %d interleaved rounds' % (a.crowd, a.reps),
+          flush=True)
+    programs = commands(a, 'stat', instance)
+    del programs['python']
+    programs['kovrelctl stat --mappers'] = programs['kovrelctl'] + ['--mappers']
+    with Crowd(a.crowd):
+        processes = process_count()
+        runs, outputs = interleaved(programs, a.reps)
+        calls = {name: system_calls(argv, work) for name, argv in programs.items()}
+    med = {name: statistics.median(runs[name][0]) for name in programs}
+    table.section('1b. stat start-up with %d more processes on the machine (%d in all; '
+                  'median of %d runs each, interleaved)' % (a.crowd, processes, a.reps))
+    for name in programs:
+        note = 'CPU %s; %s system calls' % (ms(statistics.median(runs[name][1])),
+                                            calls[name] if calls[name] is not None else 'n/a')
+        if name == 'floor':
+            note += same_note(outputs, name)
+        table.add({'floor': 'floor (C, linked dynamically, same bytes)'}.get(name, name),
+                  ms(med[name]), note)
+    k = med['kovrelctl']
+    table.add('kovrelctl / floor', ratio(k, med['floor']), 'goal: at most 1.50x')
+    table.add('kovrelctl stat --mappers / floor',
+              ratio(med['kovrelctl stat --mappers'], med['floor']),
+              'a look at every process, asked for')
+    table.goal('stat start-up within 1.5x of the dynamic floor beside %d more processes'
+               % a.crowd, k / med['floor'] <= 1.5, 'kovrelctl / floor = %s' % ratio(k, med['floor']))
 
 
 # ---------------------------------------------------------------- 2. send -
@@ -344,6 +409,8 @@ def main():
                      label='bramlink-sim') as sim:
             if 'startup' in wanted:
                 bench_startup(a, instance, table, work)
+            if 'crowd' in wanted:
+                bench_crowd(a, instance, table, work)
             if 'send' in wanted:
                 bench_send(a, instance, table, work)
             if 'reply' in wanted:

@@ -92,12 +92,13 @@ def cpu(options, env):
 
 
 def frame_bytes(options, env):
-    """Frames a quarter second apart, so the graphs (78 samples wide) fill
-    within half a minute; measured once they are full."""
+    """Frames a fifth of a second apart (the interval takes tenths), so the
+    graphs (68 samples wide beside their scale) fill within half a minute;
+    measured once they are full."""
     suffix = run_tag('tbench') + 'bytes'
     count = 120
     with SimHost(options.sim, 'Global\\BRAMLINK_IO' + suffix, []) as host:
-        top = PtyProgram([options.kovrelctl, 'top', '-i', suffix, '--interval', '0.25'],
+        top = PtyProgram([options.kovrelctl, 'top', '-i', suffix, '--interval', '0.2'],
                          env=env)
         # Only the rates change, and the counter, which must move or the
         # view says the host stopped.
@@ -106,7 +107,7 @@ def frame_bytes(options, env):
             host.control('set UpSpeed=%d' % rng.randrange(20000, 90000))
             host.control('set DownSpeed=%d' % rng.randrange(100000, 900000))
             host.control('set ProcessCounter=%d' % (100 + frame))
-            time.sleep(0.25)
+            time.sleep(0.2)
         # A resize notice draws the whole screen again, with full graphs.
         os.kill(top.proc.pid, signal.SIGWINCH)
         time.sleep(0.5)

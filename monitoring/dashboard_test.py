@@ -3,86 +3,23 @@
 (fleet/prometheus.yml, with file-based discovery) scrapes `kovrelctl serve`,
 which serves a stand-in host; the alert rules load; and every variable and
 panel query of the Grafana dashboard finds data."""
-import argparse
 import json
 import os
 import re
 import shutil
-import socket
-import subprocess
 import sys
 import tempfile
-import time
-import urllib.error
-import urllib.parse
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, '..', 'tools', 'bramlink_sim'))
 from sim_host import SimHost, remove_leftovers, run_tag  # noqa: E402
+from live_prometheus import (Failed, api, print_log, program_arguments,  # noqa: E402
+                             query, start_prometheus, start_serve, wait_for)
 
 # What Grafana puts in for its built-in variables. Scrapes come every second
 # here, so these ranges hold several samples.
 GRAFANA_BUILTINS = {'$__rate_interval': '10s', '$__interval': '1s', '$__range': '1m'}
-
-
-class Failed(Exception):
-    pass
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(('127.0.0.1', 0))
-        return s.getsockname()[1]
-
-
-def fleet_config(work, targets_dir):
-    """The fleet example with this run's paths and a 1 s scrape interval."""
-    with open(os.path.join(HERE, 'fleet', 'prometheus.yml'), encoding='utf-8') as f:
-        text = f.read()
-    replacements = [
-        ('/etc/prometheus/bramlink-targets/*.yml', os.path.join(targets_dir, '*.yml')),
-        ('/usr/share/kovrel/monitoring/alerts.yml', os.path.join(HERE, 'alerts.yml')),
-        ('scrape_interval: 15s', 'scrape_interval: 1s'),
-        ('evaluation_interval: 15s', 'evaluation_interval: 1s'),
-    ]
-    for old, new in replacements:
-        if old not in text:
-            raise Failed('fleet/prometheus.yml no longer holds %r' % old)
-        text = text.replace(old, new)
-    path = os.path.join(work, 'prometheus.yml')
-    with open(path, 'w', encoding='utf-8') as f:
-        f.write(text)
-    return path
-
-
-def api(port, path, **params):
-    url = 'http://127.0.0.1:%d%s?%s' % (port, path, urllib.parse.urlencode(params, doseq=True))
-    try:
-        with urllib.request.urlopen(url, timeout=10) as response:
-            answer = json.load(response)
-    except urllib.error.HTTPError as error:
-        answer = {'error': error.read().decode('utf-8', 'replace')}
-    if answer.get('status') != 'success':
-        raise Failed('%s: %r' % (url, answer))
-    return answer['data']
-
-
-def query(port, expr):
-    return api(port, '/api/v1/query', query=expr)['result']
-
-
-def wait_for(what, test, timeout):
-    deadline = time.monotonic() + timeout
-    while True:
-        try:
-            if test():
-                return
-        except (OSError, Failed):
-            pass
-        if time.monotonic() > deadline:
-            raise Failed('%s within %d s' % (what, timeout))
-        time.sleep(0.5)
 
 
 def expand(expr, variables):
@@ -142,11 +79,7 @@ def check_rules(port):
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__)
-    parser.add_argument('--kovrelctl', required=True)
-    parser.add_argument('--host', required=True, help='bramlink-sim')
-    parser.add_argument('--prometheus', default='prometheus')
-    parser.add_argument('--promtool', default='promtool')
+    parser = program_arguments(__doc__)
     o = parser.parse_args()
 
     remove_leftovers('dash')
@@ -155,43 +88,16 @@ def main():
     host = serve = prometheus = None
     try:
         host = SimHost(o.host, 'Global\\BRAMLINK_IO' + suffix, ['--demo'])
-        serve = subprocess.Popen([o.kovrelctl, 'serve', '--listen', '127.0.0.1:0', '-i', suffix],
-                                 stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                                 stderr=subprocess.PIPE)
-        line = serve.stderr.readline().decode('utf-8', 'replace').strip()
-        match = re.fullmatch(r'kovrelctl: serving http://(127\.0\.0\.1:\d+)/metrics', line)
-        if not match:
-            raise Failed('serve did not start: %r' % line)
-        target = match.group(1)
-
-        targets_dir = os.path.join(work, 'targets')
-        os.mkdir(targets_dir)
-        with open(os.path.join(targets_dir, 'test.yml'), 'w', encoding='utf-8') as f:
-            f.write("- targets: ['%s']\n  labels: {site: test}\n" % target)
-        config = fleet_config(work, targets_dir)
-        lint = subprocess.run([o.promtool, 'check', 'config', config], capture_output=True,
-                              text=True)
-        if lint.returncode != 0:
-            raise Failed('promtool check config: %s%s' % (lint.stdout, lint.stderr))
-
-        port = free_port()
-        with open(os.path.join(work, 'prometheus.log'), 'wb') as log:
-            prometheus = subprocess.Popen(
-                [o.prometheus, '--config.file', config, '--storage.tsdb.path',
-                 os.path.join(work, 'data'), '--web.listen-address', '127.0.0.1:%d' % port],
-                stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT)
+        serve, target = start_serve([o.kovrelctl, 'serve', '-i', suffix])
+        prometheus, port = start_prometheus(o.prometheus, o.promtool, work, [target])
         try:
-            wait_for('Prometheus ready', lambda: urllib.request.urlopen(
-                'http://127.0.0.1:%d/-/ready' % port, timeout=2).status == 200, 60)
             # Five scrapes of the instance: enough for every range in the panels.
             wait_for('five scrapes of %s' % target, lambda: any(
                 float(r['value'][1]) >= 5 for r in query(
                     port, 'count_over_time(bramlink_up{suffix="%s", site="test"}[1m])' % suffix)),
                 60)
         except Failed:
-            with open(os.path.join(work, 'prometheus.log'), encoding='utf-8',
-                      errors='replace') as f:
-                print(f.read()[-3000:])
+            print_log(work)
             raise
 
         with open(os.path.join(HERE, 'grafana', 'bramlink-dashboard.json'),

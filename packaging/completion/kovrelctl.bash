@@ -50,7 +50,7 @@ _kovrelctl() {
     stat) options+=' -i --instance --format --watch --count --output --cell-labels -g --get --mappers' ;;
     send) options+=' -i --instance --timeout --wait --no-wait' ;;
     check) options+=' -i --instance --format' ;;
-    top) options+=' -i --instance --interval' ;;
+    top) options+=' -i --instance --interval --bits' ;;
     serve) options+=' -i --instance --listen --cell-labels --max-connections --idle-timeout' ;;
     record) options+=' -i --instance --db --every --keep-samples --keep-hours' ;;
     events) options+=' -i --instance --db --since --follow --format' ;;

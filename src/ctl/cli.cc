@@ -298,6 +298,8 @@ void AddTopOptions(CLI::App* sub, BoundOptions* bound) {
              std::chrono::milliseconds(100), std::chrono::hours(1),
              "Seconds between two frames, tenths allowed",
              "SECONDS (" + SecondsText(TopOptions().Interval) + ")");
+  sub->add_flag("--bits", options.Bits,
+                "Rates in bit/s from the start (the b key switches)");
 }
 
 /// One subcommand: its line in the overview, the text below its options,

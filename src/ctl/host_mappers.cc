@@ -16,17 +16,12 @@ std::vector<Mapper> HostMappers(const std::vector<Mapper>& mappers) {
 }
 
 std::vector<std::optional<int>> CountHostMappers(
-    const MapperLookup& lookup, const std::vector<std::string>& names) {
-  std::vector<std::optional<int>> counts(names.size());
-  if (!lookup.Known || names.empty()) return counts;
-  std::vector<ObjectId> ids(names.size());
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    lookup.Identify(names[i], &ids[i]);
-  }
+    const MapperLookup& lookup, const std::vector<ObjectId>& ids) {
+  std::vector<std::optional<int>> counts(ids.size());
+  if (!lookup.Known || ids.empty()) return counts;
   const MapperScan scan = lookup.Scan(ids, MapperScanUse::WholeOnly);
   if (!scan.Complete) return counts;
-  for (std::size_t i = 0; i < names.size(); ++i) {
-    // A name that leads nowhere now is another look's business.
+  for (std::size_t i = 0; i < ids.size(); ++i) {
     if (ids[i].Known) {
       counts[i] = static_cast<int>(HostMappers(scan.Mappers[i]).size());
     }

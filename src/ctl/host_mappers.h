@@ -17,7 +17,8 @@ namespace kovrel {
 /// The system's answers, so the rule is tested without processes.
 struct MapperLookup {
   bool Known = false;  // false: the system cannot tell (Windows)
-  /// The object under a name now, by device and inode.
+  /// The object under a name now, by device and inode (for check, which
+  /// reads no block).
   std::function<bool(const std::string& name, ObjectId* id)> Identify;
   std::function<MapperScan(const std::vector<ObjectId>&, MapperScanUse)> Scan;
 };
@@ -28,11 +29,12 @@ bool IsKovrelProgram(const std::string& program);
 /// The mappers that are not Kovrel's own programs.
 std::vector<Mapper> HostMappers(const std::vector<Mapper>& mappers);
 
-/// For each object name, how many processes other than Kovrel's own map it;
-/// nothing where the system cannot tell or some process was hidden from us.
-/// One scan for all.
+/// For each object (as the follower that read it knows it), how many
+/// processes other than Kovrel's own map it; nothing where the system cannot
+/// tell, the object is not known, or some process was hidden from us. One
+/// scan for all, and no look at the names.
 std::vector<std::optional<int>> CountHostMappers(
-    const MapperLookup& lookup, const std::vector<std::string>& names);
+    const MapperLookup& lookup, const std::vector<ObjectId>& ids);
 
 }  // namespace kovrel
 

@@ -5,16 +5,17 @@
 namespace kovrel {
 namespace {
 
+ObjectId Id(uint64_t inode) {
+  ObjectId id;
+  id.Inode = inode;
+  id.Known = true;
+  return id;
+}
+
 MapperLookup LookupOf(std::vector<std::vector<Mapper>> mappers, bool complete,
                       int* scans) {
   MapperLookup lookup;
   lookup.Known = true;
-  lookup.Identify = [](const std::string& name, ObjectId* id) {
-    if (name == "missing") return false;
-    id->Inode = name.size();
-    id->Known = true;
-    return true;
-  };
   lookup.Scan = [=](const std::vector<ObjectId>& ids, MapperScanUse use) {
     ++*scans;
     // A count needs every process: the scan may stop at a hidden one.
@@ -33,7 +34,7 @@ TEST(HostMappersTest, KovrelsOwnProgramsAreNoHost) {
                 {}},
                true, &scans);
   const std::vector<std::optional<int>> counts =
-      CountHostMappers(lookup, {"a", "bb", "ccc"});
+      CountHostMappers(lookup, {Id(1), Id(2), Id(3)});
   EXPECT_EQ(counts, (std::vector<std::optional<int>>{1, 0, 0}));
   EXPECT_EQ(scans, 1) << "one look at the processes for all instances";
 }
@@ -43,13 +44,13 @@ TEST(HostMappersTest, UnknownIsNeverZero) {
   // Some process could not be looked at: it may be the host.
   const MapperLookup hidden =
       LookupOf({{}, {{1, "bramlink-sim"}}}, false, &scans);
-  EXPECT_EQ(CountHostMappers(hidden, {"a", "bb"}),
+  EXPECT_EQ(CountHostMappers(hidden, {Id(1), Id(2)}),
             (std::vector<std::optional<int>>{std::nullopt, std::nullopt}));
   MapperLookup windows;
-  EXPECT_EQ(CountHostMappers(windows, {"a"}),
+  EXPECT_EQ(CountHostMappers(windows, {Id(1)}),
             (std::vector<std::optional<int>>{std::nullopt}));
   const MapperLookup seen = LookupOf({{}}, true, &scans);
-  EXPECT_EQ(CountHostMappers(seen, {"missing"}),
+  EXPECT_EQ(CountHostMappers(seen, {ObjectId()}),
             (std::vector<std::optional<int>>{std::nullopt}));
 }
 

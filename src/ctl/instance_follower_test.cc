@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
+#include <optional>
 
 #include "testing/doubles.h"
 
@@ -51,6 +53,41 @@ TEST_F(InstanceFollowerTest, ReplacedAndStalledAreToldAsTheyHappen) {
   EXPECT_EQ(gone.State, InstanceState::Gone);
   EXPECT_FALSE(gone.Up());
   EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+}
+
+TEST_F(InstanceFollowerTest, AHeldObjectIsReadUntilItIsNoLongerTheInstances) {
+  // A command's exchange holds the object Hold gave while the view reads
+  // on; where holding keeps a name alive, a Read would let go of it.
+  mapping_.keeps_names = true;
+  ASSERT_TRUE(ReadAt(seconds(0)).Up());
+  const Attachment& held = follower_.Hold();
+  volatile InterfaceBlock* const block = held.view();
+  ASSERT_NE(block, nullptr);
+  block->ProcessCounter = 6;
+  const std::optional<StatRecord> during = follower_.ReadHeld(t0_ + seconds(1));
+  ASSERT_TRUE(during);
+  EXPECT_EQ(during->State, InstanceState::Up);
+  EXPECT_EQ(during->Fields.Number(offsetof(InterfaceBlock, ProcessCounter)), 6);
+  EXPECT_EQ(follower_.ReadHeld(t0_ + seconds(7))->State,
+            InstanceState::Stalled);
+  EXPECT_EQ(held.view(), block);  // never let go meanwhile
+
+  // Another host under the name: the held object is no longer the
+  // instance's, and the next Read tells what is there.
+  mapping_.keeps_names = false;
+  Start(1);
+  EXPECT_FALSE(follower_.ReadHeld(t0_ + seconds(8)));
+  EXPECT_EQ(ReadAt(seconds(9)).State, InstanceState::Replaced);
+  EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+}
+
+TEST_F(InstanceFollowerTest, AHostFoundByHoldIsTheNextReadsNews) {
+  ASSERT_TRUE(ReadAt(seconds(0)).Up());
+  Start(1);
+  ASSERT_TRUE(follower_.Hold().held());
+  const StatRecord next = ReadAt(seconds(1));
+  EXPECT_EQ(next.State, InstanceState::Replaced);
+  EXPECT_EQ(next.HeartbeatAgeSeconds, 0.0);
 }
 
 }  // namespace

@@ -44,15 +44,6 @@ std::string OwnerName(uid_t uid) {
   return known[uid] = name;
 }
 
-ObjectId IdOf(const struct stat& info) {
-  ObjectId id;
-  id.Major = major(info.st_dev);
-  id.Minor = minor(info.st_dev);
-  id.Inode = info.st_ino;
-  id.Known = true;
-  return id;
-}
-
 /// The name the kernel keeps for the process, whole: it may hold a line
 /// feed of its own before the one the kernel adds.
 std::string ProgramOf(const std::string& pid) {
@@ -61,6 +52,11 @@ std::string ProgramOf(const std::string& pid) {
                    std::istreambuf_iterator<char>());
   if (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
+}
+
+ObjectId IdOf(const struct stat& info) {
+  return ObjectIdOf(static_cast<uint64_t>(info.st_dev),
+                    static_cast<uint64_t>(info.st_ino));
 }
 
 /// A process whose mappings we may not read (another user's): it might map
@@ -75,6 +71,16 @@ bool HiddenProcess(const std::string& pid) {
 }
 
 }  // namespace
+
+ObjectId ObjectIdOf(uint64_t device, uint64_t inode) {
+  ObjectId id;
+  if (inode == 0) return id;
+  id.Major = major(static_cast<dev_t>(device));
+  id.Minor = minor(static_cast<dev_t>(device));
+  id.Inode = inode;
+  id.Known = true;
+  return id;
+}
 
 bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
   found->clear();

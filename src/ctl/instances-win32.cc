@@ -142,6 +142,8 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error) {
 
 bool IdentifyObject(const std::string&, ObjectId*) { return false; }
 
+ObjectId ObjectIdOf(uint64_t, uint64_t) { return ObjectId(); }
+
 bool MappersKnown() { return false; }
 
 MapperScan FindMappers(const std::vector<ObjectId>& objects, MapperScanUse) {

@@ -54,6 +54,10 @@ bool FindInstances(std::vector<InstanceObject>* found, std::string* error);
 /// The object under the name now; false where the system cannot tell.
 bool IdentifyObject(const std::string& name, ObjectId* id);
 
+/// The object of an attachment's device and inode (Attachment::device());
+/// not Known where the system gives none.
+ObjectId ObjectIdOf(uint64_t device, uint64_t inode);
+
 /// The object a line of /proc/PID/maps maps ("ADDR PERMS OFFSET MM:mm INODE
 /// PATH"): its device and inode columns, whatever the path says (" (deleted)"
 /// or a name that was given to another object since). False for a line

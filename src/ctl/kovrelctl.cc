@@ -44,6 +44,8 @@ int main(int argc, char** argv) {
     const char* no_color = std::getenv("NO_COLOR");
     system.Colours =
         TerminalHasColours() && (no_color == nullptr || *no_color == '\0');
+    system.DumbTerminal = TerminalIsDumb();
+    system.ShowsUtf8 = TerminalShowsUtf8;
     const int code = RunCtl(parsed.Options, system);
     // Everything is written out at each line end and the block is let go:
     // nothing is left to clean up.

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 
+#include "ctl/link_terms.h"
+
 namespace kovrel {
 
 int64_t Snapshot::Number(std::size_t offset) const {
@@ -42,8 +44,10 @@ SnapshotOutcome ReadSnapshot(const std::function<bool(Snapshot*)>& read,
 }
 
 bool IsConnected(const Snapshot& snapshot) {
-  return snapshot.Number(offsetof(InterfaceBlock, NetworkMode)) != 0 ||
-         snapshot.Number(offsetof(InterfaceBlock, OnlineSeconds)) != 0;
+  return IsOnline(static_cast<std::uint64_t>(
+                      snapshot.Number(offsetof(InterfaceBlock, NetworkMode))),
+                  static_cast<std::uint64_t>(snapshot.Number(
+                      offsetof(InterfaceBlock, OnlineSeconds))));
 }
 
 }  // namespace kovrel

@@ -88,7 +88,7 @@ int RunStat(const StatOptions& options, CtlSystem& system) {
     if (options.Mappers && record.Up()) {
       record.MappersLooked = true;
       record.Mappers =
-          CountHostMappers(system.Mappers, {follower.object_name()})[0];
+          CountHostMappers(system.Mappers, {follower.object_id()})[0];
     }
     int code = ExitSuccess;
     if (!record.Up()) {

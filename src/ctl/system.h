@@ -27,6 +27,10 @@ struct CtlSystem {
   MapperLookup Mappers;
   std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
+  bool DumbTerminal = false;  // top: the terminal cannot move its cursor
+  /// top: whether the terminal shows UTF-8; asked only by top (it loads
+  /// the locale).
+  std::function<bool()> ShowsUtf8 = [] { return true; };
 };
 
 /// Writes to standard output; a failed write throws StreamError.

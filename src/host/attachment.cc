@@ -132,8 +132,9 @@ bool Attachment::HoldsBlock() const {
   return held() && api_->HoldsSize(handle_, InterfaceBlockSize);
 }
 
-bool Attachment::StillNamed() const {
-  return held() && api_->StillNamed(handle_, object_name_);
+NamedObject Attachment::LookAtName() const {
+  if (!held()) return NamedObject::Other;
+  return api_->LookAtName(handle_, object_name_, InterfaceBlockSize);
 }
 
 LockOutcome Attachment::TryLockExchange() const {

@@ -77,9 +77,14 @@ class Attachment : public BlockObject {
 
   /// False when nothing is held or the object has shrunk below the block.
   bool HoldsBlock() const override;
-  /// False when nothing is held, or the object's name was removed or now
-  /// leads to another object.
-  bool StillNamed() const;
+  /// One look at the object's name (MappingApi::LookAtName); Other when
+  /// nothing is held.
+  NamedObject LookAtName() const;
+  /// The object's device and inode where the system gives them (POSIX), to
+  /// find it among other processes' mappings; 0 elsewhere or while nothing
+  /// is held.
+  std::uint64_t device() const { return handle_.device; }
+  std::uint64_t inode() const { return handle_.inode; }
   /// Unavailable when nothing is held.
   LockOutcome TryLockExchange() const override;
   void UnlockExchange() const override;

@@ -11,8 +11,11 @@ FollowedBlock::FollowedBlock(MappingApi& api, std::string suffix,
 FollowedBlock::Status FollowedBlock::Refresh() {
   shrunk_ = false;
   if (attachment_.held()) {
-    shrunk_ = !attachment_.HoldsBlock();
-    if (!shrunk_ && attachment_.StillNamed()) {
+    // One look at the name tells both whether it still leads here and
+    // whether the object still holds the block.
+    const NamedObject named = attachment_.LookAtName();
+    shrunk_ = named == NamedObject::Shrunk;
+    if (named == NamedObject::Held) {
       tries_.clear();
       return Status::Attached;
     }

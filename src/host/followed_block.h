@@ -25,9 +25,10 @@ class FollowedBlock {
   FollowedBlock(MappingApi& api, std::string suffix,
                 ViewRights view_rights = ViewRights::ReadOnly);
 
-  /// Call once per cycle, before reading the block. Lets go of the object
-  /// held when it has shrunk below the block (a block fault) or when its
-  /// name was removed or leads to another object, and attaches anew.
+  /// Call once per cycle, before reading the block: one look at the name
+  /// held. Lets go of the object when it has shrunk below the block (a block
+  /// fault) or when its name was removed or leads to another object, and
+  /// attaches anew.
   Status Refresh();
 
   /// Lets go of the object between looks where holding it keeps its name

@@ -1,5 +1,6 @@
 // Named mappings on POSIX: the object name becomes the shared-memory object
-// "/" + name, byte for byte (on Linux, /dev/shm/<name>).
+// "/" + name, byte for byte (on Linux, /dev/shm/<name>, where the C
+// library's shm_open finds it).
 #include "host/mapping.h"
 
 #include <errno.h>
@@ -12,6 +13,9 @@
 
 namespace kovrel {
 namespace {
+
+/// Where shm_open finds the object of a name, for a look that opens nothing.
+const char ObjectDirectory[] = "/dev/shm/";
 
 int DescriptorOf(const MappingHandle& handle) {
   return static_cast<int>(handle.value);
@@ -85,6 +89,9 @@ class PosixMappingApi : public MappingApi {
     }
     handle->value = fd;
     handle->open = true;
+    handle->device = static_cast<std::uint64_t>(info.st_dev);
+    handle->inode = static_cast<std::uint64_t>(info.st_ino);
+    handle->size = static_cast<std::uint64_t>(info.st_size);
     return outcome;
   }
 
@@ -92,10 +99,8 @@ class PosixMappingApi : public MappingApi {
                      std::size_t size, MappedView* view) override {
     const int fd = DescriptorOf(handle);
     // Mapping past the object's end would succeed and fault on first touch.
-    struct stat info;
-    if (fstat(fd, &info) != 0) return OutcomeOfErrno(errno);
-    if (info.st_size < static_cast<off_t>(size))
-      return MappingOutcome::TooSmall;
+    // The open has just looked; a shrink since is the view's to notice.
+    if (handle.size < size) return MappingOutcome::TooSmall;
     const int protection =
         access == MappingAccess::Read ? PROT_READ : PROT_READ | PROT_WRITE;
     void* address = mmap(nullptr, size, protection, MAP_SHARED, fd, 0);
@@ -121,23 +126,23 @@ class PosixMappingApi : public MappingApi {
     return info.st_size >= static_cast<off_t>(size);
   }
 
-  bool StillNamed(const MappingHandle& handle,
-                  const std::string& name) override {
-    struct stat held;
-    if (fstat(DescriptorOf(handle), &held) != 0) return true;
-    if (held.st_nlink == 0) return false;  // the name was removed
-    const int fd = shm_open(("/" + name).c_str(),
-                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0);
-    if (fd < 0) {
-      // Nothing there, or something that refuses us: not what we hold.
-      // Running out of descriptors or memory tells nothing either way.
-      return errno != ENOENT && errno != ELOOP && errno != EACCES;
-    }
+  // The name's object by its path: one call, no descriptor. The same
+  // device and inode are the object held, and its size is the object's now.
+  NamedObject LookAtName(const MappingHandle& handle, const std::string& name,
+                         std::size_t size) override {
+    if (name.find('/') != std::string::npos) return NamedObject::Other;
     struct stat named;
-    const bool same = fstat(fd, &named) != 0 || (named.st_dev == held.st_dev &&
-                                                 named.st_ino == held.st_ino);
-    close(fd);
-    return same;
+    if (lstat((ObjectDirectory + name).c_str(), &named) != 0) {
+      // Nothing there: the name was removed. Running out of memory tells
+      // nothing either way.
+      return errno == ENOMEM ? NamedObject::Held : NamedObject::Other;
+    }
+    if (static_cast<std::uint64_t>(named.st_dev) != handle.device ||
+        static_cast<std::uint64_t>(named.st_ino) != handle.inode) {
+      return NamedObject::Other;
+    }
+    return named.st_size < static_cast<off_t>(size) ? NamedObject::Shrunk
+                                                    : NamedObject::Held;
   }
 
   // A record lock on one byte far past any block, never flock on the

@@ -228,7 +228,7 @@ TEST(PosixMappingTest, AHeldObjectTellsAShrinkAReplacedNameAndItsLock) {
   const Attachment second = AttachObject(SystemMappingApi(), object.name());
   ASSERT_TRUE(first.held() && second.held());
   EXPECT_TRUE(first.HoldsBlock());
-  EXPECT_TRUE(first.StillNamed());
+  EXPECT_EQ(NamedObject::Held, first.LookAtName());
   // Two descriptors of one object take turns, even in one process.
   EXPECT_EQ(LockOutcome::Taken, first.TryLockExchange());
   EXPECT_EQ(LockOutcome::Busy, second.TryLockExchange());
@@ -238,13 +238,15 @@ TEST(PosixMappingTest, AHeldObjectTellsAShrinkAReplacedNameAndItsLock) {
   // Cut short inside the first page: no fault, but no longer the block.
   ASSERT_EQ(0, truncate(object.path().c_str(), 300));
   EXPECT_FALSE(first.HoldsBlock());
-  // Removed (st_nlink 0), then another object under the name.
+  EXPECT_EQ(NamedObject::Shrunk, first.LookAtName());
+  // Removed, then another object under the name.
   ASSERT_EQ(0, shm_unlink(("/" + object.name()).c_str()));
-  EXPECT_FALSE(first.StillNamed());
+  EXPECT_EQ(NamedObject::Other, first.LookAtName());
   object.Create(InterfaceBlockSize);
-  EXPECT_FALSE(first.StillNamed());
+  EXPECT_EQ(NamedObject::Other, first.LookAtName());
   const Attachment third = AttachObject(SystemMappingApi(), object.name());
-  EXPECT_TRUE(third.StillNamed());
+  EXPECT_EQ(NamedObject::Held, third.LookAtName());
+  EXPECT_NE(first.inode(), third.inode());
 }
 
 }  // namespace

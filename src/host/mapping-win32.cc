@@ -84,8 +84,9 @@ class Win32MappingApi : public MappingApi {
   // section (a new host's CreateFileMapping opens ours).
   bool HoldsSize(const MappingHandle&, std::size_t) override { return true; }
   bool HoldingKeepsName() const override { return true; }
-  bool StillNamed(const MappingHandle&, const std::string&) override {
-    return true;
+  NamedObject LookAtName(const MappingHandle&, const std::string&,
+                         std::size_t) override {
+    return NamedObject::Held;
   }
 
   // A named mutex beside the section; a mutex left by a program that died

@@ -31,6 +31,19 @@ enum class MappingOutcome {
 struct MappingHandle {
   std::intptr_t value = 0;
   bool open = false;
+  // What the open learnt of the object, where the system told it with the
+  // open (POSIX: its device, inode and size), so that the calls after it
+  // need not ask again; 0 elsewhere.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t size = 0;
+};
+
+/// What a name leads to now, beside the object held under it.
+enum class NamedObject {
+  Held,    // the object held, still holding the size asked for
+  Shrunk,  // the object held, now smaller than the size asked for
+  Other,   // another object, or nothing: the name was removed or given on
 };
 
 /// One try at the exchange lock (see MappingApi::TryLockExchange).
@@ -73,10 +86,13 @@ class MappingApi {
   /// that a host that ended is seen gone and a new one can make its object.
   virtual bool HoldingKeepsName() const { return false; }
 
-  /// Whether `name` still leads to the open object, and not to another that
-  /// a new host made after ours went away (or to nothing).
-  virtual bool StillNamed(const MappingHandle& handle,
-                          const std::string& name) = 0;
+  /// One look at `name`: whether it still leads to the open object, and not
+  /// to another that a new host made after ours went away (or to nothing),
+  /// and whether that object still holds `size` bytes. A look that tells
+  /// nothing (out of descriptors or memory) gives Held: the next use of the
+  /// view asks the object itself.
+  virtual NamedObject LookAtName(const MappingHandle& handle,
+                                 const std::string& name, std::size_t size) = 0;
 
   /// Kovrel's programs take turns on one object: an exchange of Command and
   /// Reply holds this lock, which never blocks here (the caller polls). The

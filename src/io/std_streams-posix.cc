@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "io/system_error.h"
+#include "io/terminal.h"
 #include "io/terminal_text.h"
 
 namespace kovrel {
@@ -65,6 +66,8 @@ bool LocaleIsUtf8() {
 bool IsUtf8Terminal(int fd) { return isatty(fd) == 1 && LocaleIsUtf8(); }
 
 }  // namespace
+
+bool TerminalShowsUtf8() { return LocaleIsUtf8(); }
 
 void PrepareStandardStreams() {
   signal(SIGPIPE, SIG_IGN);

@@ -31,19 +31,23 @@ void OnSignal(int signal_number) {
   errno = saved;
 }
 
-constexpr int HandledSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGWINCH};
+constexpr int HandledSignals[] = {SIGTERM,  SIGHUP,  SIGINT, SIGQUIT,
+                                  SIGWINCH, SIGTSTP, SIGCONT};
+constexpr int StopIndex = 5;  // SIGTSTP's place above
 constexpr int HandledCount = sizeof HandledSignals / sizeof HandledSignals[0];
 
 class PosixTerminal : public Terminal {
  public:
-  PosixTerminal(const termios& original) : original_(original) {
+  PosixTerminal(const termios& original, const termios& raw)
+      : original_(original), raw_(raw) {
     struct sigaction action = {};
     action.sa_handler = OnSignal;
     sigemptyset(&action.sa_mask);
     for (int i = 0; i < HandledCount; ++i) {
       sigaction(HandledSignals[i], nullptr, &previous_[i]);
       // A signal the process was started to ignore stays ignored.
-      if (previous_[i].sa_handler == SIG_IGN && HandledSignals[i] != SIGWINCH) {
+      if (previous_[i].sa_handler == SIG_IGN && HandledSignals[i] != SIGWINCH &&
+          HandledSignals[i] != SIGCONT) {
         continue;
       }
       sigaction(HandledSignals[i], &action, nullptr);
@@ -104,6 +108,15 @@ class PosixTerminal : public Terminal {
         for (ssize_t i = 0; i < count; ++i) {
           if (signals[i] == SIGWINCH) {
             event.What = TerminalEvent::Resized;
+          } else if (signals[i] == SIGTSTP) {
+            event.What = TerminalEvent::Suspend;
+            return event;
+          } else if (signals[i] == SIGCONT) {
+            // A stop we could not see (SIGSTOP) may have let the shell set
+            // its own modes.
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_);
+            event.What = TerminalEvent::Resumed;
+            return event;
           } else {
             event.What = TerminalEvent::Ended;
             event.Signal = signals[i];
@@ -131,8 +144,24 @@ class PosixTerminal : public Terminal {
     }
   }
 
+  bool Suspend() override {
+    if (previous_[StopIndex].sa_handler == SIG_IGN) return false;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &original_);
+    struct sigaction stop = {}, ours = {};
+    stop.sa_handler = SIG_DFL;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTSTP, &stop, &ours);
+    // Stops here until SIGCONT; in an orphaned process group, which no
+    // shell would continue, the system drops the signal instead.
+    raise(SIGTSTP);
+    sigaction(SIGTSTP, &ours, nullptr);
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw_);
+    return true;
+  }
+
  private:
   termios original_;
+  termios raw_;
   struct sigaction previous_[HandledCount] = {};
   std::string pending_;
 };
@@ -166,7 +195,12 @@ std::unique_ptr<Terminal> OpenTerminal(std::string* error) {
     close(g_wake_pipe[1]);
     return nullptr;
   }
-  return std::unique_ptr<Terminal>(new PosixTerminal(original));
+  return std::unique_ptr<Terminal>(new PosixTerminal(original, raw));
+}
+
+bool TerminalIsDumb() {
+  const char* term = std::getenv("TERM");
+  return term != nullptr && std::strcmp(term, "dumb") == 0;
 }
 
 bool TerminalHasColours() {

@@ -42,6 +42,32 @@ std::string ErrorText(const char* what) {
   return std::string(what) + ": " + SystemErrorText(GetLastError());
 }
 
+/// The keys a view moves through its log with.
+bool NavigationKey(WORD code, KeyKind* kind) {
+  switch (code) {
+    case VK_UP:
+      *kind = KeyKind::Up;
+      return true;
+    case VK_DOWN:
+      *kind = KeyKind::Down;
+      return true;
+    case VK_PRIOR:
+      *kind = KeyKind::PageUp;
+      return true;
+    case VK_NEXT:
+      *kind = KeyKind::PageDown;
+      return true;
+    case VK_HOME:
+      *kind = KeyKind::Home;
+      return true;
+    case VK_END:
+      *kind = KeyKind::End;
+      return true;
+    default:
+      return false;
+  }
+}
+
 class Win32Terminal : public Terminal {
  public:
   Win32Terminal(HANDLE input, HANDLE output, DWORD input_mode,
@@ -116,6 +142,9 @@ class Win32Terminal : public Terminal {
     }
   }
 
+  /// A console has no job control.
+  bool Suspend() override { return false; }
+
  private:
   void Take(const INPUT_RECORD& record, TerminalEvent* event) {
     if (record.EventType == WINDOW_BUFFER_SIZE_EVENT) {
@@ -136,6 +165,11 @@ class Win32Terminal : public Terminal {
       press.Kind = KeyKind::Escape;
     } else if (c == 3) {
       press.Kind = KeyKind::Interrupt;
+    } else if (c == 0x1A) {
+      press.Kind = KeyKind::Suspend;
+    } else if (c == 0x0C) {
+      press.Kind = KeyKind::Redraw;
+    } else if (NavigationKey(key.wVirtualKeyCode, &press.Kind)) {
     } else if (c >= 0xD800 && c < 0xDC00) {
       high_surrogate_ = c;  // the rest of the character follows
       return;
@@ -195,6 +229,10 @@ std::unique_ptr<Terminal> OpenTerminal(std::string* error) {
   return std::unique_ptr<Terminal>(
       new Win32Terminal(input, output, input_mode, output_mode));
 }
+
+bool TerminalIsDumb() { return false; }
+
+bool TerminalShowsUtf8() { return true; }
 
 bool TerminalHasColours() { return true; }
 

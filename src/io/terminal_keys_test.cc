@@ -10,6 +10,7 @@ const KeyPress Enter{KeyKind::Enter, ""};
 const KeyPress Back{KeyKind::Backspace, ""};
 const KeyPress Esc{KeyKind::Escape, ""};
 const KeyPress CtrlC{KeyKind::Interrupt, ""};
+const KeyPress Up{KeyKind::Up, ""};
 
 TEST(DecodeKeysTest, BytesOfOneReadBecomeKeys) {
   struct {
@@ -26,9 +27,19 @@ TEST(DecodeKeysTest, BytesOfOneReadBecomeKeys) {
        "q",
        {Esc, Char("q")},
        ""},
-      {"\x1b[A\x1b[1;5Dq", {Char("q")}, ""},  // arrows are dropped
-      {"\x1bOPx", {Char("x")}, ""},           // F1
-      {"\x1b[15", {}, ""},                    // a cut sequence is dropped
+      {"\x1b[A\x1b[1;5Dq", {Up, Char("q")}, ""},  // Ctrl+Left is dropped
+      {"\x1bOB\x1b[5~\x1b[6~",
+       {{KeyKind::Down, ""}, {KeyKind::PageUp, ""}, {KeyKind::PageDown, ""}},
+       ""},
+      {"\x1b[H\x1b[1~\x1b[F\x1b[4~",
+       {{KeyKind::Home, ""},
+        {KeyKind::Home, ""},
+        {KeyKind::End, ""},
+        {KeyKind::End, ""}},
+       ""},
+      {"\x1a\x0c", {{KeyKind::Suspend, ""}, {KeyKind::Redraw, ""}}, ""},
+      {"\x1bOPx", {Char("x")}, ""},  // F1
+      {"\x1b[15", {}, ""},           // a cut sequence is dropped
       {"\xc3\xbc", {Char("\xc3\xbc")}, ""},
       {"a\xe2\x96", {Char("a")}, "\xe2\x96"},  // the rest comes next read
       {"\x80\x01z", {Char("z")}, ""},          // stray bytes mean nothing

@@ -192,12 +192,16 @@ bool FakeMapping::HoldsSize(const MappingHandle& handle, std::size_t size) {
   return objects_.at(static_cast<std::size_t>(handle.value))->size >= size;
 }
 
-bool FakeMapping::StillNamed(const MappingHandle& handle,
-                             const std::string& name) {
+NamedObject FakeMapping::LookAtName(const MappingHandle& handle,
+                                    const std::string& name, std::size_t size) {
   if (!handle.open) misuse.push_back("name of a handle not open");
   auto found = names_.find(name);
-  return found != names_.end() &&
-         static_cast<std::intptr_t>(found->second) == handle.value;
+  if (found == names_.end() ||
+      static_cast<std::intptr_t>(found->second) != handle.value) {
+    return NamedObject::Other;
+  }
+  return objects_[found->second]->size >= size ? NamedObject::Held
+                                               : NamedObject::Shrunk;
 }
 
 LockOutcome FakeMapping::TryLockExchange(const MappingHandle& handle,

@@ -144,8 +144,8 @@ class FakeMapping : public MappingApi {
   void Close(const MappingHandle& handle) override;
   bool HoldsSize(const MappingHandle& handle, std::size_t size) override;
   bool HoldingKeepsName() const override { return keeps_names; }
-  bool StillNamed(const MappingHandle& handle,
-                  const std::string& name) override;
+  NamedObject LookAtName(const MappingHandle& handle, const std::string& name,
+                         std::size_t size) override;
   /// Logged as "lock", "lock busy" or "unlock"; an unlock of a lock not
   /// held is a misuse.
   LockOutcome TryLockExchange(const MappingHandle& handle,

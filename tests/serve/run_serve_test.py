@@ -385,24 +385,26 @@ def wait_until(serve, test, what, timeout):
 
 
 def test_host_life(o, serve, suffix, start_host):
-    """Stalled, killed, stopped and replaced, each as a scrape sees it."""
-    if o.platform != 'posix':
-        # A Windows section lives while anyone holds it, and serve holds the
-        # earlier steps' one between scrapes: a host started under that name
-        # refuses it, so host life is a POSIX step (the unit tests cover the
-        # follower).
-        return
+    """Stalled, killed, stopped and replaced, each as a scrape sees it, while
+    a watch and `send -` follow the instance too. Under Wine every follower
+    lets go of the section between looks: a killed host's section goes with
+    it, and a new host can make its own under the name."""
+    posix = o.platform == 'posix'
     up = lambda s: value(s, 'bramlink_up', suffix)
     age = lambda s: value(s, 'bramlink_heartbeat_age_seconds', suffix)
     host = start_host(['--demo'])
     samples = wait_until(serve, lambda s: up(s) == 1, 'the host is not up', 10)
-    if o.platform == 'posix':
-        visible = every_process_visible()
-        host_mappers = (lambda n: n) if visible else (lambda n: None)
-        # A watch maps the block as well: a Kovrel program, no host.
-        watch = subprocess.Popen(o.launcher + [o.kovrelctl, 'stat', '-i', suffix, '--watch',
-                                               '0.5', '--format', 'json'],
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    # Windows tells no mappers.
+    visible = posix and every_process_visible()
+    host_mappers = (lambda n: n) if visible else (lambda n: None)
+    # A watch maps the block as well: a Kovrel program, no host.
+    watch = subprocess.Popen(o.launcher + [o.kovrelctl, 'stat', '-i', suffix, '--watch',
+                                           '0.5', '--format', 'json'],
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    sender = subprocess.Popen(o.launcher + [o.kovrelctl, 'send', '-i', suffix, '-'],
+                              stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                              stderr=subprocess.DEVNULL)
+    try:
         os.kill(host.proc.pid, signal.SIGSTOP)
         time.sleep(2.6)
         samples = serve.samples()
@@ -413,26 +415,36 @@ def test_host_life(o, serve, suffix, start_host):
         os.kill(host.proc.pid, signal.SIGCONT)
         wait_until(serve, lambda s: age(s) is not None and age(s) < 1.5,
                    'the heartbeat did not come back', 5)
-        # Killed: the object stays behind and nobody maps it.
         os.kill(host.proc.pid, signal.SIGKILL)
         host.proc.wait()
-        samples = wait_until(serve, lambda s: up(s) == 1 and value(
-            s, 'bramlink_mappers', suffix) == host_mappers(0),
-                             'a killed host still counts as a mapper', 5)
-        watch.kill()
-        watch.wait()
-        host.kill()  # removes the object
-    else:
+        if posix:
+            # Killed: the object stays behind and nobody maps it.
+            wait_until(serve, lambda s: up(s) == 1 and value(
+                s, 'bramlink_mappers', suffix) == host_mappers(0),
+                       'a killed host still counts as a mapper', 5)
+            host.kill()  # removes the object
+        wait_until(serve, lambda s: up(s) == 0, 'a removed object is still up', 10)
+        # Replaced: another host under the same name, its own values; the
+        # command goes to it.
+        host = start_host(['--set', 'ProcessCounter=7', '--reply', 'NEWHOST'])
+        samples = wait_until(serve, lambda s: up(s) == 1, 'the new host is not up', 10)
+        expect(value(samples, 'bramlink_heartbeats_total', suffix) == 7,
+               'the old host\'s values: %r' % value(samples, 'bramlink_heartbeats_total',
+                                                     suffix))
+        expect(age(samples) < 1.0, 'the old host\'s heartbeat age: %r' % age(samples))
+        try:
+            out, _ = sender.communicate(b':ping\n', timeout=20)
+        except subprocess.TimeoutExpired:
+            raise Failed('send - got no reply from the new host')
+        expect(out.replace(b'\r', b'') == b'NEWHOST\n',
+               'send - after the host was replaced: %r' % out)
         host.stop()
-    wait_until(serve, lambda s: up(s) == 0, 'a removed object is still up', 5)
-    # Replaced: another host under the same name, its own values.
-    host = start_host(['--set', 'ProcessCounter=7'])
-    samples = wait_until(serve, lambda s: up(s) == 1, 'the new host is not up', 5)
-    expect(value(samples, 'bramlink_heartbeats_total', suffix) == 7,
-           'the old host\'s values: %r' % value(samples, 'bramlink_heartbeats_total', suffix))
-    expect(age(samples) < 1.0, 'the old host\'s heartbeat age: %r' % age(samples))
-    host.stop()
-    wait_until(serve, lambda s: up(s) == 0, 'a stopped host is still up', 5)
+        wait_until(serve, lambda s: up(s) == 0, 'a stopped host is still up', 5)
+    finally:
+        for process in (watch, sender):
+            if process.poll() is None:
+                process.kill()
+            process.wait()
 
 
 def with_serve(o, args, test, descriptors=None):

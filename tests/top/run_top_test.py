@@ -8,7 +8,10 @@ With --launcher (scripts/wine-run.sh --prefix DIR) both programs are the
 Windows build under Wine, whose console then draws into the tmux pane.
 Cases: demo values at 80x24 with a typed ':status' and q; fixed values at
 200x60 (a counter that stands still) and Ctrl+C; a host stopped and started
-again; SIGTERM; a closed terminal; standard output that is not a terminal.
+again; Ctrl+Z and SIGTSTP under an interactive shell, then fg; a reply wait
+that keeps the view live; no overlap at 40x16 and 80x24 and a double-width
+name; TERM=dumb and LC_ALL=C; SIGTERM; a closed terminal; standard output
+that is not a terminal.
 
 Wine's console (8.0) in a Unix terminal passes the control sequences
 through without reading them and counts their characters as printed ones:
@@ -23,6 +26,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(HERE, '..', '..', 'tools', 'bramlink_sim'),
@@ -199,7 +203,8 @@ class Cases:
         with self.host(name, ['--demo']) as host:
             with self.pane(80, 24, suffix, MODES) as pane:
                 flat = lambda: re.sub(r'\s', '', pane.screen())
-                for text in ('kovrelctl top', 'Demo Mobile', 'counting', 'q quit'):
+                # The title row is the first to scroll away on Wine's console.
+                for text in ('Demo Mobile', 'counting', 'q quit'):
                     wait_for('"%s" on the screen' % text,
                              lambda: text.replace(' ', '') in flat(), 30, pane.screen)
                 pane.type(':status')
@@ -218,6 +223,129 @@ class Cases:
                 # A Windows program ended by Ctrl+C exits with 0xC000013A, which the
                 # shell sees as its low byte.
                 self.sane_after(pane, 0x3A)
+            host.stop()
+
+    def suspend_resume(self):
+        """Ctrl+Z and a SIGTSTP from outside stop the view with the shell's
+        screen and modes back; fg brings it back whole and in raw mode."""
+        suffix, name = self.names()
+        with self.host(name, ['--demo']) as host:
+            with Pane(['bash', '--norc', '--noprofile', '-i'], 80, 24,
+                      env=dict(self.env, PS1='$ ')) as pane:
+                pane.shows('$')
+                top = ' '.join(shlex.quote(a) for a in [self.o.kovrelctl, 'top', '-i', suffix])
+                pane.type(top + '\n')
+                pane.shows('counting')
+                view = self.view_pid(pane)
+                for stop in (lambda: pane.keys('C-z'), lambda: os.kill(view, 20)):
+                    stopped = pane.screen().count('Stopped')
+                    stop()
+                    wait_for('the view to stop', lambda: pane.screen().count('Stopped') > stopped,
+                             10, pane.screen)
+                    if 'Events' in pane.screen():
+                        raise Failure('the view stayed on the screen:\n' + pane.screen())
+                    pane.type('stty -a | grep -o -e "-*icanon" -e "-*echo " | tr "\\n" " "; echo\n')
+                    wait_for('the modes', lambda: re.search(r'^icanon echo', pane.screen(), re.M),
+                             10, pane.screen)
+                    pane.type('clear; fg\n')
+                    pane.shows('Events')
+                    # Drawn whole, in raw mode: a key acts without Enter.
+                    pane.shows('Down')
+                    pane.type('?')
+                    pane.shows('show or hide these keys')
+                    pane.type('?')
+                pane.keys('C-l')
+                pane.shows('counting')
+                pane.type('q')
+                pane.shows('$')
+                pane.type('echo status=$?\n')
+                pane.shows('status=0')
+            host.stop()
+
+    def live_wait(self):
+        """A reply awaited from a host that never answers: the clock goes on,
+        a resize is drawn, the host going away ends the wait, and q ends the
+        view at once."""
+        suffix, name = self.names()
+        with self.host(name, ['--demo', '--no-reply']) as host:
+            pane = self.pane(80, 24, suffix, None)
+            try:
+                pane.shows('counting')
+                pane.type(':status')
+                pane.keys('Enter')
+                pane.shows('Waiting 1 s for the reply to :status')
+                clock = pane.rows()[0][-8:]
+                pane.shows('Waiting 2 s')
+                if pane.rows()[0][-8:] == clock:
+                    raise Failure('the clock stood still during the wait')
+                pane.run('resize-window', '-t', 'pane', '-x', '100', '-y', '30')
+                wait_for('the wait line at 100x30',
+                         lambda: pane.rows()[29:30] and pane.rows()[29].startswith(' Waiting'),
+                         10, pane.screen)
+                host.stop()
+                pane.shows('stopped waiting for the reply: host gone')
+                pane.shows('HOST GONE')
+            finally:
+                pane.close()
+        suffix, name = self.names()
+        with self.host(name, ['--demo', '--no-reply']) as host:
+            with self.pane(80, 24, suffix, None) as pane:
+                pane.shows('counting')
+                pane.type(':status')
+                pane.keys('Enter')
+                pane.shows('Waiting')
+                pane.type('q')
+                if pane.exit_status(5) != 0:
+                    raise Failure('q during the wait did not end the view with 0')
+            host.stop()
+
+    def layout_overlap(self):
+        """At the smallest size a long message, a long name and the clock
+        keep to their cells; a double-width name takes two cells a character
+        and the clock stays on its row."""
+        suffix, name = self.names()
+        message = 'Connected to Demo Mobile, data cap 90% used this month, sixty-fo'
+        with self.host(name, ['--set', 'Message=' + message]) as host:
+            for columns, rows in ((40, 16), (80, 24)):
+                with self.pane(columns, rows, suffix, None) as pane:
+                    pane.shows('Sim Network')
+                    status = pane.rows()[2]
+                    if not re.search(r'\u2026 online 1h 02m$', status):
+                        raise Failure('status row at %d: %r' % (columns, status))
+                    if not re.search(r' \d\d:\d\d:\d\d$', pane.rows()[0]):
+                        raise Failure('title row at %d: %r' % (columns, pane.rows()[0]))
+                    pane.type('q')
+            host.stop()
+        with self.pane(40, 16, '\u65e5\u672c\u8a9e\u30c6\u30b9\u30c8\u540d\u524d', None) as pane:
+            pane.shows('NO HOST')
+            rows = pane.rows()
+            cells = sum(2 if unicodedata.east_asian_width(c) == 'W' else 1 for c in rows[0])
+            if cells != 39 or not re.search(r' \d\d:\d\d:\d\d$', rows[0]):
+                raise Failure('title row: %r (%d cells)' % (rows[0], cells))
+            if not rows[1].startswith(' Network'):
+                raise Failure('the title wrapped: %r' % rows[1])
+            pane.type('q')
+
+    def refusals(self):
+        """TERM=dumb is refused as a pipe is; a locale without UTF-8 gets
+        ASCII drawing."""
+        suffix, name = self.names()
+        # tmux sets TERM in the pane: the line sets it after.
+        top = ' '.join(shlex.quote(a) for a in [self.o.kovrelctl, 'top', '-i', suffix])
+        with Pane(['sh', '-c', 'TERM=dumb %s; echo "status=$?"; sleep 60' % top],
+                  80, 24, env=self.env) as pane:
+            pane.shows('status=2')
+            pane.shows("TERM is 'dumb'")
+            if '\x1b' in pane.screen() or 'Events' in pane.screen():
+                raise Failure('the view ran on a dumb terminal')
+        with self.host(name, ['--demo']) as host:
+            with self.pane(80, 24, suffix, None, LC_ALL='C') as pane:
+                pane.shows('counting')
+                pane.shows('-- Events ---')
+                wait_for('a graph in ASCII', lambda: '#' in pane.screen(), 10, pane.screen)
+                if any(ord(c) > 0x7E for c in pane.screen()):
+                    raise Failure('not ASCII under LC_ALL=C:\n' + pane.screen())
+                pane.type('q')
             host.stop()
 
     def view_pid(self, pane):
@@ -249,6 +377,10 @@ CASES = [
     ('fixed values at 200x60, a still counter, Ctrl+C', 'fixed_200x60', 'native'),
     ('NO_COLOR', 'no_color', 'native'),
     ('a host stopped and started again', 'host_restarted', 'native'),
+    ('Ctrl+Z, SIGTSTP, fg and Ctrl+L', 'suspend_resume', 'native'),
+    ('a live reply wait: clock, resize, host gone, q', 'live_wait', 'native'),
+    ('no overlap at 40x16 and 80x24, a double-width name', 'layout_overlap', 'native'),
+    ('TERM=dumb refused, ASCII under LC_ALL=C', 'refusals', 'native'),
     ('the view\'s texts, :status at the host, q', 'wine_view', 'wine'),
     ('Ctrl+C', 'wine_ctrl_c', 'wine'),
     ('SIGTERM', 'sigterm', 'both'),

@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "ctl/top/top_model.h"
+#include "ctl/link_terms.h"
 #include "io/code_page.h"
 
 namespace kovrel {

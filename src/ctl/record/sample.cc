@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "ctl/top/top_model.h"
+#include "ctl/snapshot.h"
 
 namespace kovrel {
 namespace {
@@ -37,13 +37,6 @@ std::optional<RecordedState> StateFromName(const std::string& name) {
   return std::nullopt;
 }
 
-bool LinkOnline(const Snapshot& fields) {
-  TopReading reading;
-  reading.NetworkMode = static_cast<std::uint8_t>(
-      fields.Number(offsetof(InterfaceBlock, NetworkMode)));
-  reading.OnlineSeconds = static_cast<std::uint32_t>(
-      fields.Number(offsetof(InterfaceBlock, OnlineSeconds)));
-  return IsOnline(reading);
-}
+bool LinkOnline(const Snapshot& fields) { return IsConnected(fields); }
 
 }  // namespace kovrel

@@ -5,7 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "ctl/formats.h"
-#include "ctl/top/top_units.h"
+#include "ctl/human_units.h"
 #include "io/control_escapes.h"
 
 namespace kovrel {

@@ -54,7 +54,7 @@ bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
   records->clear();
   ++scrape_;
   if (listed_ && !FollowListed(error) && followers_.empty()) return false;
-  std::vector<std::string> names;  // of the instances up, for one census
+  std::vector<ObjectId> ids;  // of the instances up, for one census
   std::vector<std::size_t> up;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
   for (auto& entry : followers_) {
@@ -62,12 +62,12 @@ bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
     records->push_back(follower.Read(now));
     if (records->back().Faulted) ++errors_;
     if (records->back().Up()) {
-      names.push_back(follower.object_name());
+      ids.push_back(follower.object_id());
       up.push_back(records->size() - 1);
     }
   }
   const std::vector<std::optional<int>> counts =
-      CountHostMappers(system_.Mappers, names);
+      CountHostMappers(system_.Mappers, ids);
   for (std::size_t i = 0; i < up.size(); ++i) {
     (*records)[up[i]].MappersLooked = true;
     (*records)[up[i]].Mappers = counts[i];

@@ -25,18 +25,25 @@ struct CellStyle {
   bool operator!=(const CellStyle& other) const { return !(*this == other); }
 };
 
+/// The second cell of a double-width character: the terminal draws both
+/// with the character in the first.
+constexpr char32_t WideTail = 0x110000;
+
 struct Cell {
   char32_t Char = U' ';
+  char32_t Mark = 0;  // one combining mark drawn over Char, or none
   CellStyle Style;
 
   bool operator==(const Cell& other) const {
-    return Char == other.Char && Style == other.Style;
+    return Char == other.Char && Mark == other.Mark && Style == other.Style;
   }
   bool operator!=(const Cell& other) const { return !(*this == other); }
 };
 
-/// Every character takes one cell: the view writes block texts decoded from a
-/// single-byte code page, its own ASCII words and block-drawing characters.
+/// A character takes the cells a terminal gives it (io/char_width.h): a
+/// double-width one two, a combining mark none (it joins the character
+/// before it). Whatever overwrites half of a double-width character blanks
+/// the other half, so the terminal and the screen never disagree.
 class Screen {
  public:
   Screen(int columns, int rows);
@@ -49,6 +56,11 @@ class Screen {
   /// nothing written here can move a terminal's cursor. Returns the column
   /// after the text; outside the screen nothing is written.
   int Put(int row, int column, const std::string& utf8, CellStyle style = {});
+
+  /// As Put, within `width` cells: a longer text is cut and ends in `mark`
+  /// (one cell). Returns the column after what was written.
+  int PutWithin(int row, int column, int width, const std::string& utf8,
+                CellStyle style = {}, char32_t mark = U'\u2026');
 
   /// `count` cells of one character from (row, column), cut at the edge.
   void Fill(int row, int column, int count, char32_t character,
@@ -63,6 +75,11 @@ class Screen {
 
  private:
   void Set(int row, int column, char32_t character, CellStyle style);
+  /// Blanks the other half of a double-width character at the cell.
+  void Split(int row, int column);
+  Cell& CellAt(int row, int column) {
+    return cells_[static_cast<std::size_t>(row) * columns_ + column];
+  }
 
   int columns_;
   int rows_;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "ctl/top/screen_update.h"
+#include "io/char_width.h"
 
 namespace kovrel {
 namespace {
@@ -42,7 +43,45 @@ TEST(ScreenTest, TextIsCutAtTheEdgeAndOutsideIsIgnored) {
   screen.Fill(1, 3, 10, U'=');
   EXPECT_EQ(screen.RowText(0), "  abc");
   EXPECT_EQ(screen.RowText(1), "   ==");
-  EXPECT_EQ(CellCount("a\xc3\xbc\xe2\x96\x88"), 3);
+  EXPECT_EQ(DisplayWidth("a\xc3\xbc\xe2\x96\x88"), 3);
+}
+
+TEST(ScreenTest, CharactersTakeTheirWidthAndCutTextsEndInAMark) {
+  struct {
+    int width;
+    const char* text;
+    const char* shown;
+    int end;
+  } const cases[] = {
+      {6, "abcdef", "abcdef", 6},
+      {4, "abcdef", "abc\u2026", 4},
+      {6, "\u65e5\u672c\u8a9e", "\u65e5\u672c\u8a9e", 6},
+      {5, "\u65e5\u672c\u8a9e", "\u65e5\u672c\u2026", 5},
+      // A double-width character that does not fit leaves a blank.
+      {4, "\u65e5\u672c\u8a9e", "\u65e5 \u2026", 4},
+      // A combining mark joins its letter and takes no cell.
+      {2, "e\u0301x", "e\u0301x", 2},
+      {2, "e\u0301xy", "e\u0301\u2026", 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    Screen screen(10, 1);
+    EXPECT_EQ(screen.PutWithin(0, 0, c.width, c.text), c.end);
+    EXPECT_EQ(screen.RowText(0), c.shown);
+  }
+  EXPECT_EQ(DisplayWidth("a\u65e5e\u0301"), 4);
+}
+
+TEST(ScreenTest, OverwritingHalfAWideCharacterBlanksTheOtherHalf) {
+  Screen screen(6, 2);
+  screen.Put(0, 0, "\u65e5\u672c");
+  screen.Put(0, 1, "x");  // over the first one's second half
+  EXPECT_EQ(screen.RowText(0), " x\u672c");
+  screen.Put(0, 2, "y");  // over the second one's first half
+  EXPECT_EQ(screen.RowText(0), " xy");
+  // Cut at the right edge: the character is not half drawn.
+  EXPECT_EQ(screen.Put(1, 5, "\u65e5"), 5);
+  EXPECT_EQ(screen.RowText(1), "");
 }
 
 /// Just enough of a terminal to replay what ScreenUpdate sends: cursor
@@ -64,6 +103,7 @@ class TinyTerminal {
         at = end + 1;
         continue;
       }
+      const std::size_t start = at;
       const char32_t c = NextCodePoint(bytes, &at);
       ASSERT_GE(c, 0x20u) << "a control byte reached the terminal";
       if (column_ >= shown_.columns()) {  // the pending wrap
@@ -71,7 +111,9 @@ class TinyTerminal {
         ++row_;
       }
       ASSERT_LT(row_, shown_.rows());
-      shown_.Fill(row_, column_++, 1, c, style_);
+      // A double-width character takes two cells, as on a terminal.
+      column_ =
+          shown_.Put(row_, column_, bytes.substr(start, at - start), style_);
     }
   }
 
@@ -157,6 +199,26 @@ TEST(ScreenUpdateTest, ReplayedFramesShowExactlyTheScreen) {
     if (HasFatalFailure()) return;
     before = std::make_unique<Screen>(frame);
   }
+}
+
+TEST(ScreenUpdateTest, DoubleWidthCharactersAreDrawnOnceAndReplacedWhole) {
+  TinyTerminal terminal(12, 2);
+  Screen first(12, 2);
+  first.Put(0, 2, "\u65e5\u672cab");
+  first.Put(1, 0, std::string(10, '=') + "\u8a9e");  // at the right edge
+  terminal.Feed(ScreenUpdate(nullptr, first, true));
+  ExpectSame(terminal.shown(), first);
+  Screen second = first;
+  second.Put(0, 3, "xy");  // half of each
+  second.Put(1, 0, "-");
+  terminal.Feed(ScreenUpdate(&first, second, true));
+  ExpectSame(terminal.shown(), second);
+  EXPECT_EQ(second.RowText(0), "   xy ab");
+
+  // Without UTF-8, every other character is '?' in each of its cells.
+  const std::string ascii = ScreenUpdate(nullptr, first, true, true);
+  for (char byte : ascii) ASSERT_LT(static_cast<unsigned char>(byte), 0x80);
+  EXPECT_NE(ascii.find("????ab"), std::string::npos);
 }
 
 TEST(ScreenUpdateTest, SendsOnlyWhatChanged) {

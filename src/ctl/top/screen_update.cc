@@ -16,19 +16,31 @@ constexpr int MinShiftedCells = 8;
 
 class Writer {
  public:
-  Writer(int columns, bool colours) : columns_(columns), colours_(colours) {}
+  Writer(int columns, bool colours, bool ascii)
+      : columns_(columns), colours_(colours), ascii_(ascii) {}
 
   void Cell(int row, int column, const kovrel::Cell& cell) {
+    // Drawn with the character before it.
+    if (cell.Char == WideTail) return;
     if (row != row_ || column != column_) {
       out_ +=
           "\x1b[" + DecimalText(row + 1) + ";" + DecimalText(column + 1) + "H";
     }
     Style(cell.Style);
-    AppendUtf8(cell.Char, &out_);
+    const bool wide =
+        column + 1 < columns_ && cell.Char != WideTail && next_is_tail_;
+    if (!ascii_) {
+      AppendUtf8(cell.Char, &out_);
+      if (cell.Mark != 0) AppendUtf8(cell.Mark, &out_);
+    } else {
+      out_ += cell.Char < 0x80 ? static_cast<char>(cell.Char) : '?';
+      if (wide) out_ += '?';
+    }
+    const int cells = wide ? 2 : 1;
     row_ = row;
     // Past the last column the cursor waits to wrap: where it stands then
     // differs between terminals, so the next cell moves it explicitly.
-    column_ = column + 1 < columns_ ? column + 1 : -1;
+    column_ = column + cells < columns_ ? column + cells : -1;
   }
 
   /// Deletes the cell at (row, column): the rest of the row moves one cell
@@ -47,6 +59,8 @@ class Writer {
   }
 
   std::string& out() { return out_; }
+  /// Whether the cell after the next one written is a double-width tail.
+  void NextIsTail(bool tail) { next_is_tail_ = tail; }
 
  private:
   void Style(const CellStyle& style) {
@@ -65,11 +79,13 @@ class Writer {
 
   int columns_;
   bool colours_;
+  bool ascii_;
   std::string out_;
   int row_ = -1;
   int column_ = -1;
   CellStyle style_;
   bool styled_ = false;  // false: the terminal's style is not known
+  bool next_is_tail_ = false;
 };
 
 /// A row as the terminal shows it.
@@ -110,16 +126,31 @@ void SendRow(const Row& shown, const Screen& after, int row, bool whole,
     if (whole) {
       while (drawn > column && after.At(row, drawn - 1) == Cell()) --drawn;
     }
-    for (int c = column; c < drawn; ++c) writer->Cell(row, c, after.At(row, c));
+    // A run never starts inside a double-width character.
+    if (column > 0 && after.At(row, column).Char == WideTail) --column;
+    for (int c = column; c < drawn; ++c) {
+      writer->NextIsTail(c + 1 < columns &&
+                         after.At(row, c + 1).Char == WideTail);
+      writer->Cell(row, c, after.At(row, c));
+    }
     column = end;
   }
+}
+
+/// Whether a row holds a double-width character, which a deleted cell
+/// could split.
+bool HasWide(const Row& row) {
+  for (const Cell& cell : row) {
+    if (cell.Char == WideTail) return true;
+  }
+  return false;
 }
 
 }  // namespace
 
 std::string ScreenUpdate(const Screen* before, const Screen& after,
-                         bool colours) {
-  Writer writer(after.columns(), colours);
+                         bool colours, bool ascii) {
+  Writer writer(after.columns(), colours, ascii);
   const int columns = after.columns();
   const bool whole = before == nullptr || before->columns() != columns ||
                      before->rows() != after.rows();
@@ -134,7 +165,10 @@ std::string ScreenUpdate(const Screen* before, const Screen& after,
       // moves it on the terminal too, and only the new cells are sent.
       int first = 0;
       while (first < columns && shown[first] == after.At(row, first)) ++first;
-      if (first + MinShiftedCells < columns) {
+      Row wanted(columns);
+      for (int c = 0; c < columns; ++c) wanted[c] = after.At(row, c);
+      if (first + MinShiftedCells < columns && !HasWide(shown) &&
+          !HasWide(wanted)) {
         Row shifted = shown;
         shifted.erase(shifted.begin() + first);
         shifted.push_back(Cell());

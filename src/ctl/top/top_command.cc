@@ -15,51 +15,36 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-/// The reply wait of a typed command: sleeps on the terminal, so Esc or
-/// Ctrl+C stop waiting, and gives up after DefaultReplyLimit.
-class TerminalWaiter : public ReplyWaiter {
+/// The view's wait under the reply limit. The view's pass ends early on a
+/// key or a frame: only the time that passed counts against the deadline.
+class LimitedWaiter : public ReplyWaiter {
  public:
-  explicit TerminalWaiter(Terminal& terminal)
-      : terminal_(terminal),
+  explicit LimitedWaiter(ReplyWaiter& view)
+      : view_(view),
         deadline_(std::chrono::milliseconds(DefaultReplyLimit).count()) {}
-  void Begin() override {}
+  void Begin() override { view_.Begin(); }
   bool Sleep(unsigned milliseconds) override {
     milliseconds = deadline_.Cut(milliseconds);
     if (deadline_.expired()) return false;
-    // A key or a resize ends the terminal's wait early: only the time that
-    // passed counts against the deadline.
     const Clock::time_point start = Clock::now();
-    const TerminalEvent event = terminal_.Wait(milliseconds);
+    const bool go_on = view_.Sleep(milliseconds);
     deadline_.Charge(static_cast<unsigned long long>(
         std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start)
             .count()));
-    if (event.What == TerminalEvent::Resized) seen_.Resized = true;
-    if (event.What == TerminalEvent::Ended) {
-      seen_.Ended = event;
-      return false;
-    }
-    for (const KeyPress& key : event.Keys) {
-      if (key.Kind == KeyKind::Escape || key.Kind == KeyKind::Interrupt) {
-        return false;
-      }
-      seen_.Typed.push_back(key);
-    }
-    return true;
+    return go_on;
   }
-  void End() override {}
+  void End() override { view_.End(); }
 
   bool expired() const { return deadline_.expired(); }
-  TypedExchange& seen() { return seen_; }
 
  private:
-  Terminal& terminal_;
+  ReplyWaiter& view_;
   Deadline deadline_;
-  TypedExchange seen_;
 };
 
 }  // namespace
 
-std::vector<std::string> ReplyLogLines(const std::string& reply) {
+std::string ReplyLogText(const std::string& reply) {
   const std::string text = AnsiToUtf8(reply);
   std::vector<std::string> lines(1);
   for (std::size_t i = 0; i < text.size(); ++i) {
@@ -71,42 +56,46 @@ std::vector<std::string> ReplyLogLines(const std::string& reply) {
     lines.emplace_back();
   }
   if (lines.size() > 1 && lines.back().empty()) lines.pop_back();
+  std::string text_lines;
   for (std::size_t i = 0; i < lines.size(); ++i) {
-    lines[i] = (i == 0 ? "reply: " : "       ") + EscapeControls(lines[i]);
+    text_lines += (i == 0 ? "reply: " : "\n       ") + EscapeControls(lines[i]);
   }
-  return lines;
+  return text_lines;
 }
 
-TypedExchange ExchangeTyped(const Attachment& attachment,
-                            const std::string& line, Terminal& terminal,
-                            TopModel& model, std::string (*clock)()) {
-  // With the object, so that the exchange takes its lock and asks whether
-  // the block is still whole before each use.
-  BlockView view = attachment.block();
-  TerminalWaiter waiter(terminal);
+void ExchangeTyped(const Attachment& attachment, const std::string& line,
+                   ReplyWaiter& view, const WaitStop& stop, TopModel& model,
+                   std::string (*clock)()) {
+  // With the object, so that the exchange takes its lock for the whole of
+  // it and asks whether the block is still whole before each use.
+  BlockView block = attachment.block();
+  LimitedWaiter waiter(view);
   std::string reply;
-  const ExchangeOutcome outcome = ExchangeCommand(view, line, waiter, &reply);
-  if (waiter.seen().Ended) return std::move(waiter.seen());
+  const ExchangeOutcome outcome = ExchangeCommand(block, line, waiter, &reply);
+  if (stop.ViewEnds) return;
   const std::string now = clock();
   const std::string limit = DecimalText(DefaultReplyLimit.count()) + " s";
+  const bool stopped_by_view = !waiter.expired() && !stop.Reason.empty();
   switch (outcome) {
     case ExchangeOutcome::Replied:
-      for (const std::string& logged : ReplyLogLines(reply)) {
-        model.Note(now, logged);
-      }
+      model.Note(now, ReplyLogText(reply));
       break;
     case ExchangeOutcome::Cancelled:
       model.Note(now,
                  waiter.expired() ? "no reply within " + limit
-                                  : "stopped waiting for the reply",
-                 waiter.expired());
+                 : stopped_by_view
+                     ? "stopped waiting for the reply: " + stop.Reason
+                     : "stopped waiting for the reply",
+                 waiter.expired() || stopped_by_view);
       break;
     case ExchangeOutcome::TurnCancelled:
       model.Note(now,
                  waiter.expired()
                      ? "another program's exchange held the host for " + limit
+                 : stopped_by_view
+                     ? "stopped waiting for the turn: " + stop.Reason
                      : "stopped waiting for the turn",
-                 waiter.expired());
+                 waiter.expired() || stopped_by_view);
       break;
     case ExchangeOutcome::FaultedPosting:
     case ExchangeOutcome::FaultedWaiting:
@@ -114,7 +103,6 @@ TypedExchange ExchangeTyped(const Attachment& attachment,
       model.Note(now, "host gone during the exchange", true);
       break;
   }
-  return std::move(waiter.seen());
 }
 
 }  // namespace kovrel

@@ -5,31 +5,32 @@
 
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "ctl/top/top_model.h"
 #include "host/attachment.h"
-#include "io/terminal.h"
+#include "host/reply_waiter.h"
 
 namespace kovrel {
 
-/// What the terminal did while the view waited for a reply.
-struct TypedExchange {
-  std::vector<KeyPress> Typed;         // other keys, for the view to take
-  std::optional<TerminalEvent> Ended;  // the terminal ended the wait
-  bool Resized = false;
+/// Why the view stopped a reply wait, for the log.
+struct WaitStop {
+  bool ViewEnds = false;  // q, a signal, a closed terminal: nothing is noted
+  std::string Reason;     // empty: the person stopped it (Esc, Ctrl+C)
 };
 
-/// Exchanges `line` (already checked) with the block. Esc or Ctrl+C stop the
-/// wait, as does DefaultReplyLimit; the outcome and the reply go to the log
-/// at `clock` ("HH:MM:SS"), unless the terminal ended.
-TypedExchange ExchangeTyped(const Attachment& attachment,
-                            const std::string& line, Terminal& terminal,
-                            TopModel& model, std::string (*clock)());
+/// Exchanges `line` (already checked) with the block while `view` passes
+/// the time: its Sleep runs the view's frames and keys, and returns false
+/// to stop waiting, telling why in `stop`. DefaultReplyLimit stops it too.
+/// The outcome and the reply go to the log at `clock()`, unless the view
+/// ends.
+void ExchangeTyped(const Attachment& attachment, const std::string& line,
+                   ReplyWaiter& view, const WaitStop& stop, TopModel& model,
+                   std::string (*clock)());
 
-/// A reply as log lines: one per line of the reply (CR LF, CR or LF between
-/// them; a final line end adds none), the first led by "reply: ".
-std::vector<std::string> ReplyLogLines(const std::string& reply);
+/// A reply as one event of the log: a line per line of the reply (CR LF,
+/// CR or LF between them; a final line end adds none) joined by LF, the
+/// first led by "reply: ".
+std::string ReplyLogText(const std::string& reply);
 
 }  // namespace kovrel
 

@@ -15,10 +15,15 @@ enum class KeyAction {
   Interrupt,   // Ctrl+C
   ResetPeaks,  // r
   SendTyped,   // Enter on a ':' line: the line is in `ui->Typed`
+  Pause,       // p: hold the picture or go on
+  Suspend,     // Ctrl+Z
+  Redraw,      // Ctrl+L
 };
 
-/// Applies one key to `ui` (help, the ':' line being typed, the notice).
-KeyAction ApplyKey(const KeyPress& key, TopUi* ui);
+/// Applies one key to `ui` (help, the ':' line being typed, the notice, the
+/// log's place, the rate unit); `page` is how far Page Up and Page Down
+/// scroll.
+KeyAction ApplyKey(const KeyPress& key, TopUi* ui, int page = 10);
 
 }  // namespace kovrel
 

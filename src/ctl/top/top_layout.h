@@ -17,23 +17,37 @@ struct TopUi {
   std::string Instance;   // the trimmed suffix, UTF-8
   std::string Access;     // "ALL", "WRITE", "READ" or empty while gone
   std::string ClockText;  // "HH:MM:SS"
+  std::string Today;      // "YYYY-MM-DD": events of other days show theirs
   bool Help = false;      // the keys are shown
   std::optional<std::string> Typed;  // the ':' line being typed
-  std::string Notice;  // one line at the bottom, e.g. a refused command
+  std::string Notice;    // one line at the bottom, e.g. a refused command
+  std::string Waiting;   // the line of a reply wait, while one runs
+  std::string PausedAt;  // the clock when the picture was held, or empty
+  bool Bits = false;     // rates in bit/s
+  bool Ascii = false;    // drawn without UTF-8 (a terminal that lacks it)
+  int LogScroll = 0;     // log lines above the newest; 0 follows the log
 };
 
 /// The smallest screen the view fills; a smaller one says so instead.
 constexpr int TopMinColumns = 40;
 constexpr int TopMinRows = 16;
 
-/// Draws the whole view into `screen` (which starts blank).
-void DrawTop(const TopModel& model, const TopUi& ui, Screen* screen);
+/// Draws the whole view into `screen` (which starts blank). `ui.LogScroll`
+/// is held to the lines there are.
+void DrawTop(const TopModel& model, TopUi* ui, Screen* screen);
+
+/// The characters of the drawing: blocks and lines, or ASCII.
+struct Glyphs {
+  char32_t Full, Empty, Rule, More;
+  bool Eighths;  // graph cells in eighths of a cell; else Full only
+};
+const Glyphs& GlyphsFor(bool ascii);
 
 /// `rows` rows of block characters for the last `width` samples, scaled to
 /// `top`; row 0 is the highest. A gap and a zero are blank.
 void DrawGraph(const RateHistory& history, std::uint32_t top, int row,
-               int column, int width, int rows, CellStyle style,
-               Screen* screen);
+               int column, int width, int rows, CellStyle style, Screen* screen,
+               const Glyphs& glyphs = GlyphsFor(false));
 
 }  // namespace kovrel
 

@@ -59,7 +59,7 @@ TEST(TopLayoutTest, An80x24ScreenShowsEverything) {
   const TopModel model = Watched(300);
   TopUi ui = Ui("7", "ALL", "12:00:05");
   Screen screen(80, 24);
-  DrawTop(model, ui, &screen);
+  DrawTop(model, &ui, &screen);
   const std::vector<std::string> rows = Rows(screen);
   EXPECT_EQ(rows[0], " kovrelctl top: instance \"7\" (ALL)" +
                          std::string(37, ' ') + "12:00:05");
@@ -69,21 +69,24 @@ TEST(TopLayoutTest, An80x24ScreenShowsEverything) {
   EXPECT_NE(rows[3].find("61 %  -75 dBm   min 61 %  max 61 %"),
             std::string::npos);
   EXPECT_EQ(rows[4], " Host     counter 300, counting");
-  EXPECT_EQ(rows[6].substr(0, 31), " Down 300 kB/s   peak 300 kB/s ");
-  EXPECT_NE(rows[6].find("graph: 1m 18s, top 300 kB/s"), std::string::npos);
+  EXPECT_EQ(rows[6],
+            " Down 300 kB/s   avg 151 kB/s  min 1.00 kB/s  peak 300 kB/s" +
+                std::string(9, ' ') + "last 1m 08s");
+  EXPECT_EQ(rows[7].substr(0, 11), "  300 kB/s ");  // the graph's scale
   EXPECT_NE(Find(rows, " Up 48.2 kB/s"), -1);
   EXPECT_EQ(rows[23], " q quit  : command  r reset peaks  ? keys");
   EXPECT_EQ(Find(rows, "host found"), Find(rows, "Events") + 1);
 }
 
 TEST(TopLayoutTest, AResizeWidensTheGraphsAndGrowsThem) {
-  const TopModel model = Watched(300);
-  const TopUi ui = Ui("7", "ALL", "12:00:05");
+  const TopModel model = Watched(400);
+  TopUi ui = Ui("7", "ALL", "12:00:05");
   for (auto [columns, rows, graph_rows] :
-       {std::tuple{80, 24, 4}, std::tuple{200, 60, 8}, std::tuple{40, 16, 1}}) {
+       {std::tuple{80, 24, 2}, std::tuple{200, 60, 10},
+        std::tuple{400, 150, 30}, std::tuple{40, 16, 1}}) {
     SCOPED_TRACE(columns);
     Screen screen(columns, rows);
-    DrawTop(model, ui, &screen);
+    DrawTop(model, &ui, &screen);
     const std::vector<std::string> lines = Rows(screen);
     const int down = Find(lines, " Down ");
     const int up = Find(lines, " Up ");
@@ -92,21 +95,28 @@ TEST(TopLayoutTest, AResizeWidensTheGraphsAndGrowsThem) {
     // the rate climbs, so the bottom row is full across and the top row
     // of the graph holds only the newest samples.
     const int bottom = down + graph_rows;
-    EXPECT_EQ(screen.At(bottom, 0).Char, U' ');
-    for (int c = 1; c < columns - 1; ++c) {
+    const int axis = 11;  // the scale's cells
+    EXPECT_EQ(screen.At(bottom, axis - 1).Char, U' ');
+    for (int c = axis; c < columns - 1; ++c) {
       ASSERT_NE(screen.At(bottom, c).Char, U' ') << c;
     }
     EXPECT_EQ(screen.At(down + 1, columns - 2).Char, U'\u2588');
-    if (graph_rows > 1) {
-      EXPECT_EQ(screen.At(down + 1, 1).Char, U' ');
+    if (graph_rows > 2) {
+      EXPECT_EQ(screen.At(down + 1, axis).Char, U' ');
     }
+    if (graph_rows > 1) {
+      EXPECT_EQ(screen.At(bottom, axis - 2).Char, U'0');
+    }
+    // The signal's graph from 24 rows on.
+    EXPECT_EQ(Find(lines, " Signal 61 %") != -1, rows >= 24);
     EXPECT_EQ(lines.back().find(" q quit"), 0u);
   }
 }
 
 TEST(TopLayoutTest, ATooSmallScreenSaysSo) {
   Screen screen(39, 16);
-  DrawTop(Watched(3), TopUi{}, &screen);
+  TopUi ui;
+  DrawTop(Watched(3), &ui, &screen);
   EXPECT_EQ(screen.RowText(8), "          Need 40x16; q quits");
 }
 
@@ -115,7 +125,8 @@ TEST(TopLayoutTest, AGoneHostKeepsItsLastValuesAndSaysSo) {
   model.Observe({Heartbeat::Clock::time_point(std::chrono::seconds(11)),
                  "12:00:11", InstanceState::Gone, std::nullopt, TopReading()});
   Screen screen(80, 24);
-  DrawTop(model, Ui("7", "", "12:00:11"), &screen);
+  TopUi ui_screen = Ui("7", "", "12:00:11");
+  DrawTop(model, &ui_screen, &screen);
   const std::vector<std::string> rows = Rows(screen);
   EXPECT_NE(rows[1].find("Demo Mobile"), std::string::npos);
   EXPECT_NE(rows[2].find("HOST GONE"), std::string::npos);
@@ -127,7 +138,7 @@ TEST(TopLayoutTest, AGoneHostKeepsItsLastValuesAndSaysSo) {
   EXPECT_EQ(screen.At(1, network).Style.Colour, Tint::Cyan);
   EXPECT_EQ(screen.At(2, static_cast<int>(rows[2].find("HOST GONE"))).Style,
             (CellStyle{Tint::Red, true, false}));
-  EXPECT_EQ(rows[6].substr(0, 14), " Down -   peak");
+  EXPECT_EQ(rows[6].substr(0, 13), " Down -   avg");
   EXPECT_NE(Find(rows, "12:00:11  host gone"), -1);
 }
 
@@ -148,7 +159,8 @@ TEST(TopLayoutTest, EachStateWithoutAHostHasItsOwnBanner) {
     model.Observe({Heartbeat::Clock::time_point(), "12:00:00", c.State,
                    std::nullopt, TopReading()});
     Screen screen(80, 24);
-    DrawTop(model, Ui("7", "", "12:00:00"), &screen);
+    TopUi ui = Ui("7", "", "12:00:00");
+    DrawTop(model, &ui, &screen);
     const std::vector<std::string> rows = Rows(screen);
     const std::size_t at = rows[2].find(c.Banner);
     ASSERT_NE(at, std::string::npos) << c.Banner;
@@ -163,20 +175,53 @@ TEST(TopLayoutTest, ALongEventGoesOnBelowItsTextAndTheNewestAreShown) {
   TopModel model = Watched(3);  // "host found" first
   model.Note("12:00:09", "reply: " + std::string(70, 'x') + "END");
   Screen screen(40, 16);  // one graph row each: the log has three rows
-  DrawTop(model, Ui("7", "ALL", "12:00:09"), &screen);
+  TopUi ui_screen = Ui("7", "ALL", "12:00:09");
+  DrawTop(model, &ui_screen, &screen);
   std::vector<std::string> rows = Rows(screen);
   EXPECT_NE(rows[11].find(" Events "), std::string::npos);
-  EXPECT_EQ(rows[12], " 12:00:09  reply: " + std::string(22, 'x'));
-  EXPECT_EQ(rows[13], std::string(11, ' ') + std::string(29, 'x'));
-  EXPECT_EQ(rows[14], std::string(11, ' ') + std::string(19, 'x') + "END");
+  EXPECT_NE(rows[11].find(" 1 older "), std::string::npos);
+  EXPECT_EQ(rows[12], " 12:00:09  reply: " + std::string(21, 'x'));
+  EXPECT_EQ(rows[13], std::string(11, ' ') + std::string(28, 'x'));
+  EXPECT_EQ(rows[14], std::string(11, ' ') + std::string(21, 'x') + "END");
   EXPECT_EQ(rows[15].substr(0, 7), " q quit");
 
   model.Note("12:00:10", "next");
   Screen later(40, 16);
-  DrawTop(model, Ui("7", "ALL", "12:00:10"), &later);
+  TopUi ui_later = Ui("7", "ALL", "12:00:10");
+  DrawTop(model, &ui_later, &later);
   rows = Rows(later);
-  EXPECT_EQ(rows[12], std::string(11, ' ') + std::string(29, 'x'));
+  EXPECT_EQ(rows[12], std::string(11, ' ') + std::string(28, 'x'));
   EXPECT_EQ(rows[14], " 12:00:10  next");
+
+  // Scrolled up by one, the older line comes back and the rule says so.
+  ui_later.LogScroll = 1;
+  Screen scrolled(40, 16);
+  DrawTop(model, &ui_later, &scrolled);
+  rows = Rows(scrolled);
+  EXPECT_EQ(rows[12], " 12:00:09  reply: " + std::string(21, 'x'));
+  EXPECT_NE(rows[11].find("1 newer below"), std::string::npos);
+  ui_later.LogScroll = 99;  // held to the oldest line
+  DrawTop(model, &ui_later, &scrolled);
+  EXPECT_EQ(ui_later.LogScroll, 2);
+}
+
+TEST(TopLayoutTest, OutOfRangeBitsAndDatesAreShownAsTheyAre) {
+  TopModel model(1.0);
+  TopReading r = Reading(1, 1000);
+  r.SignalPercent = 255;
+  model.Observe({Heartbeat::Clock::time_point(std::chrono::seconds(1)),
+                 "2026-12-17 23:59:59", InstanceState::Up, 0.0, r});
+  model.Note("2026-12-18 00:00:01", "after midnight");
+  TopUi ui = Ui("7", "ALL", "00:00:02");
+  ui.Today = "2026-12-18";
+  ui.Bits = true;
+  Screen screen(80, 24);
+  DrawTop(model, &ui, &screen);
+  const std::vector<std::string> rows = Rows(screen);
+  EXPECT_EQ(rows[3], " Signal   255: out of range  -75 dBm");
+  EXPECT_EQ(rows[6].substr(0, 17), " Down 8.00 kbit/s");
+  EXPECT_NE(Find(rows, " 2026-12-17 23:59:59  host found"), -1);
+  EXPECT_NE(Find(rows, " 00:00:01  after midnight"), -1);
 }
 
 TEST(TopLayoutTest, TheTypedLineAndTheKeysTakeTheirPlaces) {
@@ -184,15 +229,15 @@ TEST(TopLayoutTest, TheTypedLineAndTheKeysTakeTheirPlaces) {
   TopUi ui = Ui("7", "ALL", "12:00:05");
   ui.Typed = ":status";
   Screen screen(80, 24);
-  DrawTop(model, ui, &screen);
+  DrawTop(model, &ui, &screen);
   EXPECT_EQ(screen.RowText(23), ":status");
   EXPECT_TRUE(screen.At(23, 7).Style.Reverse);  // where the next key goes
 
   ui.Typed.reset();
   ui.Help = true;
   Screen help(80, 24);
-  DrawTop(model, ui, &help);
-  EXPECT_NE(Find(Rows(help), "q, Ctrl+C   quit"), -1);
+  DrawTop(model, &ui, &help);
+  EXPECT_NE(Find(Rows(help), "q           quit"), -1);
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/display.h"
+#include "ctl/link_terms.h"
 #include "io/number_text.h"
 
 namespace kovrel {
@@ -10,6 +10,10 @@ namespace {
 
 /// How long a changed network, radio mode or cell stays highlighted.
 constexpr double HighlightSeconds = 10;
+
+bool ReadsOnline(const TopReading& reading) {
+  return IsOnline(reading.NetworkMode, reading.OnlineSeconds);
+}
 
 std::string CellText(const TopReading& reading) {
   return reading.Lac + "/" + reading.CellId;
@@ -31,14 +35,28 @@ std::uint32_t RateHistory::MaxOfLast(std::size_t count) const {
   return most;
 }
 
-bool IsOnline(const TopReading& reading) {
-  return reading.NetworkMode != 0 || reading.OnlineSeconds != 0;
+void RateStats::Add(std::uint32_t value) {
+  Min = std::min(Min.value_or(value), value);
+  Max = std::max(Max, value);
+  Sum += value;
+  ++Count;
 }
 
-std::string RadioModeName(std::uint8_t network_mode) {
-  const NetworkModeKind kind = NetworkModeKindOf(network_mode);
-  if (kind != NetworkModeKind::Unknown) return NetworkModeName(kind);
-  return "mode " + DecimalText(network_mode);
+std::optional<double> RateStats::Mean() const {
+  if (Count == 0) return std::nullopt;
+  return Sum / static_cast<double>(Count);
+}
+
+std::uint64_t VolumeMoved(const TopReading& before, const TopReading& now) {
+  if (now.TotalVolumeKB >= before.TotalVolumeKB) {
+    return now.TotalVolumeKB - before.TotalVolumeKB;
+  }
+  // A counter that wrapped went from near its top to near 0 while the
+  // host went on counting; anything else fell back on a restart.
+  const std::uint64_t wrapped =
+      (std::uint64_t{1} << 32) - before.TotalVolumeKB + now.TotalVolumeKB;
+  const bool host_went_on = now.ProcessCounter >= before.ProcessCounter;
+  return host_went_on && wrapped < (std::uint64_t{1} << 31) ? wrapped : 0;
 }
 
 namespace {
@@ -65,7 +83,9 @@ const char* AbsenceEvent(InstanceState state) {
 
 TopModel::TopModel(double frame_seconds) : frame_seconds_(frame_seconds) {}
 
-bool TopModel::Online() const { return present_ && last_ && IsOnline(*last_); }
+bool TopModel::Online() const {
+  return present_ && last_ && ReadsOnline(*last_);
+}
 
 bool TopModel::CellHighlighted() const {
   return cell_changed_ &&
@@ -81,7 +101,7 @@ void TopModel::Note(const std::string& clock_text, const std::string& text,
 
 void TopModel::ResetPeaks() {
   peaks_ = Peaks();
-  if (present_ && last_) {
+  if (present_ && last_ && last_->SignalPercent <= SignalPercentMax) {
     peaks_.SignalMin = peaks_.SignalMax = last_->SignalPercent;
   }
 }
@@ -102,6 +122,7 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
     up_.Push(std::nullopt);
     down_.Push(std::nullopt);
+    signal_.Push(std::nullopt);
     return;
   }
   const TopReading& now = frame.Reading;
@@ -113,9 +134,7 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
   if (last_) Compare(*last_, now, frame.ClockText);
-  if (!fresh && last_ && now.TotalVolumeKB >= last_->TotalVolumeKB) {
-    watched_kb_ += now.TotalVolumeKB - last_->TotalVolumeKB;
-  }
+  if (!fresh && last_) watched_kb_ += VolumeMoved(*last_, now);
 
   if (frame.State == InstanceState::Stalled) {
     stalled_ = frame.HeartbeatAgeSeconds.value_or(StallSeconds);
@@ -129,13 +148,19 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
 
-  peaks_.SignalMin =
-      std::min(peaks_.SignalMin.value_or(255), now.SignalPercent);
-  peaks_.SignalMax = std::max(peaks_.SignalMax.value_or(0), now.SignalPercent);
-  peaks_.Up = std::max(peaks_.Up, now.UpSpeed);
-  peaks_.Down = std::max(peaks_.Down, now.DownSpeed);
+  const bool signal = now.SignalPercent <= SignalPercentMax;
+  if (signal) {
+    peaks_.SignalMin = std::min(peaks_.SignalMin.value_or(SignalPercentMax),
+                                now.SignalPercent);
+    peaks_.SignalMax =
+        std::max(peaks_.SignalMax.value_or(0), now.SignalPercent);
+  }
+  peaks_.Up.Add(now.UpSpeed);
+  peaks_.Down.Add(now.DownSpeed);
   up_.Push(now.UpSpeed);
   down_.Push(now.DownSpeed);
+  signal_.Push(signal ? std::optional<std::uint32_t>(now.SignalPercent)
+                      : std::nullopt);
   last_ = now;
   last_seen_ = frame.ClockText;
   present_ = true;
@@ -143,7 +168,7 @@ void TopModel::Observe(const TopFrame& frame) {
 
 void TopModel::Compare(const TopReading& before, const TopReading& now,
                        const std::string& clock) {
-  const bool was_online = IsOnline(before), is_online = IsOnline(now);
+  const bool was_online = ReadsOnline(before), is_online = ReadsOnline(now);
   bool changed = false;
   if (!was_online && is_online) {
     Note(clock, now.NetworkName.empty() ? "connected"

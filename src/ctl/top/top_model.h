@@ -33,7 +33,8 @@ struct TopReading {
 /// One frame's look at the instance, its state as the core decided it.
 struct TopFrame {
   Heartbeat::Clock::time_point Now;
-  std::string ClockText;  // wall-clock time for the log, "HH:MM:SS"
+  // Wall-clock time for the log: "YYYY-MM-DD HH:MM:SS" (tests: any text).
+  std::string ClockText;
   InstanceState State = InstanceState::NeverSeen;
   std::optional<double> HeartbeatAgeSeconds;  // while up
   TopReading Reading;                         // while up
@@ -65,10 +66,27 @@ class RateHistory {
   std::deque<std::optional<std::uint32_t>> samples_;
 };
 
-struct Peaks {
-  std::optional<std::uint8_t> SignalMin, SignalMax;  // percent
-  std::uint32_t Up = 0, Down = 0;
+/// The lowest, highest and mean of a rate since the view began or the
+/// peaks were reset.
+struct RateStats {
+  std::optional<std::uint32_t> Min;
+  std::uint32_t Max = 0;
+  double Sum = 0;
+  std::uint64_t Count = 0;
+
+  void Add(std::uint32_t value);
+  std::optional<double> Mean() const;
 };
+
+struct Peaks {
+  // Percent; only values a signal can take (0 to 100) count.
+  std::optional<std::uint8_t> SignalMin, SignalMax;
+  RateStats Up, Down;
+};
+
+/// The highest SignalPercent that means a signal; above it the host wrote
+/// something else, shown as out of range.
+constexpr std::uint8_t SignalPercentMax = 100;
 
 class TopModel {
  public:
@@ -96,9 +114,12 @@ class TopModel {
   /// Seconds the counter has stood still, when that is long enough to say.
   std::optional<double> StalledSeconds() const { return stalled_; }
   const Peaks& peaks() const { return peaks_; }
+  /// kB counted while watching, a wrap of the 32-bit counter included.
   std::uint64_t WatchedVolumeKB() const { return watched_kb_; }
   const RateHistory& Up() const { return up_; }
   const RateHistory& Down() const { return down_; }
+  /// SignalPercent per frame; a gap without a host or out of range.
+  const RateHistory& Signal() const { return signal_; }
   const std::deque<TopEvent>& Events() const { return events_; }
   /// Whether the network, radio mode or cell changed recently enough to be
   /// shown highlighted.
@@ -119,18 +140,16 @@ class TopModel {
   bool stall_reported_ = false;
   Peaks peaks_;
   std::uint64_t watched_kb_ = 0;
-  RateHistory up_{HistoryLength}, down_{HistoryLength};
+  RateHistory up_{HistoryLength}, down_{HistoryLength}, signal_{HistoryLength};
   std::deque<TopEvent> events_;
   Heartbeat::Clock::time_point now_;
   std::optional<Heartbeat::Clock::time_point> cell_changed_;
 };
 
-/// Online: the host reports a radio mode or counts online time (it clears
-/// both when the connection ends).
-bool IsOnline(const TopReading& reading);
-
-/// The radio mode's name: "GPRS", "UMTS" or "mode N".
-std::string RadioModeName(std::uint8_t network_mode);
+/// The kB moved between two readings of one host: a counter past 2^32 wraps
+/// and goes on from 0, while one that fell back with the process counter
+/// is a host that started again, which moved nothing we can tell.
+std::uint64_t VolumeMoved(const TopReading& before, const TopReading& now);
 
 }  // namespace kovrel
 

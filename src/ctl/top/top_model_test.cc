@@ -169,14 +169,58 @@ TEST_F(TopModelTest, PeaksFollowTheValuesUntilReset) {
   Frame(r);
   EXPECT_EQ(model_.peaks().SignalMin, 20);
   EXPECT_EQ(model_.peaks().SignalMax, 70);
-  EXPECT_EQ(model_.peaks().Down, 90000u);
+  EXPECT_EQ(model_.peaks().Down.Max, 90000u);
   model_.ResetPeaks();
   EXPECT_EQ(model_.peaks().SignalMin, 70);
   EXPECT_EQ(model_.peaks().SignalMax, 70);
-  EXPECT_EQ(model_.peaks().Down, 0u);
+  EXPECT_EQ(model_.peaks().Down.Max, 0u);
   r.DownSpeed = 5;
   Frame(r);
-  EXPECT_EQ(model_.peaks().Down, 5u);
+  EXPECT_EQ(model_.peaks().Down.Max, 5u);
+}
+
+TEST_F(TopModelTest, ASignalOutOfRangeIsAGapNotAPeak) {
+  TopReading r = Online();
+  Frame(InstanceState::Up, r);
+  r.SignalPercent = 255;
+  Frame(r);
+  EXPECT_EQ(model_.peaks().SignalMax, 60);
+  EXPECT_EQ(model_.Signal().Recent(2, 0), std::optional<std::uint32_t>(60));
+  EXPECT_EQ(model_.Signal().Recent(2, 1), std::nullopt);
+  model_.ResetPeaks();
+  EXPECT_EQ(model_.peaks().SignalMax, std::nullopt);
+}
+
+TEST_F(TopModelTest, RatesKeepTheirMinimumAndMean) {
+  TopReading r = Online();
+  for (std::uint32_t down : {300u, 100u, 200u}) {
+    r.DownSpeed = down;
+    Frame(r);
+  }
+  EXPECT_EQ(model_.peaks().Down.Min, 100u);
+  EXPECT_EQ(model_.peaks().Down.Max, 300u);
+  EXPECT_EQ(model_.peaks().Down.Mean(), 200.0);
+  EXPECT_EQ(RateStats().Mean(), std::nullopt);
+}
+
+TEST(VolumeMovedTest, AWrapCountsAndARestartDoesNot) {
+  struct {
+    std::uint32_t volume_before, counter_before, volume_now, counter_now;
+    std::uint64_t moved;
+  } const cases[] = {
+      {1000, 1, 1500, 2, 500},
+      {4294967196u, 1, 50, 2, 150},  // past 2^32
+      {4294967196u, 9, 50, 1, 0},    // the host started again
+      {100000, 1, 50, 2, 0},         // fell back far: no wrap
+  };
+  for (const auto& c : cases) {
+    TopReading before, now;
+    before.TotalVolumeKB = c.volume_before;
+    before.ProcessCounter = c.counter_before;
+    now.TotalVolumeKB = c.volume_now;
+    now.ProcessCounter = c.counter_now;
+    EXPECT_EQ(VolumeMoved(before, now), c.moved) << c.volume_before;
+  }
 }
 
 TEST(RateHistoryTest, KeepsTheNewestUpToItsCapacity) {

@@ -8,8 +8,9 @@
 namespace kovrel {
 
 struct TopOptions {
-  std::string Instance;                      // untrimmed, as given
+  std::string Instance;  // trimmed, in the system's bytes (InstanceSuffix)
   std::chrono::milliseconds Interval{1000};  // between two frames
+  bool Bits = false;                         // rates in bit/s at the start
 };
 
 }  // namespace kovrel

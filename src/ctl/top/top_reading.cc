@@ -41,9 +41,10 @@ TopReading ReadingOf(const Snapshot& s) {
   return r;
 }
 
-TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
-                   std::string* access) {
-  const StatRecord record = follower.Read(now);
+namespace {
+
+TopFrame FrameOf(const StatRecord& record, Heartbeat::Clock::time_point now,
+                 std::string* access) {
   TopFrame frame;
   frame.Now = now;
   frame.State = record.State;
@@ -54,6 +55,21 @@ TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
     *access = record.Access;
   }
   return frame;
+}
+
+}  // namespace
+
+TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
+                   std::string* access) {
+  return FrameOf(follower.Read(now), now, access);
+}
+
+std::optional<TopFrame> ReadHeldFrame(InstanceFollower& follower,
+                                      Heartbeat::Clock::time_point now,
+                                      std::string* access) {
+  const std::optional<StatRecord> record = follower.ReadHeld(now);
+  if (!record) return std::nullopt;
+  return FrameOf(*record, now, access);
 }
 
 }  // namespace kovrel

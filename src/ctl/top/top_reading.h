@@ -3,6 +3,7 @@
 #ifndef KOVREL_CTL_TOP_TOP_READING_H_
 #define KOVREL_CTL_TOP_TOP_READING_H_
 
+#include <optional>
 #include <string>
 
 #include "ctl/instance_follower.h"
@@ -18,6 +19,13 @@ TopReading ReadingOf(const Snapshot& snapshot);
 /// takes; `access` is the right held, empty while not up.
 TopFrame ReadFrame(InstanceFollower& follower, Heartbeat::Clock::time_point now,
                    std::string* access);
+
+/// The frames of a reply wait: the object the exchange holds, read through
+/// the same follower without letting go of it. Nothing once that object is
+/// no longer the instance's; a ReadFrame after the wait tells what is there.
+std::optional<TopFrame> ReadHeldFrame(InstanceFollower& follower,
+                                      Heartbeat::Clock::time_point now,
+                                      std::string* access);
 
 }  // namespace kovrel
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <deque>
 #include <functional>
+#include <thread>
 
 #include "ctl/exit_code.h"
 #include "ctl/top/screen_update.h"
@@ -32,8 +33,13 @@ class ScriptedTerminal : public Terminal {
     }
     return event;
   }
+  bool Suspend() override {
+    ++suspended;
+    return true;
+  }
 
   std::deque<TerminalEvent> script;
+  int suspended = 0;
   std::function<void()> on_wait;
   std::string written;
   bool fail_writes = false;
@@ -46,6 +52,7 @@ class BorrowedTerminal : public Terminal {
   TerminalSize Size() override { return terminal_.Size(); }
   void Write(const std::string& bytes) override { terminal_.Write(bytes); }
   TerminalEvent Wait(unsigned ms) override { return terminal_.Wait(ms); }
+  bool Suspend() override { return terminal_.Suspend(); }
 
  private:
   Terminal& terminal_;
@@ -157,6 +164,43 @@ TEST_F(TopTest, BlockTextsCannotSteerTheTerminal) {
   EXPECT_EQ(scripted_->written.find("\x1b[31mMobile"), std::string::npos);
 }
 
+TEST_F(TopTest, ADumbTerminalIsRefusedBeforeItIsOpened) {
+  system_.DumbTerminal = true;
+  EXPECT_EQ(Run(), ExitUsage);
+  EXPECT_NE(errors_.find("TERM is 'dumb'"), std::string::npos);
+  EXPECT_TRUE(scripted_->written.empty());
+}
+
+TEST_F(TopTest, CtrlZAndSigtstpLeaveTheScreenAndComeBackWhole) {
+  TerminalEvent stop;
+  stop.What = TerminalEvent::Suspend;
+  TerminalEvent resumed;
+  resumed.What = TerminalEvent::Resumed;
+  scripted_->script = {Keys("\x1a"), stop, resumed, Keys("q")};
+  std::vector<std::size_t> marks;
+  scripted_->on_wait = [this, &marks] {
+    marks.push_back(scripted_->written.size());
+  };
+  EXPECT_EQ(Run(), ExitSuccess);
+  EXPECT_EQ(scripted_->suspended, 2);
+  const std::string& written = scripted_->written;
+  // Each stop leaves the screen first and is drawn whole (cleared) after.
+  for (int i : {1, 2}) {
+    const std::string after =
+        written.substr(marks[i - 1], marks[i] - marks[i - 1]);
+    EXPECT_EQ(after.find(LeaveFullScreen), 0u) << i;
+    EXPECT_NE(after.find(std::string(EnterFullScreen) + "\x1b[0m\x1b[2J"),
+              std::string::npos)
+        << i;
+  }
+  // SIGCONT after a stop it did not see: the screen again, drawn whole.
+  const std::string resumed_part =
+      written.substr(marks[2], marks[3] - marks[2]);
+  EXPECT_EQ(resumed_part.find(EnterFullScreen), 0u);
+  EXPECT_NE(resumed_part.find("\x1b[2J"), std::string::npos);
+  ExpectLeft(written);
+}
+
 TEST_F(TopTest, ATypedCommandIsSentAndItsReplyLogged) {
   scripted_->script = {Keys(":status\r"), TerminalEvent(), Keys("q")};
   int waits = 0;
@@ -175,16 +219,15 @@ TEST_F(TopTest, ATypedCommandIsSentAndItsReplyLogged) {
 }
 
 TEST_F(TopTest, AKeyPressedDuringTheWaitCountsAfterIt) {
-  scripted_->script = {Keys(":status\r"), Keys("?"), Keys("q")};
+  scripted_->script = {Keys(":status\r"), Keys("b"), Keys("q")};
   int waits = 0;
   scripted_->on_wait = [this, &waits] {
-    // The reply comes with the poll that finds ? pressed.
+    // The reply comes with the poll that finds b pressed.
     if (++waits == 2) std::strcpy(block_->Reply, "OK");
   };
   EXPECT_EQ(Run(), ExitSuccess);
   EXPECT_NE(scripted_->written.find("reply: OK"), std::string::npos);
-  EXPECT_NE(scripted_->written.find("show or hide these keys"),
-            std::string::npos);
+  EXPECT_NE(scripted_->written.find("bit/s"), std::string::npos);
   EXPECT_EQ(waits, 3);
 }
 
@@ -200,6 +243,41 @@ TEST_F(TopTest, ATypedCommandWaitsForAnotherProgramsTurn) {
   EXPECT_EQ(Run(), ExitSuccess);
   EXPECT_STREQ(block_->Command, "theirs");
   EXPECT_TRUE(object.locked);  // still theirs, never taken or let go by us
+}
+
+TEST_F(TopTest, TheTurnIsHeldForTheWholeLiveWaitAndAReplacedHostEndsIt) {
+  FakeMapping::Object& object = mapping_.AddAll("Global\\BRAMLINK_IO7");
+  object.block = *block_;
+  block_ = &object.block;
+  for (int i = 0; i < 8; ++i) scripted_->script.push_back(TerminalEvent());
+  scripted_->script.push_front(Keys(":status\r"));
+  scripted_->script.push_back(Keys("q"));
+  int waits = 0;
+  bool replaced = false;
+  scripted_->on_wait = [&] {
+    // A frame is due at each wait.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    if (std::strcmp(block_->Command, ":status") != 0 || replaced) return;
+    // Frames go on while the reply is awaited, the turn held all along.
+    EXPECT_TRUE(object.locked);
+    ++block_->ProcessCounter;
+    if (++waits == 4) {
+      mapping_.AddAll("Global\\BRAMLINK_IO7").block.ProcessCounter = 1;
+      replaced = true;
+    }
+  };
+  TopOptions options;
+  options.Instance = "7";
+  options.Interval = std::chrono::milliseconds(1);
+  EXPECT_EQ(RunTop(options, system_), ExitSuccess);
+  EXPECT_TRUE(mapping_.Released());
+  EXPECT_EQ(mapping_.misuse, std::vector<std::string>());
+  EXPECT_FALSE(object.locked);
+  const std::string& written = scripted_->written;
+  EXPECT_NE(written.find("stopped waiting for the reply: host gone"),
+            std::string::npos);
+  EXPECT_NE(written.find("host replaced"), std::string::npos);
+  EXPECT_EQ(waits, 4);
 }
 
 TEST_F(TopTest, ABlockStillAllZeroIsNoHostYet) {

@@ -1,4 +1,4 @@
-#include "ctl/top/top_units.h"
+#include "ctl/human_units.h"
 
 #include "io/number_text.h"
 
@@ -39,6 +39,13 @@ std::string HumanRate(std::uint64_t bytes_per_second) {
     return DecimalText(static_cast<int64_t>(bytes_per_second)) + " B/s";
   }
   return Scaled(bytes_per_second, Prefixes, "B/s");
+}
+
+std::string HumanBitRate(std::uint64_t bytes_per_second) {
+  static const char* const Prefixes[] = {"k", "M", "G", "T", nullptr};
+  const std::uint64_t bits = bytes_per_second * 8;
+  if (bits < 1000) return DecimalText(static_cast<int64_t>(bits)) + " bit/s";
+  return Scaled(bits, Prefixes, "bit/s");
 }
 
 std::string HumanVolumeKB(std::uint64_t kilobytes) {

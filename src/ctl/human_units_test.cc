@@ -1,11 +1,11 @@
-#include "ctl/top/top_units.h"
+#include "ctl/human_units.h"
 
 #include <gtest/gtest.h>
 
 namespace kovrel {
 namespace {
 
-TEST(TopUnitsTest, RatesHaveThreeSignificantDigits) {
+TEST(HumanUnitsTest, RatesHaveThreeSignificantDigits) {
   struct {
     std::uint64_t value;
     const char* text;
@@ -30,7 +30,15 @@ TEST(TopUnitsTest, RatesHaveThreeSignificantDigits) {
   }
 }
 
-TEST(TopUnitsTest, VolumesStartAtKilobytes) {
+TEST(HumanUnitsTest, BitRatesAreEightTimesTheBytes) {
+  EXPECT_EQ(HumanBitRate(0), "0 bit/s");
+  EXPECT_EQ(HumanBitRate(124), "992 bit/s");
+  EXPECT_EQ(HumanBitRate(125), "1.00 kbit/s");
+  EXPECT_EQ(HumanBitRate(462500), "3.70 Mbit/s");
+  EXPECT_EQ(HumanBitRate(4294967295u), "34.4 Gbit/s");
+}
+
+TEST(HumanUnitsTest, VolumesStartAtKilobytes) {
   EXPECT_EQ(HumanVolumeKB(0), "0 kB");
   EXPECT_EQ(HumanVolumeKB(999), "999 kB");
   EXPECT_EQ(HumanVolumeKB(52800), "52.8 MB");
@@ -38,7 +46,7 @@ TEST(TopUnitsTest, VolumesStartAtKilobytes) {
   EXPECT_EQ(HumanVolumeKB(4294967295u), "4.29 TB");
 }
 
-TEST(TopUnitsTest, DurationsShowTheTwoLargestUnits) {
+TEST(HumanUnitsTest, DurationsShowTheTwoLargestUnits) {
   struct {
     std::uint64_t seconds;
     const char* text;
