@@ -18,7 +18,7 @@ MapperList Mappers(CtlSystem& system, const std::string& name) {
   MapperList list;
   ObjectId id;
   if (!system.Mappers.Identify(name, &id)) return list;
-  MapperScan scan = system.Mappers.Scan({id});
+  MapperScan scan = system.Mappers.Scan({id}, MapperScanUse::AsFarAsSeen);
   list.Seen = std::move(scan.Mappers.front());
   list.Complete = scan.Complete;
   return list;

@@ -43,7 +43,7 @@ class CtlTest : public ::testing::Test {
       id->Known = true;
       return true;
     };
-    system_.Mappers.Scan = [](const std::vector<ObjectId>& ids) {
+    system_.Mappers.Scan = [](const std::vector<ObjectId>& ids, MapperScanUse) {
       return MapperScan{std::vector<std::vector<Mapper>>(
                             ids.size(), {{4321, "bramlink-sim"}}),
                         true};
@@ -571,7 +571,8 @@ TEST_F(CtlTest, ListShowsEveryInstanceWithWhatItGrants) {
   // One look at the processes for all objects; the text printed in turn,
   // one write per instance.
   int looks = 0;
-  system_.Mappers.Scan = [&looks](const std::vector<ObjectId>& ids) {
+  system_.Mappers.Scan = [&looks](const std::vector<ObjectId>& ids,
+                                  MapperScanUse) {
     ++looks;
     return MapperScan{
         std::vector<std::vector<Mapper>>(ids.size(), {{4321, "bramlink-sim"}}),

@@ -19,7 +19,7 @@ std::vector<std::optional<int>> CountHostMappers(
     const MapperLookup& lookup, const std::vector<ObjectId>& ids) {
   std::vector<std::optional<int>> counts(ids.size());
   if (!lookup.Known || ids.empty()) return counts;
-  const MapperScan scan = lookup.Scan(ids);
+  const MapperScan scan = lookup.Scan(ids, MapperScanUse::WholeOnly);
   if (!scan.Complete) return counts;
   for (std::size_t i = 0; i < ids.size(); ++i) {
     if (ids[i].Known) {

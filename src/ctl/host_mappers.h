@@ -20,7 +20,7 @@ struct MapperLookup {
   /// The object under a name now, by device and inode (for check, which
   /// reads no block).
   std::function<bool(const std::string& name, ObjectId* id)> Identify;
-  std::function<MapperScan(const std::vector<ObjectId>&)> Scan;
+  std::function<MapperScan(const std::vector<ObjectId>&, MapperScanUse)> Scan;
 };
 
 /// True for the programs of Kovrel, as the system names a process.

@@ -16,8 +16,10 @@ MapperLookup LookupOf(std::vector<std::vector<Mapper>> mappers, bool complete,
                       int* scans) {
   MapperLookup lookup;
   lookup.Known = true;
-  lookup.Scan = [=](const std::vector<ObjectId>& ids) {
+  lookup.Scan = [=](const std::vector<ObjectId>& ids, MapperScanUse use) {
     ++*scans;
+    // A count needs every process: the scan may stop at a hidden one.
+    EXPECT_EQ(use, MapperScanUse::WholeOnly);
     EXPECT_EQ(ids.size(), mappers.size());
     return MapperScan{mappers, complete};
   };

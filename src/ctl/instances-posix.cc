@@ -3,6 +3,7 @@
 #include "ctl/instances.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -58,6 +59,17 @@ ObjectId IdOf(const struct stat& info) {
                     static_cast<uint64_t>(info.st_ino));
 }
 
+/// A process whose mappings we may not read (another user's): it might map
+/// anything. One that ended meanwhile maps nothing.
+bool HiddenProcess(const std::string& pid) {
+  const int fd = open(("/proc/" + pid + "/maps").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0) {
+    close(fd);
+    return false;
+  }
+  return errno != ENOENT && errno != ESRCH;
+}
+
 }  // namespace
 
 ObjectId ObjectIdOf(uint64_t device, uint64_t inode) {
@@ -111,7 +123,8 @@ bool IdentifyObject(const std::string& name, ObjectId* id) {
 
 bool MappersKnown() { return true; }
 
-MapperScan FindMappers(const std::vector<ObjectId>& objects) {
+MapperScan FindMappers(const std::vector<ObjectId>& objects,
+                       MapperScanUse use) {
   MapperScan scan;
   scan.Mappers.resize(objects.size());
   // Only the objects asked about; most mappings of a process are files.
@@ -127,6 +140,9 @@ MapperScan FindMappers(const std::vector<ObjectId>& objects) {
     scan.Complete = true;
     return scan;
   }
+  // Listing /proc costs more than the rest of a scrape: a count that init,
+  // the first process listed, already makes unknown is given up before.
+  if (use == MapperScanUse::WholeOnly && HiddenProcess("1")) return scan;
   DIR* proc = opendir("/proc");
   if (!proc) return scan;
   std::vector<int> pids;
@@ -146,6 +162,7 @@ MapperScan FindMappers(const std::vector<ObjectId>& objects) {
       // A process that ended meanwhile maps nothing; one we may not look at
       // (another user's) might map anything.
       if (errno != ENOENT && errno != ESRCH) scan.Complete = false;
+      if (!scan.Complete && use == MapperScanUse::WholeOnly) break;
       continue;
     }
     std::set<std::size_t> mapped;  // a block may be mapped more than once
@@ -158,6 +175,7 @@ MapperScan FindMappers(const std::vector<ObjectId>& objects) {
     // Opened but refused at the read: just as hidden.
     if (ferror(maps)) scan.Complete = false;
     std::fclose(maps);
+    if (!scan.Complete && use == MapperScanUse::WholeOnly) break;
     if (mapped.empty()) continue;
     const std::string program = ProgramOf(number);
     for (std::size_t index : mapped) {

@@ -89,5 +89,17 @@ TEST_F(PosixInstancesTest, MappersAreTheProcessesThatMapTheObjectItself) {
   EXPECT_TRUE(FindMappers({ours}).Mappers.front().empty());
 }
 
+TEST_F(PosixInstancesTest, ACountGivesUpOnlyWhereSomeProcessIsHidden) {
+  ObjectId ours;
+  ASSERT_TRUE(IdentifyObject(name_, &ours));
+  const MapperScan seen = FindMappers({ours});
+  const MapperScan whole = FindMappers({ours}, MapperScanUse::WholeOnly);
+  // Root sees every process here; another user does not.
+  EXPECT_EQ(whole.Complete, seen.Complete);
+  if (!whole.Complete) return;
+  ASSERT_EQ(whole.Mappers.front().size(), 1u);
+  EXPECT_EQ(whole.Mappers.front()[0].Pid, getpid());
+}
+
 }  // namespace
 }  // namespace kovrel

@@ -146,7 +146,7 @@ ObjectId ObjectIdOf(uint64_t, uint64_t) { return ObjectId(); }
 
 bool MappersKnown() { return false; }
 
-MapperScan FindMappers(const std::vector<ObjectId>& objects) {
+MapperScan FindMappers(const std::vector<ObjectId>& objects, MapperScanUse) {
   MapperScan scan;
   scan.Mappers.resize(objects.size());
   return scan;

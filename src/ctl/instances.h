@@ -73,11 +73,17 @@ struct MapperScan {
   bool Complete = false;                     // every process could be looked at
 };
 
+/// What a scan is for: the mappers seen, as far as the processes may be
+/// looked at; or counts, which one hidden process makes unknown, so the
+/// scan gives up there.
+enum class MapperScanUse { AsFarAsSeen, WholeOnly };
+
 /// For each object, the processes that have it mapped, sorted by pid. One
 /// pass over the processes, whatever the number of objects. Not Complete
 /// when some process could not be looked at (another user's, for a user
 /// without the right): that process may map any of them.
-MapperScan FindMappers(const std::vector<ObjectId>& objects);
+MapperScan FindMappers(const std::vector<ObjectId>& objects,
+                       MapperScanUse use = MapperScanUse::AsFarAsSeen);
 
 /// A program name as kovrelctl shows it: UTF-8 kept where it is valid,
 /// every other byte as \xHH (the system may have cut a name mid-character).

@@ -36,7 +36,7 @@ int RunList(const ListOptions& options, CtlSystem& system) {
   if (system.Mappers.Known) {
     std::vector<ObjectId> ids;
     for (const InstanceObject& object : objects) ids.push_back(object.Id);
-    scan = system.Mappers.Scan(ids);
+    scan = system.Mappers.Scan(ids, MapperScanUse::AsFarAsSeen);
   }
   const bool json = options.Format == OutputFormat::Json;
   for (std::size_t i = 0; i < objects.size(); ++i) {

@@ -345,18 +345,20 @@ def test_flood(o, serve):
         flood.stop()
 
 
-def test_out_of_descriptors(o, serve):
+def test_out_of_descriptors(o, serve, suffix, start_host):
     """serve may open 32 descriptors here and 48 connections are held: a
-    failed accept pauses rather than spins, and frees a waiting connection
-    so that a scrape still gets in."""
+    failed accept pauses rather than spins, and the connections leave the
+    scrape descriptors of its own, so a host started meanwhile is opened
+    and reported up."""
     held = [socket.create_connection(('127.0.0.1', serve.port), timeout=10) for _ in range(48)]
     try:
-        time.sleep(0.5)
+        start_host()
+        up = value(serve.samples(), 'bramlink_up', suffix)
+        expect(up == 1, 'out of descriptors, a live host scraped as up %r' % up)
         before = cpu_seconds(serve.proc.pid)
         time.sleep(2)
         spent = cpu_seconds(serve.proc.pid) - before
         expect(spent < 0.3, 'out of descriptors, serve spent %.2f s of CPU in 2 s' % spent)
-        expect(serve.get()[0] == 200, 'no scrape while out of descriptors')
     finally:
         for s in held:
             s.close()
@@ -565,6 +567,21 @@ def test_prometheus_over_tls(o, certs, suffix, start_host):
         serve.stop()
 
 
+def test_too_few_descriptors(o):
+    """Too few descriptors for the event loop and its signals: serve says
+    so and ends as when it cannot listen, never on an uncaught exception."""
+    for descriptors in (7, 8):
+        run = subprocess.run(
+            o.launcher + [o.kovrelctl, 'serve', '--listen', '127.0.0.1:0'],
+            stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+            preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_NOFILE,
+                                                  (descriptors, descriptors)))
+        expect(run.returncode == 1 and re.fullmatch(
+            rb'kovrelctl: cannot (listen|serve) on 127\.0\.0\.1:0: Too many open files\n',
+            run.stderr), '%d descriptors: exit %d, %r' % (descriptors, run.returncode,
+                                                        run.stderr[:300]))
+
+
 def wait_until(serve, test, what, timeout):
     deadline = time.monotonic() + timeout
     while True:
@@ -695,13 +712,16 @@ def main():
                        lambda: test_client_certificates(o, certs, suffix)),
                       ('a real Prometheus over TLS with basic auth',
                        lambda: test_prometheus_over_tls(o, certs, suffix, start_host)),
-                      ]
-            # Known defect: under the sanitizers serve ends on this path
-            # with a freed connection reached; the step runs in the plain
-            # build until that is mended.
+                      ('out of descriptors', lambda: with_serve(
+                          o, ['-i', suffix],
+                          lambda o, serve: test_out_of_descriptors(o, serve, suffix, start_host),
+                          descriptors=32))]
+            # UBSan checks a call's object by writing it to a pipe of its
+            # own: in a process that has no descriptor left the check itself
+            # fails, so this start runs in the plain build only.
             if not os.environ.get('KOVREL_SANITIZED'):
-                steps += [('out of descriptors', lambda: with_serve(
-                    o, ['-i', suffix + 'x'], test_out_of_descriptors, descriptors=32))]
+                steps += [('too few descriptors to start',
+                           lambda: test_too_few_descriptors(o))]
         for title, step in steps:
             try:
                 step()

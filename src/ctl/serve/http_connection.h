@@ -36,6 +36,8 @@ struct ServerState {
   const HttpLimits& Limits;
   std::size_t Open = 0;
   std::list<ConnectionBase*> Waiting;
+  // Descriptors left to connections when serving began.
+  std::size_t DescriptorRoom = 0;
 
   /// Closes the connection that has waited longest for a request; false
   /// when every connection is being answered.

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <memory>
 
+#include "ctl/serve/descriptor_room.h"
 #include "ctl/serve/http_connection.h"
 #include "ctl/serve/listen_rule.h"
 #include "ctl/serve/tls_connection.h"
@@ -23,6 +24,11 @@ using tcp = net::ip::tcp;
 /// After a failed accept (descriptors or memory short) the next one would
 /// fail as well: wait this long rather than spin.
 constexpr std::chrono::milliseconds AcceptPause{50};
+
+/// Descriptors that idle connections leave free: a scrape opens blocks and
+/// /proc files, and with none left it would report live hosts as failed
+/// (blocks held between scrapes take from them too).
+constexpr unsigned DescriptorReserve = 8;
 
 }  // namespace
 
@@ -54,7 +60,12 @@ void Accept(tcp::acceptor& acceptor, net::steady_timer& pause,
           });
       return;
     }
-    if (state.Open >= state.Limits.Connections) state.MakeRoom();
+    // Near the descriptor limit a waiting connection gives its descriptor
+    // back as well; a newcomer is kept all the same when none waits.
+    if (state.Open >= state.Limits.Connections ||
+        state.Open + DescriptorReserve >= state.DescriptorRoom) {
+      state.MakeRoom();
+    }
     if (state.Open < state.Limits.Connections) {
       start(std::move(socket), state);
     } else {
@@ -88,10 +99,12 @@ bool SplitListenAddress(const std::string& address, std::string* host,
   return true;
 }
 
-ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
-                       const TlsSettings& tls, const HttpHandler& handler,
-                       const std::function<void(const std::string&)>& listening,
-                       std::string* error) {
+namespace {
+
+ServeOutcome Listen(const std::string& address, const HttpLimits& limits,
+                    const TlsSettings& tls, const HttpHandler& handler,
+                    const std::function<void(const std::string&)>& listening,
+                    std::string* error) {
   std::string host;
   unsigned short port = 0;
   beast::error_code ec;
@@ -110,7 +123,7 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   }
   // Before the context: connections still queued in it when it goes count
   // themselves out of the state.
-  ServerState state{handler, limits, 0, {}};
+  ServerState state{handler, limits, 0, {}, 0};
   net::io_context context(1);
   tcp::acceptor acceptor(context);
   const tcp::endpoint endpoint(ip, port);
@@ -128,6 +141,7 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
   signals.async_wait([&context](beast::error_code, int) { context.stop(); });
 
   net::steady_timer pause(context);
+  state.DescriptorRoom = DescriptorsLeft();
   Accept(acceptor, pause, state, start);
   const tcp::endpoint bound = acceptor.local_endpoint(ec);
   const std::string shown = bound.address().is_v6()
@@ -137,6 +151,22 @@ ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
             std::to_string(bound.port()));
   context.run();
   return ServeOutcome::Stopped;
+}
+
+}  // namespace
+
+ServeOutcome ServeHttp(const std::string& address, const HttpLimits& limits,
+                       const TlsSettings& tls, const HttpHandler& handler,
+                       const std::function<void(const std::string&)>& listening,
+                       std::string* error) {
+  try {
+    return Listen(address, limits, tls, handler, listening, error);
+  } catch (const boost::system::system_error& failure) {
+    // The event loop, its signals and timers take descriptors of their own
+    // and throw when none are left.
+    *error = "cannot serve on " + address + ": " + failure.code().message();
+    return ServeOutcome::CannotListen;
+  }
 }
 
 }  // namespace kovrel

@@ -45,6 +45,8 @@ struct HttpLimits {
 bool SplitListenAddress(const std::string& address, std::string* host,
                         unsigned short* port);
 
+/// CannotListen: the address, or what serving takes besides (descriptors
+/// for the event loop and the signals), could not be had.
 enum class ServeOutcome { Stopped, BadAddress, CannotListen, BadTls };
 
 /// Listens on `address` (through TLS when `tls` asks for it), calls
