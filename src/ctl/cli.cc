@@ -315,6 +315,14 @@ void AddTopOptions(CLI::App* sub, BoundOptions* bound) {
              "SECONDS (" + SecondsText(TopOptions().Interval) + ")");
   sub->add_flag("--bits", options.Bits,
                 "Rates in bit/s from the start (the b key switches)");
+  CLI::Option* db = sub->add_option(
+      "--db", options.Database,
+      "Show the billing cycle's usage that kovrelctl record keeps in PATH "
+      "(read only, every 10 s), and with --quota the share used");
+  db->option_text("PATH");
+  AddCycleOptions(sub, &options.CycleDay, &options.QuotaKB);
+  sub->get_option("--cycle-day")->needs(db);
+  sub->get_option("--quota")->needs(db);
 }
 
 /// One subcommand: its line in the overview, the text below its options,

@@ -28,7 +28,10 @@ struct Dispatch {
     return RunCheck(options, System);
   }
   int operator()(const TopOptions& options) const {
-    return RunTop(options, System);
+    if (options.Database.empty()) return RunTop(options, System);
+    RecordedTotalsReader recording(options.Database, options.CycleDay,
+                                   options.QuotaKB, LocalCalendar());
+    return RunTop(options, System, &recording);
   }
   int operator()(const ServeOptions& options) const {
     if (options.Database.empty()) return RunServe(options, System);

@@ -17,6 +17,8 @@ struct RecordedTotals {
   std::int64_t CycleStart = 0;     // the cycle's first second, UTC
   std::int64_t CycleVolumeKB = 0;  // moved since CycleStart (1000 bytes)
   std::optional<std::int64_t> QuotaKB;
+  // The cycle's volume at its end at the pace so far; unknown early on.
+  std::optional<std::int64_t> ProjectedKB;
   std::int64_t CellChanges = 0;  // every one recorded, never fewer
   std::int64_t NetworkChanges = 0;
   std::int64_t RadioModeChanges = 0;

@@ -40,6 +40,7 @@ bool RecordedTotalsReader::Read(std::int64_t now,
       instance.CycleStart = calendar_->StartOf(cycle.Cycle.Start);
       instance.CycleVolumeKB = cycle.Total.VolumeKB;
       instance.QuotaKB = quota_kb_;
+      instance.ProjectedKB = cycle.ProjectedKB;
       instance.CellChanges = count("cell");
       instance.NetworkChanges = count("network");
       instance.RadioModeChanges = count("radio_mode");

@@ -14,6 +14,7 @@
 #include "ctl/top/top_layout.h"
 #include "ctl/top/top_model.h"
 #include "ctl/top/top_reading.h"
+#include "ctl/top/top_usage.h"
 #include "host/command_exchange.h"
 #include "io/code_page.h"
 #include "io/number_text.h"
@@ -44,6 +45,18 @@ std::string StampText() {
 
 std::string TodayText() { return LocalTime("%Y-%m-%d", ""); }
 
+std::int64_t UnixNow() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+std::string DateText(std::int64_t seconds) {
+  const std::time_t time = static_cast<std::time_t>(seconds);
+  char text[16];
+  const std::tm* local = std::localtime(&time);
+  if (local == nullptr ||
+      std::strftime(text, sizeof text, "%Y-%m-%d", local) == 0)
+    return "----------";
+  return text;
+}
+
 /// The alternate screen for as long as the view runs, left on every way out.
 class FullScreen {
  public:
@@ -69,7 +82,7 @@ int EndCode(const TerminalEvent& event) {
 class TopView {
  public:
   TopView(const TopOptions& options, CtlSystem& system, Terminal& terminal,
-          bool ascii)
+          bool ascii, RecordedTotalsSource* recording)
       : system_(system),
         terminal_(terminal),
         follower_(*system.Mapping, options.Instance, ViewRights::AsGranted),
@@ -79,6 +92,12 @@ class TopView {
     ui_.Bits = options.Bits;
     ui_.Ascii = ascii;
     size_ = terminal_.Size();
+    if (recording) {
+      usage_ = std::make_unique<UsagePoller>(
+          *recording, ui_.Instance,
+          UsagePoller::Time{UnixNow, DateText, ClockText});
+      ui_.Usage = TopUsage();
+    }
   }
 
   int Run() {
@@ -170,6 +189,7 @@ class TopView {
       cancel_ = true;
     }
     if (waiting_) ui_.Waiting = WaitLine(now);
+    if (usage_) ui_.Usage = usage_->Poll(now);
     // Not every console tells of a resize; each frame looks.
     const TerminalSize size = terminal_.Size();
     if (size.Columns != size_.Columns || size.Rows != size_.Rows) {
@@ -302,6 +322,7 @@ class TopView {
   TopUi ui_;
   TerminalSize size_;
   std::unique_ptr<Screen> shown_;
+  std::unique_ptr<UsagePoller> usage_;  // with a recording
   // The reply wait, while one runs.
   bool waiting_ = false;
   bool cancel_ = false;  // stop waiting
@@ -313,7 +334,8 @@ class TopView {
 
 }  // namespace
 
-int RunTop(const TopOptions& options, CtlSystem& system) {
+int RunTop(const TopOptions& options, CtlSystem& system,
+           RecordedTotalsSource* recording) {
   if (system.DumbTerminal) {
     Complain(system,
              "top needs a terminal that moves its cursor, and TERM is "
@@ -328,7 +350,7 @@ int RunTop(const TopOptions& options, CtlSystem& system) {
                          "SECONDS'");
     return ExitUsage;
   }
-  TopView view(options, system, *terminal, !system.ShowsUtf8());
+  TopView view(options, system, *terminal, !system.ShowsUtf8(), recording);
   return view.Run();
 }
 

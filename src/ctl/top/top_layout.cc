@@ -255,6 +255,45 @@ int DrawSignal(const TopModel& model, int row, int graph_rows,
   return row + 1 + graph_rows;
 }
 
+/// The recording's billing cycle: its volume, the share of the quota and
+/// where the pace leads, and when it was read.
+void DrawUsage(const TopUsage& usage, int row, const Glyphs& glyphs,
+               Screen* screen) {
+  RowWriter line(screen, row, glyphs);
+  switch (usage.State) {
+    case TopUsage::Status::Waiting:
+      line.Left("Cycle: reading the recording", Plain, 0, 1);
+      return;
+    case TopUsage::Status::Unreadable:
+      line.Right("read " + usage.ReadAt, Plain);
+      line.Left("Cycle: recording unreadable: " + usage.Error, Bad, 0, 1);
+      return;
+    case TopUsage::Status::NotRecorded:
+      line.Right("read " + usage.ReadAt, Plain);
+      line.Left("Cycle: nothing of this instance recorded", Warn, 0, 1);
+      return;
+    case TopUsage::Status::Known:
+      break;
+  }
+  line.Right("read " + usage.ReadAt, Plain);
+  line.Left("Cycle since " + usage.CycleStart + ":", Label, 0, 1);
+  line.Left(HumanVolumeKB(static_cast<std::uint64_t>(usage.VolumeKB)), Plain,
+            1);
+  if (usage.QuotaKB && *usage.QuotaKB > 0) {
+    const std::int64_t share = usage.VolumeKB * 100 / *usage.QuotaKB;
+    const CellStyle tone = share >= 100 ? Bad : share >= 80 ? Warn : Good;
+    line.Left("of " + HumanVolumeKB(static_cast<std::uint64_t>(*usage.QuotaKB)),
+              Plain, 1);
+    line.Left(DecimalText(share) + " %", tone, 1);
+  }
+  if (usage.ProjectedKB) {
+    const bool over = usage.QuotaKB && *usage.ProjectedKB > *usage.QuotaKB;
+    line.Left("projected " +
+                  HumanVolumeKB(static_cast<std::uint64_t>(*usage.ProjectedKB)),
+              over ? Warn : Plain, 3);
+  }
+}
+
 void DrawHelp(Screen* screen) {
   static const char* const Lines[] = {
       "Keys",
@@ -421,10 +460,11 @@ void DrawTop(const TopModel& model, TopUi* ui, Screen* screen) {
   DrawHeader(model, *ui, glyphs, screen);
 
   // Fixed rows: five of the header, a blank, a label per graph, the volume,
-  // the log's rule and the bottom line. The graphs share two thirds of the
-  // rest, the log what remains; the signal's graph comes from 24 rows on.
+  // the recording's cycle when asked for, the log's rule and the bottom
+  // line. The graphs share two thirds of the rest, the log what remains;
+  // the signal's graph comes from 24 rows on.
   const int graphs = rows >= 24 ? 3 : 2;
-  const int rest = rows - (9 + graphs);
+  const int rest = rows - (9 + graphs + (ui->Usage ? 1 : 0));
   const int graph_rows = std::max(1, rest * 2 / 3 / graphs);
   const std::optional<TopReading>& last = model.Last();
   const bool present = model.HostPresent();
@@ -443,6 +483,7 @@ void DrawTop(const TopModel& model, TopUi* ui, Screen* screen) {
   RowWriter volume(screen, row++, glyphs);
   volume.Left("Moved while watching: " + HumanVolumeKB(model.WatchedVolumeKB()),
               Plain, 0, 1);
+  if (ui->Usage) DrawUsage(*ui->Usage, row++, glyphs, screen);
 
   DrawLog(model, ui, row, rows - 2 - row, glyphs, screen);
   DrawBottom(*ui, glyphs, screen);

@@ -9,6 +9,7 @@
 
 #include "ctl/top/screen.h"
 #include "ctl/top/top_model.h"
+#include "ctl/top/top_usage.h"
 
 namespace kovrel {
 
@@ -26,6 +27,7 @@ struct TopUi {
   bool Bits = false;     // rates in bit/s
   bool Ascii = false;    // drawn without UTF-8 (a terminal that lacks it)
   int LogScroll = 0;     // log lines above the newest; 0 follows the log
+  std::optional<TopUsage> Usage;  // the recording's cycle, with --db only
 };
 
 /// The smallest screen the view fills; a smaller one says so instead.
