@@ -256,27 +256,30 @@ int DrawSignal(const TopModel& model, int row, int graph_rows,
 }
 
 /// The recording's billing cycle: its volume, the share of the quota and
-/// where the pace leads, and when it was read.
+/// where the pace leads, and when it was read. A narrow screen keeps the
+/// numbers and leaves out the cycle's first day and the time of the read.
 void DrawUsage(const TopUsage& usage, int row, const Glyphs& glyphs,
                Screen* screen) {
+  const bool wide = screen->columns() >= 80;
   RowWriter line(screen, row, glyphs);
+  if (wide && usage.State != TopUsage::Status::Waiting) {
+    line.Right("read " + usage.ReadAt, Plain);
+  }
   switch (usage.State) {
     case TopUsage::Status::Waiting:
       line.Left("Cycle: reading the recording", Plain, 0, 1);
       return;
     case TopUsage::Status::Unreadable:
-      line.Right("read " + usage.ReadAt, Plain);
       line.Left("Cycle: recording unreadable: " + usage.Error, Bad, 0, 1);
       return;
     case TopUsage::Status::NotRecorded:
-      line.Right("read " + usage.ReadAt, Plain);
       line.Left("Cycle: nothing of this instance recorded", Warn, 0, 1);
       return;
     case TopUsage::Status::Known:
       break;
   }
-  line.Right("read " + usage.ReadAt, Plain);
-  line.Left("Cycle since " + usage.CycleStart + ":", Label, 0, 1);
+  line.Left(wide ? "Cycle since " + usage.CycleStart + ":" : "Cycle:", Label, 0,
+            1);
   line.Left(HumanVolumeKB(static_cast<std::uint64_t>(usage.VolumeKB)), Plain,
             1);
   if (usage.QuotaKB && *usage.QuotaKB > 0) {
@@ -288,9 +291,9 @@ void DrawUsage(const TopUsage& usage, int row, const Glyphs& glyphs,
   }
   if (usage.ProjectedKB) {
     const bool over = usage.QuotaKB && *usage.ProjectedKB > *usage.QuotaKB;
-    line.Left("projected " +
+    line.Left("by end " +
                   HumanVolumeKB(static_cast<std::uint64_t>(*usage.ProjectedKB)),
-              over ? Warn : Plain, 3);
+              over ? Warn : Plain);
   }
 }
 

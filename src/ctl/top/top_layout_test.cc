@@ -240,5 +240,116 @@ TEST(TopLayoutTest, TheTypedLineAndTheKeysTakeTheirPlaces) {
   EXPECT_NE(Find(Rows(help), "q           quit"), -1);
 }
 
+TopUsage KnownUsage(std::int64_t volume_kb, std::optional<std::int64_t> quota,
+                    std::optional<std::int64_t> projected) {
+  TopUsage usage;
+  usage.State = TopUsage::Status::Known;
+  usage.CycleStart = "2026-12-01";
+  usage.VolumeKB = volume_kb;
+  usage.QuotaKB = quota;
+  usage.ProjectedKB = projected;
+  usage.ReadAt = "12:00:03";
+  return usage;
+}
+
+TEST(TopLayoutTest, TheRecordingsCycleHasARowOfItsOwnInEachState) {
+  TopUsage unreadable;
+  unreadable.State = TopUsage::Status::Unreadable;
+  unreadable.Error = "database is locked";
+  unreadable.ReadAt = "12:00:03";
+  TopUsage absent;
+  absent.State = TopUsage::Status::NotRecorded;
+  absent.ReadAt = "12:00:03";
+  const struct {
+    TopUsage Usage;
+    const char* Left;
+    const char* Right;  // empty: nothing at the right
+  } cases[] = {
+      {TopUsage(), " Cycle: reading the recording", ""},
+      {unreadable, " Cycle: recording unreadable: database is locked",
+       "read 12:00:03"},
+      {absent, " Cycle: nothing of this instance recorded", "read 12:00:03"},
+      {KnownUsage(1234567, std::nullopt, std::nullopt),
+       " Cycle since 2026-12-01: 1.23 GB", "read 12:00:03"},
+      {KnownUsage(8500000, 10000000, 12000000),
+       " Cycle since 2026-12-01: 8.50 GB of 10.0 GB 85 %  by end 12.0 GB",
+       "read 12:00:03"},
+      {KnownUsage(0, 10000000, std::nullopt),
+       " Cycle since 2026-12-01: 0 kB of 10.0 GB 0 %", "read 12:00:03"},
+  };
+  const TopModel model = Watched(30);
+  for (const auto& c : cases) {
+    TopUi ui = Ui("7", "ALL", "12:00:05");
+    ui.Usage = c.Usage;
+    Screen screen(80, 24);
+    DrawTop(model, &ui, &screen);
+    const std::vector<std::string> rows = Rows(screen);
+    const int row = Find(rows, "Moved while watching") + 1;
+    ASSERT_GT(row, 0);
+    const std::string& text = rows[row];
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.rfind(c.Left, 0), 0u);
+    if (*c.Right) {
+      EXPECT_EQ(text.substr(text.size() - std::string(c.Right).size()),
+                c.Right);
+    } else {
+      EXPECT_EQ(text, c.Left);
+    }
+    EXPECT_NE(rows[row + 1].find("Events"), std::string::npos);
+    EXPECT_EQ(rows[23], " q quit  : command  r reset peaks  ? keys");
+  }
+}
+
+TEST(TopLayoutTest, TheCycleRowIsCutNeverOverlappedFromTheSmallestScreen) {
+  const TopModel model = Watched(30);
+  TopUsage unreadable;
+  unreadable.State = TopUsage::Status::Unreadable;
+  unreadable.Error = std::string(500, 'x');
+  unreadable.ReadAt = "12:00:03";
+  const TopUsage known = KnownUsage(8500000, 10000000, 12000000);
+  const struct {
+    const TopUsage& Usage;
+    int Columns, Rows;
+    const char* Text;  // the row, or its start when cut
+    bool Cut;
+  } cases[] = {
+      {known, 40, 16, " Cycle: 8.50 GB of 10.0 GB 85 %  by en", true},
+      {known, 80, 24,
+       " Cycle since 2026-12-01: 8.50 GB of 10.0 GB 85 %  by end 12.0 GB",
+       false},
+      {known, 400, 150,
+       " Cycle since 2026-12-01: 8.50 GB of 10.0 GB 85 %  by end 12.0 GB",
+       false},
+      {unreadable, 40, 16, " Cycle: recording unreadable: xxxxxxxx", true},
+      {unreadable, 400, 150, " Cycle: recording unreadable: xxxxxxxx", true},
+  };
+  for (const auto& c : cases) {
+    TopUi ui = Ui("7", "ALL", "12:00:05");
+    ui.Usage = c.Usage;
+    Screen screen(c.Columns, c.Rows);
+    DrawTop(model, &ui, &screen);
+    const std::vector<std::string> rows = Rows(screen);
+    const int row = Find(rows, "Moved while watching") + 1;
+    ASSERT_GT(row, 0);
+    const std::string& text = rows[row];
+    SCOPED_TRACE(text);
+    EXPECT_EQ(text.rfind(c.Text, 0), 0u);
+    // The mark of a cut sits in the last cell the left part may take: one
+    // blank before the time of the read, or before the edge.
+    const std::string mark = "\u2026";
+    const std::size_t at = text.find(mark);
+    EXPECT_EQ(at != std::string::npos, c.Cut);
+    if (c.Columns >= 80) {
+      EXPECT_EQ(text.substr(text.size() - 14), " read 12:00:03");
+      if (c.Cut)
+        EXPECT_EQ(text.substr(at, mark.size() + 14), mark + " read 12:00:03");
+    } else if (c.Cut) {
+      EXPECT_EQ(at + mark.size(), text.size());
+    }
+    EXPECT_NE(rows[row + 1].find("Events"), std::string::npos);
+    EXPECT_EQ(rows.back().rfind(" q quit", 0), 0u);
+  }
+}
+
 }  // namespace
 }  // namespace kovrel
