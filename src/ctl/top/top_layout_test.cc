@@ -252,6 +252,16 @@ TopUsage KnownUsage(std::int64_t volume_kb, std::optional<std::int64_t> quota,
   return usage;
 }
 
+std::vector<std::string> DrawnWithUsage(const TopModel& model,
+                                        const TopUsage& usage, int columns,
+                                        int rows) {
+  TopUi ui = Ui("7", "ALL", "12:00:05");
+  ui.Usage = usage;
+  Screen screen(columns, rows);
+  DrawTop(model, &ui, &screen);
+  return Rows(screen);
+}
+
 TEST(TopLayoutTest, TheRecordingsCycleHasARowOfItsOwnInEachState) {
   TopUsage unreadable;
   unreadable.State = TopUsage::Status::Unreadable;
@@ -279,11 +289,8 @@ TEST(TopLayoutTest, TheRecordingsCycleHasARowOfItsOwnInEachState) {
   };
   const TopModel model = Watched(30);
   for (const auto& c : cases) {
-    TopUi ui = Ui("7", "ALL", "12:00:05");
-    ui.Usage = c.Usage;
-    Screen screen(80, 24);
-    DrawTop(model, &ui, &screen);
-    const std::vector<std::string> rows = Rows(screen);
+    const std::vector<std::string> rows =
+        DrawnWithUsage(model, c.Usage, 80, 24);
     const int row = Find(rows, "Moved while watching") + 1;
     ASSERT_GT(row, 0);
     const std::string& text = rows[row];
@@ -324,11 +331,8 @@ TEST(TopLayoutTest, TheCycleRowIsCutNeverOverlappedFromTheSmallestScreen) {
       {unreadable, 400, 150, " Cycle: recording unreadable: xxxxxxxx", true},
   };
   for (const auto& c : cases) {
-    TopUi ui = Ui("7", "ALL", "12:00:05");
-    ui.Usage = c.Usage;
-    Screen screen(c.Columns, c.Rows);
-    DrawTop(model, &ui, &screen);
-    const std::vector<std::string> rows = Rows(screen);
+    const std::vector<std::string> rows =
+        DrawnWithUsage(model, c.Usage, c.Columns, c.Rows);
     const int row = Find(rows, "Moved while watching") + 1;
     ASSERT_GT(row, 0);
     const std::string& text = rows[row];
