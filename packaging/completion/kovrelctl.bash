@@ -50,7 +50,7 @@ _kovrelctl() {
     stat) options+=' -i --instance --format --watch --count --output --cell-labels -g --get --mappers' ;;
     send) options+=' -i --instance --timeout --wait --no-wait' ;;
     check) options+=' -i --instance --format' ;;
-    top) options+=' -i --instance --interval --bits' ;;
+    top) options+=' -i --instance --interval --bits --db --cycle-day --quota' ;;
     serve) options+=' -i --instance --listen --cell-labels --web.config.file --max-connections --idle-timeout --db --cycle-day --quota' ;;
     record) options+=' -i --instance --db --every --keep-samples --keep-hours' ;;
     events) options+=' -i --instance --db --since --follow --format' ;;

@@ -18,7 +18,7 @@ Register-ArgumentCompleter -Native -CommandName kovrelctl, kovrelctl.exe -Script
     stat  = '-i', '--instance', '--format', '--watch', '--count', '--output', '--cell-labels', '-g', '--get', '--mappers'
     send  = '-i', '--instance', '--timeout', '--wait', '--no-wait'
     check = '-i', '--instance', '--format'
-    top   = '-i', '--instance', '--interval', '--bits'
+    top   = '-i', '--instance', '--interval', '--bits', '--db', '--cycle-day', '--quota'
     serve = '-i', '--instance', '--listen', '--cell-labels', '--web.config.file', '--max-connections', '--idle-timeout', '--db', '--cycle-day', '--quota'
     record  = '-i', '--instance', '--db', '--every', '--keep-samples', '--keep-hours'
     events  = '-i', '--instance', '--db', '--since', '--follow', '--format'
