@@ -10,8 +10,9 @@ Cases: demo values at 80x24 with a typed ':status' and q; fixed values at
 200x60 (a counter that stands still) and Ctrl+C; a host stopped and started
 again; Ctrl+Z and SIGTSTP under an interactive shell, then fg; a reply wait
 that keeps the view live; no overlap at 40x16 and 80x24 and a double-width
-name; TERM=dumb and LC_ALL=C; SIGTERM; a closed terminal; standard output
-that is not a terminal.
+name; TERM=dumb and LC_ALL=C; the billing cycle's row with --db beside a
+recorder; SIGTERM; a closed terminal; standard output that is not a
+terminal.
 
 Wine's console (8.0) in a Unix terminal passes the control sequences
 through without reading them and counts their characters as printed ones:
@@ -26,6 +27,7 @@ import shlex
 import shutil
 import subprocess
 import sys
+import tempfile
 import unicodedata
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -60,12 +62,12 @@ class Cases:
         return SimHost(self.o.host, name, list(options), prefix=self.launcher,
                        timeout=self.o.timeout)
 
-    def pane(self, columns, rows, suffix, script, **env):
+    def pane(self, columns, rows, suffix, script, args=(), **env):
         """The view in a pane; `script` is a shell line run after it (to
-        report the terminal's modes), or None to have only the view; `env`
-        adds to the environment."""
+        report the terminal's modes), or None to have only the view; `args`
+        add to top's; `env` adds to the environment."""
         top = ' '.join(shlex.quote(a) for a in
-                       self.launcher + [self.o.kovrelctl, 'top', '-i', suffix])
+                       self.launcher + [self.o.kovrelctl, 'top', '-i', suffix] + list(args))
         # Wine's console leaves the terminal's own Ctrl+C on: the signal
         # reaches the shell too, which must live on to tell the status.
         line = top if script is None else 'trap : INT; %s; echo "status=$?"; %s; sleep 60' % (
@@ -348,6 +350,52 @@ class Cases:
                 pane.type('q')
             host.stop()
 
+    def recording(self):
+        """top --db beside a recorder: the cycle's volume and the quota's
+        share in a row of their own at 80x24 and 200x60; a recording that
+        cannot be read is said to be so, never shown as nothing used."""
+        suffix, name = self.names()
+        folder = tempfile.mkdtemp(prefix='kovrel-top-')
+        db = os.path.join(folder, 'record.db')
+        usage = [self.o.kovrelctl, 'usage', '-i', suffix, '--db', db]
+        try:
+            with self.host(name, ['--demo']) as host:
+                recorder = subprocess.Popen(
+                    [self.o.kovrelctl, 'record', '-i', suffix, '--db', db, '--every', '1'],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                try:
+                    wait_for('a recorded volume', lambda: re.search(
+                        r'^  Cycle +[1-9][0-9.]* [kMG]B', subprocess.run(
+                            usage, capture_output=True, text=True).stdout, re.M), 20)
+                    for columns, rows in ((80, 24), (200, 60)):
+                        with self.pane(columns, rows, suffix, None,
+                                       ['--db', db, '--quota', '1G']) as pane:
+                            pane.shows('Cycle since ')
+                            shown = pane.rows()
+                            at = next(i for i, row in enumerate(shown)
+                                      if row.startswith(' Moved while watching'))
+                            row = shown[at + 1]
+                            if not re.match(r' Cycle since \d{4}-\d\d-\d\d: [1-9][0-9.]* [kM]B '
+                                            r'of 1\.00 GB [0-9]+ %.* read \d\d:\d\d:\d\d$', row):
+                                raise Failure('cycle row at %d: %r' % (columns, row))
+                            if len(row) != columns - 1 or 'Events' not in shown[at + 2]:
+                                raise Failure('cycle row at %d out of place:\n%s'
+                                              % (columns, pane.screen()))
+                            pane.type('q')
+                    missing = os.path.join(folder, 'none.db')
+                    with self.pane(80, 24, suffix, None, ['--db', missing]) as pane:
+                        pane.shows('Cycle: recording unreadable:')
+                        if 'Cycle since' in pane.screen() or ' 0 kB of' in pane.screen():
+                            raise Failure('an unreadable recording shown as usage:\n'
+                                          + pane.screen())
+                        pane.type('q')
+                finally:
+                    recorder.terminate()
+                    recorder.wait(10)
+                host.stop()
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+
     def view_pid(self, pane):
         """The program that draws (under Wine the launcher, which passes a
         SIGTERM on to Wine's process)."""
@@ -381,6 +429,7 @@ CASES = [
     ('a live reply wait: clock, resize, host gone, q', 'live_wait', 'native'),
     ('no overlap at 40x16 and 80x24, a double-width name', 'layout_overlap', 'native'),
     ('TERM=dumb refused, ASCII under LC_ALL=C', 'refusals', 'native'),
+    ('--db beside a recorder, and one that cannot be read', 'recording', 'native'),
     ('the view\'s texts, :status at the host, q', 'wine_view', 'wine'),
     ('Ctrl+C', 'wine_ctrl_c', 'wine'),
     ('SIGTERM', 'sigterm', 'both'),
