@@ -69,6 +69,31 @@ def main():
     finally:
         console.close()
     print('ok   bramlink-sim on a terminal')
+    return closed_terminal(args, launcher, name)
+
+
+def closed_terminal(args, launcher, name):
+    """A terminal closed under the host (SIGHUP) ends it as `stop` does: the
+    name is free for the next host."""
+    console = Pane(launcher + [args.host, '--demo', '--name', name],
+                   env=dict(os.environ, LC_ALL='C.UTF-8'))
+    try:
+        if launcher:
+            console.await_raw_keys(30)
+        wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+    except Failure as failure:
+        console.close()
+        print('FAIL %s' % failure)
+        return 1
+    console.close()
+    try:
+        wait_for('the name free after the terminal closed', lambda: subprocess.run(
+            launcher + [args.host, '--name', name], input=b'stop\n', capture_output=True,
+            timeout=30).returncode == 0, 10.0, interval=0.2)
+    except Failure as failure:
+        print('FAIL %s' % failure)
+        return 1
+    print('ok   bramlink-sim: a closed terminal frees the name')
     return 0
 
 
