@@ -23,6 +23,12 @@ def wait_for_screen(console, pattern, timeout=20.0):
                     timeout, console.screen)
 
 
+def await_ready(console, launcher, name):
+    if launcher:
+        console.await_raw_keys(30)
+    wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--host', required=True, help='bramlink-sim')
@@ -38,9 +44,7 @@ def main():
     console = Pane(launcher + [args.host, '--demo', '--name', name],
                    env=dict(os.environ, LC_ALL='C.UTF-8'))
     try:
-        if launcher:
-            console.await_raw_keys(30)
-        wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+        await_ready(console, launcher, name)
         session = subprocess.run(launcher + [args.kovrel, suffix],
                                  input=b':status\n:Caf\xe9\nQUIT\n', capture_output=True,
                                  timeout=30)
@@ -78,9 +82,7 @@ def closed_terminal(args, launcher, name):
     console = Pane(launcher + [args.host, '--demo', '--name', name],
                    env=dict(os.environ, LC_ALL='C.UTF-8'))
     try:
-        if launcher:
-            console.await_raw_keys(30)
-        wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+        await_ready(console, launcher, name)
     except Failure as failure:
         console.close()
         print('FAIL %s' % failure)
