@@ -345,8 +345,9 @@ TEST(TopLayoutTest, TheCycleRowIsCutNeverOverlappedFromTheSmallestScreen) {
     EXPECT_EQ(at != std::string::npos, c.Cut);
     if (c.Columns >= 80) {
       EXPECT_EQ(text.substr(text.size() - 14), " read 12:00:03");
-      if (c.Cut)
+      if (c.Cut) {
         EXPECT_EQ(text.substr(at, mark.size() + 14), mark + " read 12:00:03");
+      }
     } else if (c.Cut) {
       EXPECT_EQ(at + mark.size(), text.size());
     }
