@@ -23,6 +23,12 @@ def wait_for_screen(console, pattern, timeout=20.0):
                     timeout, console.screen)
 
 
+def await_ready(console, launcher, name):
+    if launcher:
+        console.await_raw_keys(30)
+    wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--host', required=True, help='bramlink-sim')
@@ -38,9 +44,7 @@ def main():
     console = Pane(launcher + [args.host, '--demo', '--name', name],
                    env=dict(os.environ, LC_ALL='C.UTF-8'))
     try:
-        if launcher:
-            console.await_raw_keys(30)
-        wait_for_screen(console, r'ready: %s\n' % re.escape(name), 30)
+        await_ready(console, launcher, name)
         session = subprocess.run(launcher + [args.kovrel, suffix],
                                  input=b':status\n:Caf\xe9\nQUIT\n', capture_output=True,
                                  timeout=30)
@@ -69,6 +73,29 @@ def main():
     finally:
         console.close()
     print('ok   bramlink-sim on a terminal')
+    return closed_terminal(args, launcher, name)
+
+
+def closed_terminal(args, launcher, name):
+    """A terminal closed under the host (SIGHUP) ends it as `stop` does: the
+    name is free for the next host."""
+    console = Pane(launcher + [args.host, '--demo', '--name', name],
+                   env=dict(os.environ, LC_ALL='C.UTF-8'))
+    try:
+        await_ready(console, launcher, name)
+    except Failure as failure:
+        console.close()
+        print('FAIL %s' % failure)
+        return 1
+    console.close()
+    try:
+        wait_for('the name free after the terminal closed', lambda: subprocess.run(
+            launcher + [args.host, '--name', name], input=b'stop\n', capture_output=True,
+            timeout=30).returncode == 0, 10.0, interval=0.2)
+    except Failure as failure:
+        print('FAIL %s' % failure)
+        return 1
+    print('ok   bramlink-sim: a closed terminal frees the name')
     return 0
 
 

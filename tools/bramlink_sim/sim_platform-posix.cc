@@ -106,6 +106,9 @@ void InitProcess() {
   sigemptyset(&action.sa_mask);
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
+  // A closed terminal window must not leave the name behind: the next host
+  // under it could not start.
+  sigaction(SIGHUP, &action, nullptr);
   // A reader that closed our output must not kill us before the cleanup.
   signal(SIGPIPE, SIG_IGN);
 }
