@@ -45,31 +45,52 @@ static void text_field(const char* key, const unsigned char* b, size_t at,
   printf(",\"%s\":\"%.*s\"", key, (int)width, (const char*)b + at);
 }
 
+/* What stat does beyond the fields: the time of the look, and two reads of
+ * the block compared, so that the JSON can say whether it held still. */
+static void utc_now(char* text, size_t size) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  struct tm utc;
+  gmtime_r(&now.tv_sec, &utc);
+  size_t n = strftime(text, size, "%Y-%m-%dT%H:%M:%S", &utc);
+  snprintf(text + n, size - n, ".%03ldZ", now.tv_nsec / 1000000);
+}
+
 static int stat_block(const char* suffix) {
-  const unsigned char* b = map_block(suffix, 0);
-  if (!b) return 3;
+  const unsigned char* view = map_block(suffix, 0);
+  if (!view) return 3;
+  unsigned char b[BlockSize], again[BlockSize];
+  memcpy(b, view, BlockSize);
+  memcpy(again, view, BlockSize);
+  int consistent = memcmp(b, again, BlockSize) == 0;
+  char time[40];
+  utc_now(time, sizeof time);
   uint8_t mode = b[148];
+  unsigned version = u16(b, 6);
   printf(
-      "{\"instance\":\"%s\",\"name\":\"Global\\\\BRAMLINK_IO%s\","
-      "\"access\":\"ALL\",\"StructLength\":%u,\"StructVersion\":%u,"
-      "\"ProgramVersion\":%u,\"ProcessCounter\":%u,\"TotalVolumeKB\":%u,"
-      "\"TotalOnlineMinutes\":%u,\"OnlineSeconds\":%u,"
-      "\"OfflineSeconds\":%u,\"UpSpeed\":%u,\"DownSpeed\":%u,"
-      "\"NetworkMode\":%u,\"NetworkModeName\":\"%s\","
-      "\"SignalStrength\":%u,\"SignalPercent\":%u,\"SignalDbm\":%d",
-      suffix, suffix, u32(b, 0), u16(b, 4), u16(b, 6), u32(b, 120), u32(b, 124),
+      "{\"schema_version\":1,\"time\":\"%s\",\"instance\":\"%s\","
+      "\"up\":true,\"state\":\"up\",\"name\":\"Global\\\\BRAMLINK_IO%s\","
+      "\"access\":\"ALL\",\"consistent\":%s,\"struct_length\":%u,"
+      "\"struct_version\":%u,\"program_version\":%u,"
+      "\"program_version_text\":\"%u.%u\",\"process_counter\":%u,"
+      "\"total_volume_kb\":%u,\"total_online_minutes\":%u,"
+      "\"online_seconds\":%u,\"offline_seconds\":%u,\"up_speed\":%u,"
+      "\"down_speed\":%u,\"network_mode\":%u,\"network_mode_name\":\"%s\","
+      "\"signal_strength\":%u,\"signal_percent\":%u,\"signal_dbm\":%d",
+      time, suffix, suffix, consistent ? "true" : "false", u32(b, 0), u16(b, 4),
+      version, version >> 8, version & 0xFF, u32(b, 120), u32(b, 124),
       u32(b, 128), u32(b, 132), u32(b, 136), u32(b, 140), u32(b, 144), mode,
       mode == 1   ? "GPRS"
       : mode == 2 ? "UMTS"
                   : "unknown",
       b[149], b[150], (int16_t)u16(b, 152));
-  text_field("NetworkName", b, 154, 32);
-  text_field("Plmn", b, 186, 7);
-  text_field("Lac", b, 193, 5);
-  text_field("CellId", b, 198, 5);
-  text_field("Message", b, 203, 65);
-  text_field("MiniMessage", b, 268, 49);
-  text_field("ErrorMessage", b, 317, 33);
+  text_field("network_name", b, 154, 32);
+  text_field("plmn", b, 186, 7);
+  text_field("lac", b, 193, 5);
+  text_field("cell_id", b, 198, 5);
+  text_field("message", b, 203, 65);
+  text_field("mini_message", b, 268, 49);
+  text_field("error_message", b, 317, 33);
   printf("}\n");
   return 0;
 }

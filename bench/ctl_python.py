@@ -20,8 +20,8 @@ GLOBAL, LOCAL = 'Global\\BRAMLINK_IO', 'BRAMLINK_IO'
 BLOCK = 984
 COMMAND_AT, COMMAND_SIZE, REPLY_AT, REPLY_SIZE = 20, 100, 384, 600
 MODES = {1: 'GPRS', 2: 'UMTS'}
-TEXTS = [('NetworkName', 154, 32), ('Plmn', 186, 7), ('Lac', 193, 5), ('CellId', 198, 5),
-         ('Message', 203, 65), ('MiniMessage', 268, 49), ('ErrorMessage', 317, 33)]
+TEXTS = [('network_name', 154, 32), ('plmn', 186, 7), ('lac', 193, 5), ('cell_id', 198, 5),
+         ('message', 203, 65), ('mini_message', 268, 49), ('error_message', 317, 33)]
 
 
 def dump(value):
@@ -38,17 +38,25 @@ def text(block, at, width):
     return block[at:at + width].split(b'\0', 1)[0].decode('cp1252', 'replace')
 
 
+def utc_now():
+    now = time.time_ns() // 1000000
+    return time.strftime('%Y-%m-%dT%H:%M:%S', time.gmtime(now // 1000)) + '.%03dZ' % (now % 1000)
+
+
 def stat(instance):
-    b = open_block(instance, False)
+    view = open_block(instance, False)
+    b, again = view[:BLOCK], view[:BLOCK]
     length, structure, version = struct.unpack_from('<IHH', b, 0)
     numbers = struct.unpack_from('<7I', b, 120)
     mode, strength, percent, _, dbm = struct.unpack_from('<BBBBh', b, 148)
-    record = {'instance': instance, 'name': GLOBAL + instance, 'access': 'ALL',
-              'StructLength': length, 'StructVersion': structure, 'ProgramVersion': version}
-    record.update(zip(('ProcessCounter', 'TotalVolumeKB', 'TotalOnlineMinutes', 'OnlineSeconds',
-                       'OfflineSeconds', 'UpSpeed', 'DownSpeed'), numbers))
-    record.update(NetworkMode=mode, NetworkModeName=MODES.get(mode, 'unknown'),
-                  SignalStrength=strength, SignalPercent=percent, SignalDbm=dbm)
+    record = {'schema_version': 1, 'time': utc_now(), 'instance': instance, 'up': True,
+              'state': 'up', 'name': GLOBAL + instance, 'access': 'ALL', 'consistent': b == again,
+              'struct_length': length, 'struct_version': structure, 'program_version': version,
+              'program_version_text': '%d.%d' % (version >> 8, version & 0xFF)}
+    record.update(zip(('process_counter', 'total_volume_kb', 'total_online_minutes',
+                       'online_seconds', 'offline_seconds', 'up_speed', 'down_speed'), numbers))
+    record.update(network_mode=mode, network_mode_name=MODES.get(mode, 'unknown'),
+                  signal_strength=strength, signal_percent=percent, signal_dbm=dbm)
     record.update((key, text(b, at, width)) for key, at, width in TEXTS)
     dump(record)
 

@@ -16,6 +16,7 @@ import argparse
 import json
 import os
 import random
+import re
 import shutil
 import statistics
 import struct
@@ -106,8 +107,13 @@ def interleaved(programs, rounds, input_path='/dev/null', warmup=3):
     return runs, outputs
 
 
+# The time of the look differs from run to run; every other byte must agree.
+LOOK_TIME = re.compile(rb'"time":"[^"]*"')
+
+
 def same_note(outputs, name):
-    return '' if outputs[name] == outputs['kovrelctl'] else "; OUTPUT DIFFERS from kovrelctl's"
+    same = LOOK_TIME.sub(b'', outputs[name]) == LOOK_TIME.sub(b'', outputs['kovrelctl'])
+    return '' if same else "; OUTPUT DIFFERS from kovrelctl's"
 
 
 def system_calls(argv, work):

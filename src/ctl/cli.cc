@@ -67,21 +67,29 @@ const std::map<std::string, OutputFormat> FormatNames = {
 /// Breaks each paragraph into lines of at most 78 columns at blanks; CLI11
 /// prints footers as they are.
 std::string Wrapped(const std::string& text) {
+  // Plain scanning rather than string streams: this runs at every start,
+  // help asked for or not.
   std::string out, line;
-  std::istringstream paragraphs(text);
-  std::string paragraph;
-  while (std::getline(paragraphs, paragraph)) {
-    std::istringstream words(paragraph);
-    std::string word;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
     line.clear();
-    while (words >> word) {
-      if (!line.empty() && line.size() + 1 + word.size() > 78) {
+    for (std::size_t word = at; word < end;) {
+      word = text.find_first_not_of(" \t\r\f\v", word);
+      if (word == std::string::npos || word >= end) break;
+      std::size_t stop = std::min(text.find_first_of(" \t\r\f\v", word), end);
+      const std::size_t size = stop - word;
+      if (!line.empty() && line.size() + 1 + size > 78) {
         out += line + "\n";
         line.clear();
       }
-      line += (line.empty() ? "" : " ") + word;
+      if (!line.empty()) line += ' ';
+      line.append(text, word, size);
+      word = stop;
     }
     out += line + "\n";
+    at = end + 1;
   }
   if (!out.empty()) out.pop_back();
   return out;
