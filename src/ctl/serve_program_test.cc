@@ -16,8 +16,8 @@ TEST(ServeProgramTest, LooksBesideItselfThenInTheInstalledPlace) {
        {"/home/a/kovrel/out/native/src/ctl/kovrelctl-serve",
         "/home/a/kovrel/out/native/src/lib/kovrel/kovrelctl-serve"}},
       // Renamed or copied: the folder counts, not the program's own name.
-      {"/opt/k/bin/ctl", {"/opt/k/bin/kovrelctl-serve",
-                          "/opt/k/lib/kovrel/kovrelctl-serve"}},
+      {"/opt/k/bin/ctl",
+       {"/opt/k/bin/kovrelctl-serve", "/opt/k/lib/kovrel/kovrelctl-serve"}},
       // A program replaced while it ran: the kernel marks the name only.
       {"/usr/bin/kovrelctl (deleted)",
        {"/usr/bin/kovrelctl-serve", "/usr/lib/kovrel/kovrelctl-serve"}},
