@@ -213,7 +213,10 @@ chmod 711 "$work"
 install -d -o nobody -g nogroup "$work/record"
 as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 db="$work/record/record.db"
-as_user kovrelctl record -i "$instance" --db "$db" --every 1 2>"$work/record.err" &
+# Started as serve is (not through a function), so that the pid is the
+# recorder's own; it must not hold the host's control pipe either.
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  kovrelctl record -i "$instance" --db "$db" --every 1 2>"$work/record.err" 3>&- &
 recorder=$!
 looks() { as_user kovrelctl history -i "$instance" --db "$db" --format csv 2>/dev/null; }
 for _ in $(seq 100); do

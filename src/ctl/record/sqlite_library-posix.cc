@@ -1,6 +1,6 @@
-#include <dlfcn.h>
-
 #include "ctl/record/sqlite_library.h"
+
+#include <dlfcn.h>
 
 namespace kovrel {
 
@@ -19,13 +19,13 @@ bool LoadSqliteLibrary(const char* file, SqliteLibrary* library,
     return false;
   }
   SqliteLibrary loaded;
-#define KOVREL_SQLITE_FIND(name)                                  \
-  loaded.name = reinterpret_cast<decltype(loaded.name)>(          \
-      dlsym(handle, "sqlite3_" #name));                           \
-  if (loaded.name == nullptr) {                                   \
-    *error = std::string(file) + ": no function sqlite3_" #name;  \
-    dlclose(handle);                                              \
-    return false;                                                 \
+#define KOVREL_SQLITE_FIND(name)                                 \
+  loaded.name = reinterpret_cast<decltype(loaded.name)>(         \
+      dlsym(handle, "sqlite3_" #name));                          \
+  if (loaded.name == nullptr) {                                  \
+    *error = std::string(file) + ": no function sqlite3_" #name; \
+    dlclose(handle);                                             \
+    return false;                                                \
   }
   KOVREL_SQLITE_FUNCTIONS(KOVREL_SQLITE_FIND)
 #undef KOVREL_SQLITE_FIND
