@@ -6,8 +6,10 @@
 #define KOVREL_CTL_SERVE_HTTP_CONNECTION_H_
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -27,21 +29,44 @@ class ConnectionBase {
   virtual ~ConnectionBase() = default;
   /// Ends the connection now; its pending operation completes as aborted.
   virtual void Close() = 0;
+
+  /// When the client, silent or slow, has had the idle time for its request
+  /// or for taking its answer.
+  std::chrono::steady_clock::time_point Deadline;
 };
 
 /// What all connections share: the handler, the limits, the count of open
 /// connections and those waiting for a request, the longest waiter first.
 struct ServerState {
+  using Connections = std::list<ConnectionBase*>;
+
+  ServerState(const HttpHandler& handler, const HttpLimits& limits)
+      : Handler(handler), Limits(limits) {}
+
   const HttpHandler& Handler;
   const HttpLimits& Limits;
   std::size_t Open = 0;
-  std::list<ConnectionBase*> Waiting;
+  Connections Waiting;
+  // Every open connection, the earliest deadline first: one timer watches
+  // them all, so a request or an answer arms no timer of its own.
+  Connections Timed;
+  boost::asio::steady_timer* Sweep = nullptr;  // none: deadlines not kept
+  bool SweepArmed = false;
   // Descriptors left to connections when serving began.
   std::size_t DescriptorRoom = 0;
 
   /// Closes the connection that has waited longest for a request; false
   /// when every connection is being answered.
   bool MakeRoom();
+
+  /// Moves `connection` (at `place` in Timed, or not there yet) to the end
+  /// of Timed with a deadline one idle time from now.
+  void Renew(ConnectionBase& connection,
+             std::optional<Connections::iterator>* place);
+
+ private:
+  void ArmSweep(std::chrono::steady_clock::time_point at);
+  void CloseExpired();
 };
 
 /// Starts a connection on an accepted socket: plain, or TLS.
@@ -73,9 +98,11 @@ class Connection : public ConnectionBase,
     if (closed_) return;
     closed_ = true;
     StopWaiting();
+    if (timed_) state_.Timed.erase(*timed_);
+    timed_.reset();
     --state_.Open;
+    // Close alone sends the end of stream: no shutdown before it.
     boost::beast::error_code ignored;
-    Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
     Socket().close(ignored);
   }
 
@@ -89,10 +116,8 @@ class Connection : public ConnectionBase,
   boost::asio::ip::tcp::socket& Socket() {
     return boost::beast::get_lowest_layer(stream_).socket();
   }
-  void ExpireAfterIdleTime() {
-    boost::beast::get_lowest_layer(stream_).expires_after(
-        state_.Limits.IdleTime);
-  }
+  /// The client has the idle time from now for its next step.
+  void RestartIdleTime() { state_.Renew(*this, &timed_); }
 
   /// Counts the connection among those waiting for their client, which a
   /// newcomer may close to make room.
@@ -112,7 +137,7 @@ class Connection : public ConnectionBase,
         static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
     // No body is ever read, so its announced size is no reason to refuse.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    ExpireAfterIdleTime();
+    RestartIdleTime();
     StartWaiting();
     // The head only: a method with a body is refused without reading it.
     http::async_read_header(stream_, buffer_, *parser_,
@@ -200,7 +225,7 @@ class Connection : public ConnectionBase,
     response_.keep_alive(keep_alive);
     response_.prepare_payload();
     if (head_only_) response_.body().clear();
-    ExpireAfterIdleTime();
+    RestartIdleTime();
     http::async_write(stream_, response_,
                       [self = this->shared_from_this()](
                           boost::beast::error_code ec, std::size_t) {
@@ -221,7 +246,8 @@ class Connection : public ConnectionBase,
   bool head_only_ = false;
   bool gzip_ = false;
   bool closed_ = false;
-  std::optional<std::list<ConnectionBase*>::iterator> waiting_;
+  std::optional<ServerState::Connections::iterator> waiting_;
+  std::optional<ServerState::Connections::iterator> timed_;
   ServerState& state_;
 };
 
