@@ -49,6 +49,18 @@ def metrics(target):
         return page.read().decode('utf-8')
 
 
+def publishes_mappers(target, line):
+    """Whether the exporter publishes the mappers: its first look at the
+    processes follows the first scrape within moments where it may see them
+    all, and never gives a count where it may not."""
+    deadline = time.monotonic() + 5
+    while line not in metrics(target):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
+
+
 def active_alerts(port):
     """{(exporter target, suffix or None): alert names}, pending or firing."""
     found = {}
@@ -124,7 +136,7 @@ def main():
             print('not root: no exporter as another user than the hosts\'')
         # The exporter publishes the mappers only where it sees every process.
         mappers_line = 'bramlink_mappers{suffix="%shealthy"}' % tag
-        sees_every_process = {exporter: mappers_line in metrics(target)
+        sees_every_process = {exporter: publishes_mappers(target, mappers_line)
                               for exporter, target in exporters.items()}
         if not sees_every_process['own']:
             print('some process is hidden from this user: the host-gone alert is not tried')

@@ -101,8 +101,13 @@ class Connection : public ConnectionBase,
     if (timed_) state_.Timed.erase(*timed_);
     timed_.reset();
     --state_.Open;
-    // Close alone sends the end of stream: no shutdown before it.
     boost::beast::error_code ignored;
+    // Once the client has ended its stream and nothing is left to read,
+    // close alone ends ours. Otherwise the end goes first, so that what is
+    // still unread (a body refused) does not reset the answer on its way.
+    if (!client_ended_) {
+      Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    }
     Socket().close(ignored);
   }
 
@@ -158,6 +163,7 @@ class Connection : public ConnectionBase,
         ec.category() ==
             http::make_error_code(http::error::bad_target).category();
     if (closed_ || (ec && !parse_error)) {
+      client_ended_ = ec == http::error::end_of_stream;
       Close();
       return;
     }
@@ -246,6 +252,7 @@ class Connection : public ConnectionBase,
   bool head_only_ = false;
   bool gzip_ = false;
   bool closed_ = false;
+  bool client_ended_ = false;  // its end of stream read, nothing after it
   std::optional<ServerState::Connections::iterator> waiting_;
   std::optional<ServerState::Connections::iterator> timed_;
   ServerState& state_;
