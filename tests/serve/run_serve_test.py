@@ -410,6 +410,42 @@ def test_scrapes_read_nothing(o, suffix, start_host):
         serve.stop()
 
 
+def test_system_calls(o, suffix, start_host):
+    """What a scrape costs the kernel: the system calls of serve's main
+    thread over 100 scrapes, each on a connection of its own as Prometheus
+    makes them, as strace counts them. The bound holds what a scrape needs
+    (accept, read, liveness, write, the client's end, close, the event
+    loop's waits) with room for the client's timing, and fails when a timer
+    per request, a look at /proc or another read per scrape comes back."""
+    expect(shutil.which('strace'), 'no strace here (Debian: strace)')
+    start_host()
+    handle, trace = tempfile.mkstemp(prefix='kovrel-serve-strace.')
+    os.close(handle)
+    traced = argparse.Namespace(**vars(o))
+    traced.launcher = ['strace', '-f', '-ttt', '-o', trace] + o.launcher
+    serve = Serve(traced, ['-i', suffix])
+    try:
+        for _ in range(20):
+            serve.get()  # the first connections' allocations and the census
+        started = time.time()
+        for _ in range(100):
+            expect(serve.get()[0] == 200, 'a scrape failed')
+        ended = time.time()
+    finally:
+        serve.stop()
+    with open(trace, encoding='utf-8', errors='replace') as f:
+        lines = f.read().splitlines()
+    os.unlink(trace)
+    main = lines[0].split()[0]  # the thread that ran the program
+    calls = 0
+    for line in lines:
+        fields = line.split(None, 2)
+        if (len(fields) == 3 and fields[0] == main and started <= float(fields[1]) <= ended
+                and not fields[2].startswith(('<...', '---', '+++'))):
+            calls += 1
+    expect(calls <= 100 * 16, '%d system calls in 100 scrapes' % calls)
+
+
 def test_port_in_use(o):
     with socket.socket() as taken:
         taken.bind(('127.0.0.1', 0))
@@ -758,6 +794,8 @@ def main():
                           o, ['-i', suffix + 'x'], test_flood)),
                       ('the scrapes read no process\'s mappings',
                        lambda: test_scrapes_read_nothing(o, suffix, start_host)),
+                      ('system calls per scrape',
+                       lambda: test_system_calls(o, suffix, start_host)),
                       ('TLS and basic auth', lambda: test_tls_and_auth(o, certs, suffix)),
                       ('client certificates and TLS 1.3',
                        lambda: test_client_certificates(o, certs, suffix)),
