@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "ctl/serve/gzip_body.h"
 #include "ctl/serve/http_fields.h"
@@ -92,7 +93,15 @@ class Connection : public ConnectionBase,
   ~Connection() override { Close(); }
 
   /// A layer that must greet its peer first (TLS) does so, then reads.
-  virtual void Start() { ReadRequest(); }
+  virtual void Start() {
+    if constexpr (WritesAtOnce) {
+      // Instead of the event loop's own switch: the same one call, and an
+      // answer can then be written without waiting when the socket has room.
+      boost::beast::error_code ignored;
+      Socket().non_blocking(true, ignored);
+    }
+    ReadRequest();
+  }
 
   void Close() override {
     if (closed_) return;
@@ -204,8 +213,9 @@ class Connection : public ConnectionBase,
     return found == request.end() ? std::string() : std::string(found->value());
   }
 
-  void Respond(const HttpAnswer& answer, bool keep_alive) {
+  void Respond(HttpAnswer& answer, bool keep_alive) {
     namespace http = boost::beast::http;
+    serializer_.reset();  // it refers to the last answer
     response_ = {};
     response_.version(11);
     response_.result(answer.Status);
@@ -218,7 +228,7 @@ class Connection : public ConnectionBase,
     } else {
       response_.set(http::field::content_type, answer.ContentType);
       if (!gzip_ || !GzipBody(answer.Body, &response_.body())) {
-        response_.body() = answer.Body;
+        response_.body() = std::move(answer.Body);
       } else {
         response_.set(http::field::content_encoding, "gzip");
         response_.set(http::field::vary, "Accept-Encoding");
@@ -232,16 +242,35 @@ class Connection : public ConnectionBase,
     response_.prepare_payload();
     if (head_only_) response_.body().clear();
     RestartIdleTime();
-    http::async_write(stream_, response_,
-                      [self = this->shared_from_this()](
-                          boost::beast::error_code ec, std::size_t) {
-                        if (ec || !self->response_.keep_alive()) {
-                          self->Close();
-                        } else {
-                          self->ReadRequest();
-                        }
-                      });
+    serializer_.emplace(response_);
+    if constexpr (WritesAtOnce) {
+      // Most answers fit the socket's buffer; the rest, or all of it when
+      // the client reads slowly, goes through the event loop.
+      boost::beast::error_code ec;
+      http::write(Socket(), *serializer_, ec);
+      if (!ec) {
+        Answered(ec);
+        return;
+      }
+    }
+    http::async_write(
+        stream_, *serializer_,
+        [self = this->shared_from_this()](boost::beast::error_code ec,
+                                          std::size_t) { self->Answered(ec); });
   }
+
+  void Answered(boost::beast::error_code ec) {
+    if (ec || !response_.keep_alive()) {
+      Close();
+    } else {
+      ReadRequest();
+    }
+  }
+
+  // A plain socket, non-blocking, is written at once; a TLS stream only
+  // through its own writes.
+  static constexpr bool WritesAtOnce =
+      std::is_same<Stream, boost::beast::tcp_stream>::value;
 
   Stream stream_;
   boost::beast::flat_buffer buffer_;
@@ -249,6 +278,9 @@ class Connection : public ConnectionBase,
       boost::beast::http::request_parser<boost::beast::http::empty_body>>
       parser_;
   boost::beast::http::response<boost::beast::http::string_body> response_;
+  std::optional<
+      boost::beast::http::response_serializer<boost::beast::http::string_body>>
+      serializer_;
   bool head_only_ = false;
   bool gzip_ = false;
   bool closed_ = false;
