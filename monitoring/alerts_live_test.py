@@ -109,15 +109,24 @@ def settle(port, want, timeout):
 
 def main():
     parser = program_arguments(__doc__)
-    parser.add_argument('--in-namespace', action='store_true', help=argparse.SUPPRESS)
+    # The pid of the process that made the namespace: inside, every run is
+    # process 1, but the objects' names are shared with other runs.
+    parser.add_argument('--in-namespace', type=int, help=argparse.SUPPRESS)
     o = parser.parse_args()
     unshare = ['unshare', '--pid', '--fork', '--mount-proc']
-    if (os.geteuid() == 0 and not o.in_namespace and shutil.which('unshare')
+    if (os.geteuid() == 0 and o.in_namespace is None and shutil.which('unshare')
             and subprocess.run(unshare + ['true']).returncode == 0):
-        return subprocess.run(unshare + [sys.executable] + sys.argv + ['--in-namespace']).returncode
+        remove_leftovers('alert')
+        try:
+            return subprocess.run(unshare + [sys.executable] + sys.argv +
+                                  ['--in-namespace', str(os.getpid())]).returncode
+        finally:
+            remove_leftovers('alert')
 
-    remove_leftovers('alert')
-    tag = run_tag('alert')
+    # Inside, no other run's process is seen: their objects are left alone.
+    if o.in_namespace is None:
+        remove_leftovers('alert')
+    tag = 'alert%dn' % o.in_namespace if o.in_namespace else run_tag('alert')
     work = tempfile.mkdtemp(prefix='kovrel-alerts.')
     hosts, serves, prometheus = {}, {}, None
     try:
@@ -187,7 +196,8 @@ def main():
             if host.proc.poll() is None:
                 host.proc.send_signal(signal.SIGCONT)
             host.kill()
-        remove_leftovers('alert')
+        if o.in_namespace is None:
+            remove_leftovers('alert')
         shutil.rmtree(work, ignore_errors=True)
 
 
