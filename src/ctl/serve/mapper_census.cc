@@ -7,8 +7,9 @@ namespace kovrel {
 namespace {
 
 /// After the last scrape, looks go on for as long as the next scrape may
-/// take to come: twice the last gap, at least as long as a count stays
-/// usable, and not for ever for a collector that comes once an hour.
+/// take to come: twice the last gap, at least one interval (a burst of
+/// scrapes keeps nothing running long after it), and not for ever for a
+/// collector that comes once an hour.
 constexpr std::chrono::minutes LongestWait{10};
 
 bool Before(const ObjectId& a, const ObjectId& b) {
@@ -47,8 +48,7 @@ std::optional<MapperCensus::Clock::time_point> MapperCensus::NextPass(
     Clock::time_point now) const {
   if (!last_scrape_) return std::nullopt;
   const Clock::duration expected = std::min<Clock::duration>(
-      std::max<Clock::duration>(2 * scrape_gap_, MissedPasses * interval_),
-      LongestWait);
+      std::max<Clock::duration>(2 * scrape_gap_, interval_), LongestWait);
   if (now > *last_scrape_ + expected) return std::nullopt;
   if (!passed_) return *last_scrape_;
   return *passed_ + interval_;

@@ -49,6 +49,7 @@ TEST_F(MapperCensusTest, NoLookUntilScrapedThenOneAnIntervalWhileScraped) {
   EXPECT_EQ(Next(0), 0) << "the first scrape asks for a look at once";
   census_.Passed(census_.Objects(), {1}, T(0));
   EXPECT_EQ(Next(1), 10);
+  EXPECT_EQ(Next(11), -1) << "one scrape keeps the looks for an interval";
   Scrape(15, {Object(1)});
   census_.Passed(census_.Objects(), {1}, T(15));
   EXPECT_EQ(Next(16), 25);
