@@ -47,7 +47,7 @@ void BackgroundCensus::Run() {
   std::unique_lock<std::mutex> lock(mutex_);
   while (!stopping_) {
     const Clock::time_point now = Clock::now();
-    const std::optional<Clock::time_point> next = census_.NextPass(now);
+    const std::optional<Clock::time_point> next = census_.NextPass();
     if (!next) {
       parked_ = true;
       wake_.wait(lock, [this] { return stopping_ || !parked_; });

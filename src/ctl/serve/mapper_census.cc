@@ -44,14 +44,15 @@ std::vector<std::optional<MapperCensus::Count>> MapperCensus::Scraped(
   return counts;
 }
 
-std::optional<MapperCensus::Clock::time_point> MapperCensus::NextPass(
-    Clock::time_point now) const {
+std::optional<MapperCensus::Clock::time_point> MapperCensus::NextPass() const {
   if (!last_scrape_) return std::nullopt;
   const Clock::duration expected = std::min<Clock::duration>(
       std::max<Clock::duration>(2 * scrape_gap_, interval_), LongestWait);
-  if (now > *last_scrape_ + expected) return std::nullopt;
-  if (!passed_) return *last_scrape_;
-  return *passed_ + interval_;
+  const Clock::time_point due = passed_ ? *passed_ + interval_ : *last_scrape_;
+  // Past the time the next scrape is expected by, the looks stop: the
+  // scrape that comes after all asks for one again.
+  if (due > *last_scrape_ + expected) return std::nullopt;
+  return due;
 }
 
 void MapperCensus::Passed(const std::vector<ObjectId>& ids,

@@ -37,9 +37,10 @@ class MapperCensus {
   std::vector<std::optional<Count>> Scraped(const std::vector<ObjectId>& ids,
                                             Clock::time_point now);
 
-  /// When the next look is due; nothing while no scrape is expected (none
-  /// yet, or none for a while), so an idle serve reads nothing.
-  std::optional<Clock::time_point> NextPass(Clock::time_point now) const;
+  /// When the next look is due (maybe already); nothing when no scrape is
+  /// expected by then (none yet, or none for a while), so that an idle serve
+  /// reads nothing and sleeps.
+  std::optional<Clock::time_point> NextPass() const;
 
   /// The objects the next look is for: those of the last scrape.
   const std::vector<ObjectId>& Objects() const { return wanted_; }

@@ -31,9 +31,14 @@ class MapperCensusTest : public ::testing::Test {
   }
 
   /// The next look, in seconds from the start; -1 for none.
-  double Next(int at) const {
-    const auto next = census_.NextPass(T(at));
+  double Next() const {
+    const auto next = census_.NextPass();
     return next ? std::chrono::duration<double>(*next - start_).count() : -1;
+  }
+
+  /// A look at `at` of the objects the last scrape asked for.
+  void Pass(int at, std::vector<std::optional<int>> counts = {1}) {
+    census_.Passed(census_.Objects(), counts, T(at));
   }
 
   Clock::time_point T(int at) const { return start_ + seconds(at); }
@@ -43,19 +48,21 @@ class MapperCensusTest : public ::testing::Test {
 };
 
 TEST_F(MapperCensusTest, NoLookUntilScrapedThenOneAnIntervalWhileScraped) {
-  EXPECT_EQ(Next(0), -1) << "an exporter nobody scrapes reads nothing";
+  EXPECT_EQ(Next(), -1) << "an exporter nobody scrapes reads nothing";
   EXPECT_EQ(Scrape(0, {Object(1)}), std::vector<int>{-1})
       << "nothing is known before the first look";
-  EXPECT_EQ(Next(0), 0) << "the first scrape asks for a look at once";
-  census_.Passed(census_.Objects(), {1}, T(0));
-  EXPECT_EQ(Next(1), 10);
-  EXPECT_EQ(Next(11), -1) << "one scrape keeps the looks for an interval";
-  Scrape(15, {Object(1)});
-  census_.Passed(census_.Objects(), {1}, T(15));
-  EXPECT_EQ(Next(16), 25);
+  EXPECT_EQ(Next(), 0) << "the first scrape asks for a look at once";
+  Pass(0);
+  EXPECT_EQ(Next(), 10);
+  Pass(10);
+  EXPECT_EQ(Next(), -1) << "one scrape keeps the looks for an interval";
   // Scraped every 15 s: the looks go on for twice that after the last.
-  EXPECT_EQ(Next(44), 25);
-  EXPECT_EQ(Next(46), -1) << "no scrape expected any more";
+  Scrape(15, {Object(1)});
+  EXPECT_EQ(Next(), 20);
+  for (int at : {20, 30, 40}) Pass(at);
+  EXPECT_EQ(Next(), -1) << "no scrape expected any more";
+  Scrape(100, {Object(1)});
+  EXPECT_EQ(Next(), 50) << "scraped again: a look at once";
 }
 
 TEST_F(MapperCensusTest, LooksLastAsLongAsASlowCollectorTakesToComeBack) {
@@ -63,13 +70,15 @@ TEST_F(MapperCensusTest, LooksLastAsLongAsASlowCollectorTakesToComeBack) {
   // looks go on meanwhile.
   Scrape(0, {Object(1)});
   Scrape(60, {Object(1)});
-  census_.Passed(census_.Objects(), {1}, T(110));
-  EXPECT_EQ(Next(115), 120);
+  Pass(110);
+  EXPECT_EQ(Next(), 120);
   EXPECT_EQ(Scrape(120, {Object(1)}), std::vector<int>{1});
   // Once an hour: not for ever.
   Scrape(3720, {Object(1)});
-  EXPECT_LE(Next(3720 + 599), 3720) << "the count is stale: a look at once";
-  EXPECT_EQ(Next(3720 + 601), -1);
+  Pass(4310);
+  EXPECT_EQ(Next(), 4320);
+  Pass(4320);
+  EXPECT_EQ(Next(), -1);
 }
 
 TEST_F(MapperCensusTest, ScrapeReportsTheLastLookWithItsAge) {
