@@ -11,7 +11,7 @@
 
 namespace kovrel {
 
-enum class Tint : std::uint8_t { None, Green, Yellow, Red, Cyan };
+enum class Tint : std::uint8_t { None, Green, Yellow, Red, Cyan, Blue };
 
 struct CellStyle {
   Tint Colour = Tint::None;

@@ -67,7 +67,8 @@ class Writer {
     CellStyle shown = style;
     if (!colours_) shown.Colour = Tint::None;
     if (styled_ && shown == style_) return;
-    static const char* const Colours[] = {"", ";32", ";33", ";31", ";36"};
+    static const char* const Colours[] = {"",    ";32", ";33",
+                                          ";31", ";36", ";34"};
     out_ += "\x1b[0";
     if (shown.Bold) out_ += ";1";
     if (shown.Reverse) out_ += ";7";

@@ -356,5 +356,65 @@ TEST(TopLayoutTest, TheCycleRowIsCutNeverOverlappedFromTheSmallestScreen) {
   }
 }
 
+TEST(TopLayoutTest, RecordedPointsHaveTheirOwnCellsColourAndKeyUntilOutOfView) {
+  // 30 frames from the recording, one of them a gap, then 10 live ones,
+  // all at one rate so that every cell of a column is full.
+  std::vector<RecalledPoint> recalled(30, RecalledPoint{1000, 100, 60});
+  recalled[5] = RecalledPoint();
+  TopModel model(1.0);
+  model.Recall(recalled);
+  Heartbeat::Clock::time_point t;
+  const auto live = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      t += std::chrono::seconds(1);
+      TopReading reading = Reading(i + 1, 1000);
+      reading.UpSpeed = 100;
+      reading.SignalPercent = 60;
+      model.Observe({t, "12:00:00", InstanceState::Up, 0.0, reading});
+    }
+  };
+  live(10);
+  for (bool ascii : {false, true}) {
+    SCOPED_TRACE(ascii);
+    const Glyphs& glyphs = GlyphsFor(ascii);
+    std::string key;
+    AppendUtf8(glyphs.Recorded, &key);
+    key += " recorded last 40s";
+    TopUi ui = Ui("7", "ALL", "12:00:05");
+    ui.Ascii = ascii;
+    Screen screen(80, 24);
+    DrawTop(model, &ui, &screen);
+    const std::vector<std::string> rows = Rows(screen);
+    for (const char* graph : {" Down ", " Up ", " Signal 60 %"}) {
+      SCOPED_TRACE(graph);
+      const int label = Find(rows, graph);
+      ASSERT_NE(label, -1);
+      EXPECT_EQ(rows[label].substr(rows[label].size() - key.size()), key);
+      const int bottom = label + 2;   // two rows of graph at 80x24
+      const int first = 80 - 1 - 40;  // the oldest point's column
+      for (int c = first; c < 79; ++c) {
+        const Cell& cell = screen.At(bottom, c);
+        SCOPED_TRACE(c);
+        if (c == first + 5) {
+          EXPECT_EQ(cell.Char, U' ');  // the gap
+        } else if (c < first + 30) {
+          EXPECT_EQ(cell.Char, glyphs.Recorded);
+          EXPECT_EQ(cell.Style.Colour, Tint::Blue);
+        } else {
+          EXPECT_EQ(cell.Char, glyphs.Full);
+          EXPECT_EQ(cell.Style.Colour, Tint::Cyan);
+        }
+      }
+    }
+  }
+  // Once the recorded points leave the graphs, so does their key.
+  live(60);
+  TopUi ui = Ui("7", "ALL", "12:00:05");
+  Screen screen(80, 24);
+  DrawTop(model, &ui, &screen);
+  EXPECT_EQ(Find(Rows(screen), "recorded"), -1);
+  EXPECT_EQ(screen.At(8, 78).Char, U'\u2588');
+}
+
 }  // namespace
 }  // namespace kovrel

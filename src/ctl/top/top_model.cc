@@ -21,16 +21,23 @@ std::string CellText(const TopReading& reading) {
 
 }  // namespace
 
-void RateHistory::Push(std::optional<std::uint32_t> value) {
-  samples_.push_back(value);
+void RateHistory::Push(std::optional<std::uint32_t> value, bool recorded) {
+  samples_.push_back({value, recorded});
   if (samples_.size() > capacity_) samples_.pop_front();
+}
+
+bool RateHistory::RecordedInLast(std::size_t count) const {
+  count = std::min(count, samples_.size());
+  return std::any_of(samples_.end() - static_cast<std::ptrdiff_t>(count),
+                     samples_.end(),
+                     [](const Point& point) { return point.Recorded; });
 }
 
 std::uint32_t RateHistory::MaxOfLast(std::size_t count) const {
   count = std::min(count, samples_.size());
   std::uint32_t most = 0;
   for (std::size_t i = samples_.size() - count; i < samples_.size(); ++i) {
-    if (samples_[i]) most = std::max(most, *samples_[i]);
+    if (samples_[i].Value) most = std::max(most, *samples_[i].Value);
   }
   return most;
 }
@@ -103,6 +110,14 @@ void TopModel::ResetPeaks() {
   peaks_ = Peaks();
   if (present_ && last_ && last_->SignalPercent <= SignalPercentMax) {
     peaks_.SignalMin = peaks_.SignalMax = last_->SignalPercent;
+  }
+}
+
+void TopModel::Recall(const std::vector<RecalledPoint>& points) {
+  for (const RecalledPoint& point : points) {
+    down_.Push(point.Down, true);
+    up_.Push(point.Up, true);
+    signal_.Push(point.Signal, true);
   }
 }
 

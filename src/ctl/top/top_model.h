@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ctl/heartbeat.h"
 #include "ctl/instance_state.h"
@@ -47,23 +48,43 @@ struct TopEvent {
 };
 
 /// Samples of one rate, one per frame, newest last; a frame without a host
-/// is a gap.
+/// is a gap. A sample taken from the recording is marked as such.
 class RateHistory {
  public:
   explicit RateHistory(std::size_t capacity) : capacity_(capacity) {}
-  void Push(std::optional<std::uint32_t> value);
+  void Push(std::optional<std::uint32_t> value, bool recorded = false);
   std::size_t size() const { return samples_.size(); }
   /// The `index`th of the last `count` samples (0 the oldest of them).
   const std::optional<std::uint32_t>& Recent(std::size_t count,
                                              std::size_t index) const {
-    return samples_[samples_.size() - count + index];
+    return At(count, index).Value;
   }
+  /// Whether that sample came from the recording.
+  bool Recorded(std::size_t count, std::size_t index) const {
+    return At(count, index).Recorded;
+  }
+  /// Whether any of the last `count` samples came from the recording.
+  bool RecordedInLast(std::size_t count) const;
   /// The largest of the last `count` samples, 0 when there is none.
   std::uint32_t MaxOfLast(std::size_t count) const;
 
  private:
+  struct Point {
+    std::optional<std::uint32_t> Value;
+    bool Recorded = false;
+  };
+  const Point& At(std::size_t count, std::size_t index) const {
+    return samples_[samples_.size() - count + index];
+  }
+
   std::size_t capacity_;
-  std::deque<std::optional<std::uint32_t>> samples_;
+  std::deque<Point> samples_;
+};
+
+/// One frame's point of each graph, as the recording has it; a gap where
+/// it holds no host or no look.
+struct RecalledPoint {
+  std::optional<std::uint32_t> Down, Up, Signal;
 };
 
 /// The lowest, highest and mean of a rate since the view began or the
@@ -97,6 +118,10 @@ class TopModel {
   explicit TopModel(double frame_seconds);
 
   void Observe(const TopFrame& frame);
+  /// Puts `points` (oldest first, one per frame, ending a frame before the
+  /// first frame observed) into the graphs as recorded. Before the first
+  /// Observe only: the graphs' order is time's.
+  void Recall(const std::vector<RecalledPoint>& points);
   void ResetPeaks();
   /// Notes a line of the log that is not read from the block (a command and
   /// its reply).
