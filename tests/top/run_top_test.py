@@ -352,7 +352,8 @@ class Cases:
 
     def recording(self):
         """top --db beside a recorder: the cycle's volume and the quota's
-        share in a row of their own at 80x24 and 200x60; a recording that
+        share in a row of their own at 80x24 and 200x60, and graphs that
+        start with the recorded seconds, keyed as such; a recording that
         cannot be read is said to be so, never shown as nothing used."""
         suffix, name = self.names()
         folder = tempfile.mkdtemp(prefix='kovrel-top-')
@@ -381,10 +382,16 @@ class Cases:
                             if len(row) != columns - 1 or 'Events' not in shown[at + 2]:
                                 raise Failure('cycle row at %d out of place:\n%s'
                                               % (columns, pane.screen()))
+                            down = next(r for r in shown if r.startswith(' Down '))
+                            if not re.search(r'\u2592 recorded last [0-9hms ]+$', down) or \
+                                    'graphs reach back' not in pane.screen():
+                                raise Failure('graphs without the recording at %d:\n%s'
+                                              % (columns, pane.screen()))
                             pane.type('q')
                     missing = os.path.join(folder, 'none.db')
                     with self.pane(80, 24, suffix, None, ['--db', missing]) as pane:
                         pane.shows('Cycle: recording unreadable:')
+                        pane.shows('graphs start empty: recording unreadable:')
                         if 'Cycle since' in pane.screen() or ' 0 kB of' in pane.screen():
                             raise Failure('an unreadable recording shown as usage:\n'
                                           + pane.screen())
