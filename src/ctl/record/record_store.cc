@@ -468,8 +468,9 @@ void RecordStore::ForEachLastLook(
       " ends WHERE t - ?4 >= ?2) SELECT " +
           LookColumns +
           " FROM ends JOIN samples ON samples.instance = ?1 AND"
-          " samples.time = (SELECT max(time) FROM samples WHERE instance = ?1"
-          " AND time > ends.t - ?4 AND time <= ends.t AND time >= ?2)"
+          " samples.time = (SELECT time FROM samples WHERE instance = ?1"
+          " AND time > ends.t - ?4 AND time <= ends.t AND time >= ?2"
+          " ORDER BY time DESC LIMIT 1)"
           " ORDER BY time");
   query.Bind(1, instance)
       .Bind(2, since)
