@@ -17,10 +17,11 @@ struct CellStyle {
   Tint Colour = Tint::None;
   bool Bold = false;
   bool Reverse = false;
+  bool Dim = false;
 
   bool operator==(const CellStyle& other) const {
     return Colour == other.Colour && Bold == other.Bold &&
-           Reverse == other.Reverse;
+           Reverse == other.Reverse && Dim == other.Dim;
   }
   bool operator!=(const CellStyle& other) const { return !(*this == other); }
 };

@@ -72,6 +72,7 @@ class Writer {
     out_ += "\x1b[0";
     if (shown.Bold) out_ += ";1";
     if (shown.Reverse) out_ += ";7";
+    if (shown.Dim) out_ += ";2";
     out_ += Colours[static_cast<int>(shown.Colour)];
     out_ += "m";
     style_ = shown;

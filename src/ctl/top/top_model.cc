@@ -29,8 +29,16 @@ void RateHistory::Push(std::optional<std::uint32_t> value, bool recorded) {
 bool RateHistory::RecordedInLast(std::size_t count) const {
   count = std::min(count, samples_.size());
   return std::any_of(samples_.end() - static_cast<std::ptrdiff_t>(count),
+                     samples_.end(), [](const Point& point) {
+                       return point.Recorded && point.Value.value_or(0) > 0;
+                     });
+}
+
+bool RateHistory::GapInLast(std::size_t count) const {
+  count = std::min(count, samples_.size());
+  return std::any_of(samples_.end() - static_cast<std::ptrdiff_t>(count),
                      samples_.end(),
-                     [](const Point& point) { return point.Recorded; });
+                     [](const Point& point) { return !point.Value; });
 }
 
 std::uint32_t RateHistory::MaxOfLast(std::size_t count) const {
@@ -108,9 +116,16 @@ void TopModel::Note(const std::string& clock_text, const std::string& text,
 
 void TopModel::ResetPeaks() {
   peaks_ = Peaks();
-  if (present_ && last_ && last_->SignalPercent <= SignalPercentMax) {
+  if (present_ && !stalled_ && last_ &&
+      last_->SignalPercent <= SignalPercentMax) {
     peaks_.SignalMin = peaks_.SignalMax = last_->SignalPercent;
   }
+}
+
+void TopModel::PushGap() {
+  up_.Push(std::nullopt);
+  down_.Push(std::nullopt);
+  signal_.Push(std::nullopt);
 }
 
 void TopModel::Recall(const std::vector<RecalledPoint>& points) {
@@ -135,9 +150,7 @@ void TopModel::Observe(const TopFrame& frame) {
     present_ = false;
     stalled_.reset();
     stall_reported_ = false;
-    up_.Push(std::nullopt);
-    down_.Push(std::nullopt);
-    signal_.Push(std::nullopt);
+    PushGap();
     return;
   }
   const TopReading& now = frame.Reading;
@@ -163,6 +176,14 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
 
+  last_ = now;
+  last_seen_ = frame.ClockText;
+  present_ = true;
+  if (stalled_) {
+    // The values a stopped host left behind say nothing of the link now.
+    PushGap();
+    return;
+  }
   const bool signal = now.SignalPercent <= SignalPercentMax;
   if (signal) {
     peaks_.SignalMin = std::min(peaks_.SignalMin.value_or(SignalPercentMax),
@@ -176,9 +197,6 @@ void TopModel::Observe(const TopFrame& frame) {
   down_.Push(now.DownSpeed);
   signal_.Push(signal ? std::optional<std::uint32_t>(now.SignalPercent)
                       : std::nullopt);
-  last_ = now;
-  last_seen_ = frame.ClockText;
-  present_ = true;
 }
 
 void TopModel::Compare(const TopReading& before, const TopReading& now,

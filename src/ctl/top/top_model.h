@@ -47,8 +47,9 @@ struct TopEvent {
   bool Alarm = false;  // the host or the connection went away
 };
 
-/// Samples of one rate, one per frame, newest last; a frame without a host
-/// is a gap. A sample taken from the recording is marked as such.
+/// Samples of one rate, one per frame, newest last; a frame without a value
+/// to trust (no host, a host that stopped counting) is a gap. A sample taken
+/// from the recording is marked as such.
 class RateHistory {
  public:
   explicit RateHistory(std::size_t capacity) : capacity_(capacity) {}
@@ -63,8 +64,11 @@ class RateHistory {
   bool Recorded(std::size_t count, std::size_t index) const {
     return At(count, index).Recorded;
   }
-  /// Whether any of the last `count` samples came from the recording.
+  /// Whether any of the last `count` samples is a value above zero from the
+  /// recording: one drawn in the recording's own cells.
   bool RecordedInLast(std::size_t count) const;
+  /// Whether any of the last `count` samples is a gap.
+  bool GapInLast(std::size_t count) const;
   /// The largest of the last `count` samples, 0 when there is none.
   std::uint32_t MaxOfLast(std::size_t count) const;
 
@@ -143,7 +147,7 @@ class TopModel {
   std::uint64_t WatchedVolumeKB() const { return watched_kb_; }
   const RateHistory& Up() const { return up_; }
   const RateHistory& Down() const { return down_; }
-  /// SignalPercent per frame; a gap without a host or out of range.
+  /// SignalPercent per frame; a gap without a counting host or out of range.
   const RateHistory& Signal() const { return signal_; }
   const std::deque<TopEvent>& Events() const { return events_; }
   /// Whether the network, radio mode or cell changed recently enough to be
@@ -152,6 +156,8 @@ class TopModel {
   double FrameSeconds() const { return frame_seconds_; }
 
  private:
+  /// A frame without values to plot, in every graph.
+  void PushGap();
   void Compare(const TopReading& before, const TopReading& now,
                const std::string& clock);
 

@@ -47,7 +47,10 @@ std::vector<RecalledPoint> FramesOfRecording(
     }
     const RecordedSample& sample = samples[look];
     const double time = static_cast<double>(sample.Time);
-    if (time > frame) continue;  // before the first look
+    if (time > frame) {  // before the first look
+      points.emplace_back();
+      continue;
+    }
     // The last look stands for one round: whether a next one came is not
     // known yet.
     double reach = round;
@@ -56,7 +59,9 @@ std::vector<RecalledPoint> FramesOfRecording(
       if (spacing <= RoundsBeforeAGap * round) reach = spacing;
     }
     RecalledPoint point;
-    if (frame < time + reach && IsUp(sample.State)) {
+    // A stopped host's values are old ones.
+    if (frame < time + reach && IsUp(sample.State) &&
+        sample.State != InstanceState::Stalled) {
       point.Down = sample.DownSpeed;
       point.Up = sample.UpSpeed;
       if (sample.SignalPercent <= SignalPercentMax) {
@@ -91,9 +96,11 @@ std::string RecallGraphs(RecordedSamplesSource& source,
            Seconds(window);
   }
   model->Recall(points);
-  return "graphs reach back " +
-         Seconds(static_cast<double>(points.size()) * frame) +
-         " into the recording";
+  // As far as the first look: the frames before it are gaps.
+  const double reach = std::floor(
+      std::min(now - static_cast<double>(samples.front().Time), window) /
+      frame);
+  return "graphs reach back " + Seconds(reach * frame) + " into the recording";
 }
 
 }  // namespace kovrel

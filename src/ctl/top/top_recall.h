@@ -17,8 +17,9 @@ namespace kovrel {
 /// (seconds since 1970), oldest first, from `samples` (oldest first). A look
 /// stands for the frames from its time to the next look; when that is more
 /// than a few of the recording's rounds away (the recorder stopped), for one
-/// round only, and the rest is a gap. A look without a host is a gap, and so
-/// is a signal out of range. The frames before the first look are left out.
+/// round only, and the rest is a gap. A look without a counting host is a
+/// gap, and so is a signal out of range; so are the frames before the first
+/// look. Without any look there are no points.
 std::vector<RecalledPoint> FramesOfRecording(
     const std::vector<RecordedSample>& samples, double now,
     double frame_seconds, std::size_t count);

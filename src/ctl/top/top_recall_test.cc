@@ -30,23 +30,32 @@ RecordedSample Absent(std::int64_t time) {
   return sample;
 }
 
+RecordedSample Stalled(std::int64_t time, std::uint32_t down) {
+  RecordedSample sample = Look(time, down);
+  sample.State = InstanceState::Stalled;
+  return sample;
+}
+
 TEST(FramesOfRecordingTest, EachLookHoldsUntilTheNextAndAGapStaysAGap) {
-  // Every 10 s, the host gone at 1925, a signal out of range at 1935, the
-  // recorder stopped after 1945, and its last look at 1985.
+  // Every 10 s, the host stopped counting at 1915 and gone at 1925, a
+  // signal out of range at 1935, the recorder stopped after 1945, and its
+  // last look at 1985.
   const std::vector<RecordedSample> samples = {
-      Look(1905, 100),      Look(1915, 200), Absent(1925),
-      Look(1935, 400, 150), Look(1945, 500), Look(1985, 600)};
+      Look(1905, 100),      Stalled(1915, 200), Absent(1925),
+      Look(1935, 400, 150), Look(1945, 500),    Look(1985, 600)};
   const std::vector<RecalledPoint> points =
       FramesOfRecording(samples, 2000, 1.0, 100);
-  // The frames from 1900 to 1999; those before the first look are left out.
-  ASSERT_EQ(points.size(), 95u);
-  const auto at = [&points](int frame) { return points[frame - 1905]; };
+  // The frames from 1900 to 1999.
+  ASSERT_EQ(points.size(), 100u);
+  const auto at = [&points](int frame) { return points[frame - 1900]; };
   const struct {
     int Frame;
     Value Down, Signal;
   } cases[] = {
+      {1900, {}, {}},  {1904, {}, {}},  // before the first look
       {1905, 100, 61}, {1914, 100, 61},
-      {1915, 200, 61}, {1925, {}, {}},   // no host
+      {1915, {}, {}},                    // its old values, not the link's
+      {1925, {}, {}},                    // no host
       {1934, {}, {}},  {1935, 400, {}},  // the rates, but no signal to plot
       {1954, 500, 61},  // one round after the last look before the stop
       {1955, {}, {}},   // the recorder stopped: a gap, not 500 or 0
@@ -60,7 +69,8 @@ TEST(FramesOfRecordingTest, EachLookHoldsUntilTheNextAndAGapStaysAGap) {
     EXPECT_EQ(at(c.Frame).Down, c.Down);
     EXPECT_EQ(at(c.Frame).Signal, c.Signal);
   }
-  EXPECT_EQ(at(1915).Up, Value(20));
+  EXPECT_EQ(at(1905).Up, Value(10));
+  EXPECT_EQ(at(1915).Up, std::nullopt);
 }
 
 TEST(FramesOfRecordingTest, FramesShorterThanTheRoundsShareALook) {
@@ -115,8 +125,9 @@ TopFrame LiveFrame(int second, std::uint32_t down) {
 TEST(RecallGraphsTest, TheWindowIsReadOnceAndLiveFramesFollowUnmarked) {
   constexpr double Now = 1796200000.4;
   FakeSamples recording;
-  // Up to 30 s ago, and a minute without a recorder before.
-  recording.samples = {Look(1796199900, 100), Look(1796199970, 200),
+  // Up to 30 s ago, and a minute without a recorder before; nothing moved
+  // at 1796199970.
+  recording.samples = {Look(1796199900, 100), Look(1796199970, 0),
                        Look(1796199980, 300), Look(1796199990, 400)};
   TopModel model(1.0);
   const std::string line = RecallGraphs(recording, "7", Now, &model);
@@ -129,10 +140,16 @@ TEST(RecallGraphsTest, TheWindowIsReadOnceAndLiveFramesFollowUnmarked) {
 
   for (int s = 1; s <= 3; ++s) model.Observe(LiveFrame(s, 900));
   const RateHistory& down = model.Down();
-  ASSERT_EQ(down.size(), 103u);
+  ASSERT_EQ(down.size(), TopModel::HistoryLength);
+  EXPECT_EQ(down.Recent(104, 0), std::nullopt);  // before the first look
   EXPECT_EQ(down.Recent(103, 0), Value(100));
   EXPECT_TRUE(down.Recorded(103, 0));
-  EXPECT_EQ(down.Recent(103, 10), std::nullopt);  // the recorder's gap
+  // The recorder's gap stays a gap, and a recorded zero a zero.
+  EXPECT_EQ(down.Recent(103, 10), std::nullopt);
+  EXPECT_TRUE(down.Recorded(103, 10));
+  EXPECT_EQ(down.Recent(103, 70), Value(0));
+  EXPECT_TRUE(down.GapInLast(103));
+  EXPECT_FALSE(down.GapInLast(33));  // from the zero on
   EXPECT_EQ(down.Recent(103, 99), Value(400));
   EXPECT_TRUE(down.Recorded(103, 99));
   EXPECT_EQ(down.Recent(103, 100), Value(900));
