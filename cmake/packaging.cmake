@@ -16,6 +16,11 @@ if(KOVREL_CTL)
   list(APPEND KOVREL_PROGRAMS kovrelctl)
 endif()
 install(TARGETS ${KOVREL_PROGRAMS} RUNTIME DESTINATION ${KOVREL_BIN_DIR})
+if(TARGET kovrelctl-serve)
+  # Not a command of its own: kovrelctl becomes it for serve, and finds it in
+  # lib/kovrel beside its own folder (src/ctl/serve_program.h), never in PATH.
+  install(TARGETS kovrelctl-serve RUNTIME DESTINATION lib/kovrel)
+endif()
 # The README and every page it links, at the same paths beside it, so its
 # links hold in the package; the JSON schema it names as the contract.
 install(FILES README.md DESTINATION ${KOVREL_DOC_DIR})

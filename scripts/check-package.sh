@@ -86,6 +86,8 @@ programs=(kovrel bramlink-sim kovrelctl)
 for program in "${programs[@]}"; do
   expect_files "$listing" "/usr/bin/$program" "/usr/share/man/man1/$program.1.gz"
 done
+sibling=/usr/lib/kovrel/kovrelctl-serve
+expect_files "$listing" "$sibling"
 unit=/usr/lib/systemd/system/kovrelctl-serve.service
 monitoring=/usr/share/kovrel/monitoring
 expect_files "$listing" /usr/share/doc/kovrel/README.md /usr/share/doc/kovrel/copyright \
@@ -107,11 +109,16 @@ cleanup() {
 trap cleanup EXIT
 
 dpkg-deb -x "$deb" "$work/tree"
-for program in "${programs[@]}"; do
-  if readelf -S "$work/tree/usr/bin/$program" | grep -qE '\.symtab|\.debug_'; then
-    fail "/usr/bin/$program is not stripped"
+for path in "${programs[@]/#//usr/bin/}" "$sibling"; do
+  if readelf -S "$work/tree$path" | grep -qE '\.symtab|\.debug_'; then
+    fail "$path is not stripped"
   fi
 done
+# Every start of kovrelctl would load them; the sibling alone does.
+if readelf -d "$work/tree/usr/bin/kovrelctl" | grep -qE '\[lib(ssl|crypto|crypt|z)\.so'; then
+  fail "/usr/bin/kovrelctl loads serve's libraries: $(readelf -d "$work/tree/usr/bin/kovrelctl" |
+    grep -oE '\[lib[^]]*\]' | tr '\n' ' ')"
+fi
 
 # systemd-analyze prints what it finds wrong and still exits 0: any word fails.
 # Before the install its command is the unpacked one.

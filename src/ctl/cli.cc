@@ -67,8 +67,6 @@ const std::map<std::string, OutputFormat> FormatNames = {
 /// Breaks each paragraph into lines of at most 78 columns at blanks; CLI11
 /// prints footers as they are.
 std::string Wrapped(const std::string& text) {
-  // Plain scanning rather than string streams: this runs at every start,
-  // help asked for or not.
   std::string out, line;
   std::size_t at = 0;
   while (at < text.size()) {
@@ -93,6 +91,14 @@ std::string Wrapped(const std::string& text) {
   }
   if (!out.empty()) out.pop_back();
   return out;
+}
+
+/// `details` above the exit codes as `app`'s help footer, wrapped only when
+/// help is shown: CLI11 joins the callback's text, a line end and the fixed
+/// text. `details` outlives the parser (a literal).
+void SetFooter(CLI::App* app, const char* details) {
+  app->footer([details] { return Wrapped(details) + "\n"; });
+  app->footer(std::string(ExitCodesText));
 }
 
 CLI::Option* AddFormat(CLI::App* sub, OutputFormat* format, bool metrics) {
@@ -520,14 +526,13 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
   // At most one; none is told after parsing, so that an unknown option is
   // named as such rather than taken for a missing subcommand.
   app.require_subcommand(0, 1);
-  app.footer(
-      Wrapped("Output is UTF-8 with LF line ends, written at every line end, "
-              "the same in every locale. "
-              "Block texts are decoded from the ANSI code page; "
-              "text output shows control characters as escapes (\\n, \\xHH).\n"
-              "Run 'kovrelctl SUBCOMMAND --help' "
-              "for the options of one subcommand.") +
-      "\n\n" + ExitCodesText);
+  SetFooter(&app,
+            "Output is UTF-8 with LF line ends, written at every line end, "
+            "the same in every locale. "
+            "Block texts are decoded from the ANSI code page; "
+            "text output shows control characters as escapes (\\n, \\xHH).\n"
+            "Run 'kovrelctl SUBCOMMAND --help' "
+            "for the options of one subcommand.");
 
   const SubcommandEntry* named = NamedFirst(argc, argv);
   // The recorder's subcommands come from its own room.
@@ -545,7 +550,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
-    sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
+    SetFooter(sub, entry.Details);
     entry.AddOptions(sub, &bound);
     built.emplace_back(&entry, sub);
   }
@@ -556,7 +561,7 @@ ParsedCommandLine ParseCommandLine(int argc, const char* const* argv) {
       continue;
     }
     CLI::App* sub = app.add_subcommand(entry.Name, entry.Summary);
-    sub->footer(Wrapped(entry.Details) + "\n\n" + ExitCodesText);
+    SetFooter(sub, entry.Details);
     entry.AddOptions(sub);
     built_record.emplace_back(&entry, sub);
   }

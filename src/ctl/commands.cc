@@ -7,7 +7,7 @@
 #include "ctl/record/recorded_samples_reader.h"
 #include "ctl/record/recorded_totals_reader.h"
 #include "ctl/send_command.h"
-#include "ctl/serve/serve.h"
+#include "ctl/serve_runner.h"
 #include "ctl/stat_command.h"
 #include "ctl/top/top.h"
 
@@ -36,10 +36,7 @@ struct Dispatch {
     return RunTop(options, System, &recording, &samples);
   }
   int operator()(const ServeOptions& options) const {
-    if (options.Database.empty()) return RunServe(options, System);
-    RecordedTotalsReader recording(options.Database, options.CycleDay,
-                                   options.QuotaKB, LocalCalendar());
-    return RunServe(options, System, &recording);
+    return RunServeCommand(options, System);
   }
   int operator()(const RecordOptions& options) const {
     return RunRecordSubcommand(options, System);

@@ -3,8 +3,11 @@
 namespace kovrel {
 
 bool IsKovrelProgram(const std::string& program) {
+  // kovrelctl-serve: kovrelctl serve, once it has become the program that
+  // serves (15 characters, whole even in the kernel's short name).
   return program == "kovrel" || program == "kovrelctl" ||
-         program == "kovrel.exe" || program == "kovrelctl.exe";
+         program == "kovrelctl-serve" || program == "kovrel.exe" ||
+         program == "kovrelctl.exe";
 }
 
 std::vector<Mapper> HostMappers(const std::vector<Mapper>& mappers) {

@@ -30,7 +30,7 @@ TEST(HostMappersTest, KovrelsOwnProgramsAreNoHost) {
   int scans = 0;
   const MapperLookup lookup =
       LookupOf({{{1, "bramlink-sim"}, {2, "kovrel"}, {3, "kovrelctl"}},
-                {{4, "kovrel"}, {5, "kovrelctl"}},
+                {{4, "kovrel"}, {5, "kovrelctl"}, {6, "kovrelctl-serve"}},
                 {}},
                true, &scans);
   const std::vector<std::optional<int>> counts =

@@ -31,6 +31,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<ReplyWaiter> waiter = SystemReplyWaiter();
     CtlSystem system;
+    system.Arguments = argv;
     system.Input = input.get();
     system.Output = output.get();
     system.Error = WriteErrorLine;

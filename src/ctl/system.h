@@ -26,6 +26,8 @@ struct CtlSystem {
   std::function<bool(std::vector<InstanceObject>*, std::string*)> Instances;
   MapperLookup Mappers;
   std::function<std::unique_ptr<Terminal>(std::string*)> OpenTerminal;
+  /// main's argv, null-terminated: serve hands it to the program that serves.
+  char* const* Arguments = nullptr;
   bool Colours = false;  // top: the terminal shows them and NO_COLOR is unset
   bool DumbTerminal = false;  // top: the terminal cannot move its cursor
   /// top: whether the terminal shows UTF-8; asked only by top (it loads
