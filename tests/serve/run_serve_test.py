@@ -352,6 +352,11 @@ def test_flood(o, serve):
             expect(status == 200, 'scrape %d under the flood: %d' % (scrape, status))
         held = len(os.listdir('/proc/%d/fd' % serve.proc.pid))
         expect(held < 64 + 16, 'serve holds %d descriptors' % held)
+        # The flood's own thread notices a dropped socket in its next
+        # select: on a busy machine that may come after the last scrape.
+        deadline = time.monotonic() + 5
+        while flood.reopened < 12 and time.monotonic() < deadline:
+            time.sleep(0.05)
         expect(flood.reopened >= 12, 'nothing was dropped for the scrapes')
     finally:
         flood.stop()
