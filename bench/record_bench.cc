@@ -1,6 +1,7 @@
 // The recorder over a simulated link, in seconds instead of months: the cost
 // of one round, the database's size after a year at one look a minute with
-// the default retention, and `usage` over that year.
+// the default retention, `usage` over that year, and the live view's read of
+// its graphs' window from a short recording and from a long one.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "ctl/record/recorded_samples_reader.h"
 #include "ctl/record/recorder.h"
 #include "ctl/record/usage_report.h"
 
@@ -98,6 +100,42 @@ void BM_YearThenUsage(benchmark::State& state) {
       static_cast<double>(std::filesystem::file_size(file)) / (1 << 20);
 }
 BENCHMARK(BM_YearThenUsage)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+/// The graphs' window top reads at its start (1000 frames of
+/// `state.range(1)` seconds, one look per frame at most) from a recording of
+/// `state.range(0)` seconds at one look a second: the read should not grow
+/// with the recording.
+void BM_GraphWindow(benchmark::State& state) {
+  const std::int64_t seconds = state.range(0), frame = state.range(1);
+  const std::string file = BenchFile("kovrel-bench-window.db");
+  {
+    auto store = RecordStore::OpenForWriting(file);
+    store->database().Execute("PRAGMA synchronous=OFF");
+    const FixedOffsetCalendar utc;
+    SimulatedLink link;
+    RecorderSettings settings;
+    settings.EverySeconds = 1;
+    Recorder recorder(*store, link, utc, settings, [](const std::string&) {});
+    for (std::int64_t t = 0; t < seconds; ++t) recorder.Round(Start + t);
+    store->database().Execute("PRAGMA wal_checkpoint(TRUNCATE)");
+  }
+  RecordedSamplesReader reader(file);
+  const std::int64_t now = Start + seconds;
+  std::vector<RecordedSample> samples;
+  std::string error;
+  for (auto _ : state) {
+    if (!reader.Read("7", now - 1000 * frame, now, frame, &samples, &error)) {
+      state.SkipWithError(error.c_str());
+      break;
+    }
+  }
+  state.counters["looks"] = static_cast<double>(samples.size());
+}
+BENCHMARK(BM_GraphWindow)
+    ->Args({1000, 1})
+    ->Args({86400, 1})
+    ->Args({86400, 60})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace kovrel

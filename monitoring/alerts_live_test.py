@@ -49,6 +49,18 @@ def metrics(target):
         return page.read().decode('utf-8')
 
 
+def publishes_mappers(target, line):
+    """Whether the exporter publishes the mappers: its first look at the
+    processes follows the first scrape within moments where it may see them
+    all, and never gives a count where it may not."""
+    deadline = time.monotonic() + 5
+    while line not in metrics(target):
+        if time.monotonic() > deadline:
+            return False
+        time.sleep(0.2)
+    return True
+
+
 def active_alerts(port):
     """{(exporter target, suffix or None): alert names}, pending or firing."""
     found = {}
@@ -97,15 +109,24 @@ def settle(port, want, timeout):
 
 def main():
     parser = program_arguments(__doc__)
-    parser.add_argument('--in-namespace', action='store_true', help=argparse.SUPPRESS)
+    # The pid of the process that made the namespace: inside, every run is
+    # process 1, but the objects' names are shared with other runs.
+    parser.add_argument('--in-namespace', type=int, help=argparse.SUPPRESS)
     o = parser.parse_args()
     unshare = ['unshare', '--pid', '--fork', '--mount-proc']
-    if (os.geteuid() == 0 and not o.in_namespace and shutil.which('unshare')
+    if (os.geteuid() == 0 and o.in_namespace is None and shutil.which('unshare')
             and subprocess.run(unshare + ['true']).returncode == 0):
-        return subprocess.run(unshare + [sys.executable] + sys.argv + ['--in-namespace']).returncode
+        remove_leftovers('alert')
+        try:
+            return subprocess.run(unshare + [sys.executable] + sys.argv +
+                                  ['--in-namespace', str(os.getpid())]).returncode
+        finally:
+            remove_leftovers('alert')
 
-    remove_leftovers('alert')
-    tag = run_tag('alert')
+    # Inside, no other run's process is seen: their objects are left alone.
+    if o.in_namespace is None:
+        remove_leftovers('alert')
+    tag = 'alert%dn' % o.in_namespace if o.in_namespace else run_tag('alert')
     work = tempfile.mkdtemp(prefix='kovrel-alerts.')
     hosts, serves, prometheus = {}, {}, None
     try:
@@ -124,7 +145,7 @@ def main():
             print('not root: no exporter as another user than the hosts\'')
         # The exporter publishes the mappers only where it sees every process.
         mappers_line = 'bramlink_mappers{suffix="%shealthy"}' % tag
-        sees_every_process = {exporter: mappers_line in metrics(target)
+        sees_every_process = {exporter: publishes_mappers(target, mappers_line)
                               for exporter, target in exporters.items()}
         if not sees_every_process['own']:
             print('some process is hidden from this user: the host-gone alert is not tried')
@@ -175,7 +196,8 @@ def main():
             if host.proc.poll() is None:
                 host.proc.send_signal(signal.SIGCONT)
             host.kill()
-        remove_leftovers('alert')
+        if o.in_namespace is None:
+            remove_leftovers('alert')
         shutil.rmtree(work, ignore_errors=True)
 
 

@@ -332,7 +332,8 @@ void AddTopOptions(CLI::App* sub, BoundOptions* bound) {
   CLI::Option* db = sub->add_option(
       "--db", options.Database,
       "Show the billing cycle's usage that kovrelctl record keeps in PATH "
-      "(read only, every 10 s), and with --quota the share used");
+      "(read only, every 10 s), with --quota the share used, and start the "
+      "graphs with what it recorded of their window");
   db->option_text("PATH");
   AddCycleOptions(sub, &options.CycleDay, &options.QuotaKB);
   sub->get_option("--cycle-day")->needs(db);

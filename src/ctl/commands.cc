@@ -4,6 +4,7 @@
 #include "ctl/check_command.h"
 #include "ctl/list_command.h"
 #include "ctl/record/record_commands.h"
+#include "ctl/record/recorded_samples_reader.h"
 #include "ctl/record/recorded_totals_reader.h"
 #include "ctl/send_command.h"
 #include "ctl/serve_runner.h"
@@ -31,7 +32,8 @@ struct Dispatch {
     if (options.Database.empty()) return RunTop(options, System);
     RecordedTotalsReader recording(options.Database, options.CycleDay,
                                    options.QuotaKB, LocalCalendar());
-    return RunTop(options, System, &recording);
+    RecordedSamplesReader samples(options.Database);
+    return RunTop(options, System, &recording, &samples);
   }
   int operator()(const ServeOptions& options) const {
     return RunServeCommand(options, System);

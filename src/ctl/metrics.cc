@@ -206,6 +206,13 @@ void MappersSample(const Family&, const StatRecord& reading,
   if (reading.Mappers) out.Sample(labels, DecimalText(*reading.Mappers));
 }
 
+void MappersAgeSample(const Family&, const StatRecord& reading,
+                      const std::string& labels, Exposer& out) {
+  if (reading.Mappers && reading.MappersAgeSeconds) {
+    out.Sample(labels, SecondsText(*reading.MappersAgeSeconds));
+  }
+}
+
 void FieldSample(const Family& family, const StatRecord& reading,
                  const std::string& labels, Exposer& out) {
   out.Sample(labels, ScaledValueText(reading.Fields.Number(family.Offset),
@@ -285,6 +292,10 @@ const Family Families[] = {
      "Processes other than Kovrel's own programs that map the block: 0 after "
      "the host died. Left out where some process could not be looked at.",
      MappersSample},
+    {"bramlink_mappers_age_seconds", F::Gauge, "seconds",
+     "How old bramlink_mappers is: the time since the look at the processes "
+     "it comes from began.",
+     MappersAgeSample},
     {"bramlink_heartbeats", F::Counter, "",
      "Heartbeats of the host: the process counter that a live host keeps "
      "counting.",

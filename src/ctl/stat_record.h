@@ -22,7 +22,9 @@ struct StatRecord {
   std::optional<double> HeartbeatAgeSeconds;  // known to a watch or serve
   bool MappersLooked = false;  // whether the processes were looked at
   std::optional<int> Mappers;  // the host's mappers, where they could be seen
-  std::string Time;            // when read: UTC, RFC 3339
+  // How old Mappers is, where it comes from an earlier look (serve's).
+  std::optional<double> MappersAgeSeconds;
+  std::string Time;  // when read: UTC, RFC 3339
 
   /// Attached and read: the fields count.
   bool Up() const { return IsUp(State); }

@@ -24,4 +24,10 @@ double RoundToWhole(double value) {
   return static_cast<double>(whole);
 }
 
+std::int64_t FloorToInt64(double value) {
+  const auto whole = static_cast<std::int64_t>(value);
+  // Truncation went up for a negative value with a fraction.
+  return static_cast<double>(whole) > value ? whole - 1 : whole;
+}
+
 }  // namespace kovrel

@@ -1,4 +1,4 @@
-// Rounding to a whole number without the math library: kovrelctl starts
+// Rounding to whole numbers without the math library: kovrelctl starts
 // once per question, and libm would be one more library to load each time.
 #ifndef KOVREL_IO_ROUNDING_H_
 #define KOVREL_IO_ROUNDING_H_
@@ -15,6 +15,10 @@ std::int64_t RoundToInt64(double value);
 /// The same as a double, as std::round gives it (a negative zero for
 /// -0.5 < value <= -0), for the same range.
 double RoundToWhole(double value);
+
+/// The largest whole number not above `value`: std::floor, for the same
+/// range.
+std::int64_t FloorToInt64(double value);
 
 }  // namespace kovrel
 

@@ -78,6 +78,32 @@ TEST(Rounding, AgreesWithTheMathLibrary) {
     SCOPED_TRACE(testing::Message() << std::hexfloat << value);
     EXPECT_EQ(RoundToInt64(value), std::llround(value));
     EXPECT_EQ(RoundToWhole(value), std::round(value));
+    EXPECT_EQ(static_cast<double>(FloorToInt64(value)), std::floor(value));
+  }
+}
+
+TEST(Rounding, FloorGoesDownOnBothSidesOfZero) {
+  struct {
+    double Value;
+    std::int64_t Expected;
+  } const kCases[] = {
+      {0.0, 0},
+      {-0.0, 0},
+      {0.999, 0},
+      {-0.001, -1},
+      {-1.0, -1},
+      {-1.5, -2},
+      {2.5, 2},
+      {1e-300, 0},
+      {-1e-300, -1},
+      {1765000000.75, 1765000000},
+      {-4503599627370495.5, -4503599627370496},
+      {4503599627370497.0, 4503599627370497},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << std::hexfloat << c.Value);
+    EXPECT_EQ(FloorToInt64(c.Value), c.Expected);
+    EXPECT_EQ(static_cast<double>(c.Expected), std::floor(c.Value));
   }
 }
 

@@ -135,6 +135,11 @@ def raw_request(port, data, read_for=5.0):
 
 
 def test_scrape(o, serve, suffix):
+    if o.platform == 'posix' and every_process_visible():
+        # The mappers come from a look at the processes made beside the
+        # scrapes, the first one as soon as serve is scraped.
+        wait_until(serve, lambda s: value(s, 'bramlink_mappers', suffix) is not None,
+                   'no mappers counted', MAPPERS_PASS)
     status, headers, body = serve.get()
     expect(status == 200, 'status %d' % status)
     expect(headers.get('Content-Type', '').startswith('text/plain; version=0.0.4'),
@@ -157,9 +162,16 @@ def test_scrape(o, serve, suffix):
            'no info')
     if o.platform == 'posix':
         # serve maps the block too, but Kovrel's own programs are no host.
-        wanted = 1 if every_process_visible() else None
-        expect(value(text, 'bramlink_mappers', suffix) == wanted,
-               'mappers %r, not %r' % (value(text, 'bramlink_mappers', suffix), wanted))
+        mappers = lambda s: value(s, 'bramlink_mappers', suffix)
+        expect(mappers(text) == (1 if every_process_visible() else None),
+               'mappers %r' % mappers(text))
+        age = value(text, 'bramlink_mappers_age_seconds', suffix)
+        expect((age is None) == (mappers(text) is None) and (age is None or 0 <= age <= 30),
+               'mappers %r, their age %r' % (mappers(text), age))
+
+
+# The longest wait for serve's next look at the processes (one every 10 s).
+MAPPERS_PASS = 25
 
 
 def every_process_visible():
@@ -340,6 +352,11 @@ def test_flood(o, serve):
             expect(status == 200, 'scrape %d under the flood: %d' % (scrape, status))
         held = len(os.listdir('/proc/%d/fd' % serve.proc.pid))
         expect(held < 64 + 16, 'serve holds %d descriptors' % held)
+        # The flood's own thread notices a dropped socket in its next
+        # select: on a busy machine that may come after the last scrape.
+        deadline = time.monotonic() + 5
+        while flood.reopened < 12 and time.monotonic() < deadline:
+            time.sleep(0.05)
         expect(flood.reopened >= 12, 'nothing was dropped for the scrapes')
     finally:
         flood.stop()
@@ -362,6 +379,76 @@ def test_out_of_descriptors(o, serve, suffix, start_host):
     finally:
         for s in held:
             s.close()
+
+
+def thread_bytes_read(pid):
+    """{thread id: bytes it has read so far}, as the kernel counts them."""
+    found = {}
+    for tid in os.listdir('/proc/%d/task' % pid):
+        with open('/proc/%d/task/%s/io' % (pid, tid)) as io:
+            found[int(tid)] = int(next(line for line in io if line.startswith('rchar:')).split()[1])
+    return found
+
+
+def test_scrapes_read_nothing(o, suffix, start_host):
+    """A scrape reads no process's mappings, nor anything else: the mappers
+    come from a look at the processes on a thread of its own. serve's main
+    thread reads not a byte over 50 scrapes; where this user may look at
+    every process, the look has read their mappings meanwhile."""
+    start_host()
+    serve = Serve(o, ['-i', suffix])
+    try:
+        visible = every_process_visible()
+        samples = wait_until(serve, lambda s: not visible or value(
+            s, 'bramlink_mappers', suffix) is not None, 'no mappers counted', MAPPERS_PASS)
+        expect(value(samples, 'bramlink_up', suffix) == 1, 'the host is not up')
+        before = thread_bytes_read(serve.proc.pid)[serve.proc.pid]
+        for _ in range(50):
+            expect(serve.get()[0] == 200, 'a scrape failed')
+        read = thread_bytes_read(serve.proc.pid)
+        expect(read[serve.proc.pid] == before,
+               '50 scrapes read %d bytes' % (read[serve.proc.pid] - before))
+        if visible:
+            looked = sum(n for tid, n in read.items() if tid != serve.proc.pid)
+            expect(looked > 0, 'the look at the processes read nothing')
+    finally:
+        serve.stop()
+
+
+def test_system_calls(o, suffix, start_host):
+    """What a scrape costs the kernel: the system calls of serve's main
+    thread over 100 scrapes, each on a connection of its own as Prometheus
+    makes them, as strace counts them. The bound holds what a scrape needs
+    (accept, read, liveness, write, the client's end, close, the event
+    loop's waits) with room for the client's timing, and fails when a timer
+    per request, a look at /proc or another read per scrape comes back."""
+    expect(shutil.which('strace'), 'no strace here (Debian: strace)')
+    start_host()
+    handle, trace = tempfile.mkstemp(prefix='kovrel-serve-strace.')
+    os.close(handle)
+    traced = argparse.Namespace(**vars(o))
+    traced.launcher = ['strace', '-f', '-ttt', '-o', trace] + o.launcher
+    serve = Serve(traced, ['-i', suffix])
+    try:
+        for _ in range(20):
+            serve.get()  # the first connections' allocations and the census
+        started = time.time()
+        for _ in range(100):
+            expect(serve.get()[0] == 200, 'a scrape failed')
+        ended = time.time()
+    finally:
+        serve.stop()
+    with open(trace, encoding='utf-8', errors='replace') as f:
+        lines = f.read().splitlines()
+    os.unlink(trace)
+    main = lines[0].split()[0]  # the thread that ran the program
+    calls = 0
+    for line in lines:
+        fields = line.split(None, 2)
+        if (len(fields) == 3 and fields[0] == main and started <= float(fields[1]) <= ended
+                and not fields[2].startswith(('<...', '---', '+++'))):
+            calls += 1
+    expect(calls <= 100 * 16, '%d system calls in 100 scrapes' % calls)
 
 
 def test_port_in_use(o):
@@ -606,6 +693,10 @@ def test_host_life(o, serve, suffix, start_host):
     # Windows tells no mappers.
     visible = posix and every_process_visible()
     host_mappers = (lambda n: n) if visible else (lambda n: None)
+    mappers = lambda s: value(s, 'bramlink_mappers', suffix)
+    if visible:
+        # A new host's object is counted at serve's next look.
+        wait_until(serve, lambda s: mappers(s) == 1, 'the new host is not counted', MAPPERS_PASS)
     # A watch maps the block as well: a Kovrel program, no host.
     watch = subprocess.Popen(o.launcher + [o.kovrelctl, 'stat', '-i', suffix, '--watch',
                                            '0.5', '--format', 'json'],
@@ -628,9 +719,8 @@ def test_host_life(o, serve, suffix, start_host):
         host.proc.wait()
         if posix:
             # Killed: the object stays behind and nobody maps it.
-            wait_until(serve, lambda s: up(s) == 1 and value(
-                s, 'bramlink_mappers', suffix) == host_mappers(0),
-                       'a killed host still counts as a mapper', 5)
+            wait_until(serve, lambda s: up(s) == 1 and mappers(s) == host_mappers(0),
+                       'a killed host still counts as a mapper', MAPPERS_PASS)
             host.kill()  # removes the object
         wait_until(serve, lambda s: up(s) == 0, 'a removed object is still up', 10)
         # Replaced: another host under the same name, its own values; the
@@ -707,6 +797,10 @@ def main():
         if o.platform == 'posix':
             steps += [('1,000 idle and slow sockets', lambda: with_serve(
                           o, ['-i', suffix + 'x'], test_flood)),
+                      ('the scrapes read no process\'s mappings',
+                       lambda: test_scrapes_read_nothing(o, suffix, start_host)),
+                      ('system calls per scrape',
+                       lambda: test_system_calls(o, suffix, start_host)),
                       ('TLS and basic auth', lambda: test_tls_and_auth(o, certs, suffix)),
                       ('client certificates and TLS 1.3',
                        lambda: test_client_certificates(o, certs, suffix)),

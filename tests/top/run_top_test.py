@@ -8,9 +8,9 @@ With --launcher (scripts/wine-run.sh --prefix DIR) both programs are the
 Windows build under Wine, whose console then draws into the tmux pane.
 Cases: demo values at 80x24 with a typed ':status' and q; fixed values at
 200x60 (a counter that stands still) and Ctrl+C; a host stopped and started
-again; Ctrl+Z and SIGTSTP under an interactive shell, then fg; a reply wait
-that keeps the view live; no overlap at 40x16 and 80x24 and a double-width
-name; TERM=dumb and LC_ALL=C; the billing cycle's row with --db beside a
+again, its absence a marked gap; Ctrl+Z and SIGTSTP under an interactive
+shell, then fg; a reply wait that keeps the view live; no overlap at 40x16
+and 80x24 and a double-width name; TERM=dumb and LC_ALL=C; the billing cycle's row with --db beside a
 recorder; SIGTERM; a closed terminal; standard output that is not a
 terminal.
 
@@ -171,6 +171,11 @@ class Cases:
             with self.host(name, ['--demo', '--set', 'NetworkName=Second']) as second:
                 pane.shows('host back')
                 pane.shows('Second')
+                # The frames without the host stay marked as gaps, keyed,
+                # at the foot of the graph: not zeros, not blank.
+                rows = pane.rows()
+                if '\u254c no data' not in rows[6] or '\u254c' not in rows[8]:
+                    raise Failure('the gap is not marked:\n' + pane.screen())
                 pane.type('q')
                 if pane.exit_status() != 0:
                     raise Failure('q did not end the view with 0')
@@ -352,7 +357,8 @@ class Cases:
 
     def recording(self):
         """top --db beside a recorder: the cycle's volume and the quota's
-        share in a row of their own at 80x24 and 200x60; a recording that
+        share in a row of their own at 80x24 and 200x60, and graphs that
+        start with the recorded seconds, keyed as such; a recording that
         cannot be read is said to be so, never shown as nothing used."""
         suffix, name = self.names()
         folder = tempfile.mkdtemp(prefix='kovrel-top-')
@@ -381,10 +387,18 @@ class Cases:
                             if len(row) != columns - 1 or 'Events' not in shown[at + 2]:
                                 raise Failure('cycle row at %d out of place:\n%s'
                                               % (columns, pane.screen()))
+                            down = next(r for r in shown if r.startswith(' Down '))
+                            # Seconds of recording: the older frames are gaps.
+                            if not re.search(r'\u254c no data \u2592 recorded last [0-9hms ]+$',
+                                             down) or \
+                                    'graphs reach back' not in pane.screen():
+                                raise Failure('graphs without the recording at %d:\n%s'
+                                              % (columns, pane.screen()))
                             pane.type('q')
                     missing = os.path.join(folder, 'none.db')
                     with self.pane(80, 24, suffix, None, ['--db', missing]) as pane:
                         pane.shows('Cycle: recording unreadable:')
+                        pane.shows('graphs start empty: recording unreadable:')
                         if 'Cycle since' in pane.screen() or ' 0 kB of' in pane.screen():
                             raise Failure('an unreadable recording shown as usage:\n'
                                           + pane.screen())

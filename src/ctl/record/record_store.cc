@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <utility>
@@ -453,6 +454,28 @@ void RecordStore::ForEachLook(std::int64_t instance, std::int64_t since,
                             " FROM samples WHERE instance = ? AND time >= ?"
                             " AND time <= ? ORDER BY time");
   query.Bind(1, instance).Bind(2, since).Bind(3, until);
+  while (query.Step()) each(LookFromRow(query));
+}
+
+void RecordStore::ForEachLastLook(
+    std::int64_t instance, std::int64_t since, std::int64_t until,
+    std::int64_t step, const std::function<void(const Sample&)>& each) {
+  // The steps' ends, newest first, and for each the one look it keeps,
+  // found through the key (instance, time).
+  Statement query(
+      *db_,
+      "WITH RECURSIVE ends(t) AS (SELECT ?3 UNION ALL SELECT t - ?4 FROM"
+      " ends WHERE t - ?4 >= ?2) SELECT " +
+          LookColumns +
+          " FROM ends JOIN samples ON samples.instance = ?1 AND"
+          " samples.time = (SELECT time FROM samples WHERE instance = ?1"
+          " AND time > ends.t - ?4 AND time <= ends.t AND time >= ?2"
+          " ORDER BY time DESC LIMIT 1)"
+          " ORDER BY time");
+  query.Bind(1, instance)
+      .Bind(2, since)
+      .Bind(3, until)
+      .Bind(4, std::max<std::int64_t>(step, 1));
   while (query.Step()) each(LookFromRow(query));
 }
 

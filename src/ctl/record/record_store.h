@@ -105,6 +105,12 @@ class RecordStore {
   void ForEachLook(std::int64_t instance, std::int64_t since,
                    std::int64_t until,
                    const std::function<void(const Sample&)>& each);
+  /// Of the looks from `since` to `until`, only the last of each `step`
+  /// seconds ending at `until`, oldest first: one query that seeks each
+  /// step's last look instead of reading every look between.
+  void ForEachLastLook(std::int64_t instance, std::int64_t since,
+                       std::int64_t until, std::int64_t step,
+                       const std::function<void(const Sample&)>& each);
 
   /// The connection itself, for tests and the benchmark.
   Database& database() { return *db_; }

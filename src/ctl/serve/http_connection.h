@@ -6,8 +6,10 @@
 #define KOVREL_CTL_SERVE_HTTP_CONNECTION_H_
 
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <limits>
@@ -15,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 
 #include "ctl/serve/gzip_body.h"
 #include "ctl/serve/http_fields.h"
@@ -27,21 +30,44 @@ class ConnectionBase {
   virtual ~ConnectionBase() = default;
   /// Ends the connection now; its pending operation completes as aborted.
   virtual void Close() = 0;
+
+  /// When the client, silent or slow, has had the idle time for its request
+  /// or for taking its answer.
+  std::chrono::steady_clock::time_point Deadline;
 };
 
 /// What all connections share: the handler, the limits, the count of open
 /// connections and those waiting for a request, the longest waiter first.
 struct ServerState {
+  using Connections = std::list<ConnectionBase*>;
+
+  ServerState(const HttpHandler& handler, const HttpLimits& limits)
+      : Handler(handler), Limits(limits) {}
+
   const HttpHandler& Handler;
   const HttpLimits& Limits;
   std::size_t Open = 0;
-  std::list<ConnectionBase*> Waiting;
+  Connections Waiting;
+  // Every open connection, the earliest deadline first: one timer watches
+  // them all, so a request or an answer arms no timer of its own.
+  Connections Timed;
+  boost::asio::steady_timer* Sweep = nullptr;  // none: deadlines not kept
+  bool SweepArmed = false;
   // Descriptors left to connections when serving began.
   std::size_t DescriptorRoom = 0;
 
   /// Closes the connection that has waited longest for a request; false
   /// when every connection is being answered.
   bool MakeRoom();
+
+  /// Moves `connection` (at `place` in Timed, or not there yet) to the end
+  /// of Timed with a deadline one idle time from now.
+  void Renew(ConnectionBase& connection,
+             std::optional<Connections::iterator>* place);
+
+ private:
+  void ArmSweep(std::chrono::steady_clock::time_point at);
+  void CloseExpired();
 };
 
 /// Starts a connection on an accepted socket: plain, or TLS.
@@ -67,15 +93,30 @@ class Connection : public ConnectionBase,
   ~Connection() override { Close(); }
 
   /// A layer that must greet its peer first (TLS) does so, then reads.
-  virtual void Start() { ReadRequest(); }
+  virtual void Start() {
+    if constexpr (WritesAtOnce) {
+      // Instead of the event loop's own switch: the same one call, and an
+      // answer can then be written without waiting when the socket has room.
+      boost::beast::error_code ignored;
+      Socket().non_blocking(true, ignored);
+    }
+    ReadRequest();
+  }
 
   void Close() override {
     if (closed_) return;
     closed_ = true;
     StopWaiting();
+    if (timed_) state_.Timed.erase(*timed_);
+    timed_.reset();
     --state_.Open;
     boost::beast::error_code ignored;
-    Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    // Once the client has ended its stream and nothing is left to read,
+    // close alone ends ours. Otherwise the end goes first, so that what is
+    // still unread (a body refused) does not reset the answer on its way.
+    if (!client_ended_) {
+      Socket().shutdown(boost::asio::ip::tcp::socket::shutdown_both, ignored);
+    }
     Socket().close(ignored);
   }
 
@@ -89,10 +130,8 @@ class Connection : public ConnectionBase,
   boost::asio::ip::tcp::socket& Socket() {
     return boost::beast::get_lowest_layer(stream_).socket();
   }
-  void ExpireAfterIdleTime() {
-    boost::beast::get_lowest_layer(stream_).expires_after(
-        state_.Limits.IdleTime);
-  }
+  /// The client has the idle time from now for its next step.
+  void RestartIdleTime() { state_.Renew(*this, &timed_); }
 
   /// Counts the connection among those waiting for their client, which a
   /// newcomer may close to make room.
@@ -112,7 +151,7 @@ class Connection : public ConnectionBase,
         static_cast<std::uint32_t>(state_.Limits.HeaderBytes));
     // No body is ever read, so its announced size is no reason to refuse.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
-    ExpireAfterIdleTime();
+    RestartIdleTime();
     StartWaiting();
     // The head only: a method with a body is refused without reading it.
     http::async_read_header(stream_, buffer_, *parser_,
@@ -133,6 +172,7 @@ class Connection : public ConnectionBase,
         ec.category() ==
             http::make_error_code(http::error::bad_target).category();
     if (closed_ || (ec && !parse_error)) {
+      client_ended_ = ec == http::error::end_of_stream;
       Close();
       return;
     }
@@ -173,8 +213,9 @@ class Connection : public ConnectionBase,
     return found == request.end() ? std::string() : std::string(found->value());
   }
 
-  void Respond(const HttpAnswer& answer, bool keep_alive) {
+  void Respond(HttpAnswer& answer, bool keep_alive) {
     namespace http = boost::beast::http;
+    serializer_.reset();  // it refers to the last answer
     response_ = {};
     response_.version(11);
     response_.result(answer.Status);
@@ -187,7 +228,7 @@ class Connection : public ConnectionBase,
     } else {
       response_.set(http::field::content_type, answer.ContentType);
       if (!gzip_ || !GzipBody(answer.Body, &response_.body())) {
-        response_.body() = answer.Body;
+        response_.body() = std::move(answer.Body);
       } else {
         response_.set(http::field::content_encoding, "gzip");
         response_.set(http::field::vary, "Accept-Encoding");
@@ -200,17 +241,36 @@ class Connection : public ConnectionBase,
     response_.keep_alive(keep_alive);
     response_.prepare_payload();
     if (head_only_) response_.body().clear();
-    ExpireAfterIdleTime();
-    http::async_write(stream_, response_,
-                      [self = this->shared_from_this()](
-                          boost::beast::error_code ec, std::size_t) {
-                        if (ec || !self->response_.keep_alive()) {
-                          self->Close();
-                        } else {
-                          self->ReadRequest();
-                        }
-                      });
+    RestartIdleTime();
+    serializer_.emplace(response_);
+    if constexpr (WritesAtOnce) {
+      // Most answers fit the socket's buffer; the rest, or all of it when
+      // the client reads slowly, goes through the event loop.
+      boost::beast::error_code ec;
+      http::write(Socket(), *serializer_, ec);
+      if (!ec) {
+        Answered(ec);
+        return;
+      }
+    }
+    http::async_write(
+        stream_, *serializer_,
+        [self = this->shared_from_this()](boost::beast::error_code ec,
+                                          std::size_t) { self->Answered(ec); });
   }
+
+  void Answered(boost::beast::error_code ec) {
+    if (ec || !response_.keep_alive()) {
+      Close();
+    } else {
+      ReadRequest();
+    }
+  }
+
+  // A plain socket, non-blocking, is written at once; a TLS stream only
+  // through its own writes.
+  static constexpr bool WritesAtOnce =
+      std::is_same<Stream, boost::beast::tcp_stream>::value;
 
   Stream stream_;
   boost::beast::flat_buffer buffer_;
@@ -218,10 +278,15 @@ class Connection : public ConnectionBase,
       boost::beast::http::request_parser<boost::beast::http::empty_body>>
       parser_;
   boost::beast::http::response<boost::beast::http::string_body> response_;
+  std::optional<
+      boost::beast::http::response_serializer<boost::beast::http::string_body>>
+      serializer_;
   bool head_only_ = false;
   bool gzip_ = false;
   bool closed_ = false;
-  std::optional<std::list<ConnectionBase*>::iterator> waiting_;
+  bool client_ended_ = false;  // its end of stream read, nothing after it
+  std::optional<ServerState::Connections::iterator> waiting_;
+  std::optional<ServerState::Connections::iterator> timed_;
   ServerState& state_;
 };
 

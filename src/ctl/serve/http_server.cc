@@ -38,6 +38,39 @@ bool ServerState::MakeRoom() {
   return true;
 }
 
+void ServerState::Renew(ConnectionBase& connection,
+                        std::optional<Connections::iterator>* place) {
+  connection.Deadline = std::chrono::steady_clock::now() + Limits.IdleTime;
+  // Every deadline is one idle time after its renewal, so the end of the
+  // list is the latest.
+  if (*place) {
+    Timed.splice(Timed.end(), Timed, **place);
+  } else {
+    *place = Timed.insert(Timed.end(), &connection);
+  }
+  // An armed timer fires no later than the earliest deadline and then
+  // looks again: renewals only ever move deadlines on.
+  if (Sweep != nullptr && !SweepArmed) ArmSweep(connection.Deadline);
+}
+
+void ServerState::ArmSweep(std::chrono::steady_clock::time_point at) {
+  SweepArmed = true;
+  Sweep->expires_at(at);
+  Sweep->async_wait([this](beast::error_code ec) {
+    SweepArmed = false;
+    if (!ec) CloseExpired();
+  });
+}
+
+void ServerState::CloseExpired() {
+  const auto now = std::chrono::steady_clock::now();
+  while (!Timed.empty() && Timed.front()->Deadline <= now) {
+    Timed.front()->Close();  // which takes it out of Timed
+  }
+  // With no connection left the timer stays off, and an idle server sleeps.
+  if (!Timed.empty()) ArmSweep(Timed.front()->Deadline);
+}
+
 void StartPlainConnection(tcp::socket socket, ServerState& state) {
   std::make_shared<Connection<beast::tcp_stream>>(state, std::move(socket))
       ->Start();
@@ -123,7 +156,7 @@ ServeOutcome Listen(const std::string& address, const HttpLimits& limits,
   }
   // Before the context: connections still queued in it when it goes count
   // themselves out of the state.
-  ServerState state{handler, limits, 0, {}, 0};
+  ServerState state{handler, limits};
   net::io_context context(1);
   tcp::acceptor acceptor(context);
   const tcp::endpoint endpoint(ip, port);
@@ -141,6 +174,8 @@ ServeOutcome Listen(const std::string& address, const HttpLimits& limits,
   signals.async_wait([&context](beast::error_code, int) { context.stop(); });
 
   net::steady_timer pause(context);
+  net::steady_timer sweep(context);
+  state.Sweep = &sweep;
   state.DescriptorRoom = DescriptorsLeft();
   Accept(acceptor, pause, state, start);
   const tcp::endpoint bound = acceptor.local_endpoint(ec);

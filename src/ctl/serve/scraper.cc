@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <set>
 
-#include "ctl/host_mappers.h"
-
 namespace kovrel {
 
 constexpr std::size_t Scraper::RememberedLimit;
+constexpr std::chrono::seconds Scraper::CensusInterval;
 
-Scraper::Scraper(CtlSystem& system, const std::vector<std::string>& suffixes)
-    : system_(system), listed_(suffixes.empty()) {
+Scraper::Scraper(CtlSystem& system, const std::vector<std::string>& suffixes,
+                 std::chrono::steady_clock::duration census_interval)
+    : system_(system),
+      listed_(suffixes.empty()),
+      census_(system.Mappers, census_interval) {
   for (const std::string& suffix : suffixes) Follow(suffix);
 }
 
@@ -54,7 +56,7 @@ bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
   records->clear();
   ++scrape_;
   if (listed_ && !FollowListed(error) && followers_.empty()) return false;
-  std::vector<ObjectId> ids;  // of the instances up, for one census
+  std::vector<ObjectId> ids;  // of the instances up, for the census
   std::vector<std::size_t> up;
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
   for (auto& entry : followers_) {
@@ -66,11 +68,15 @@ bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
       up.push_back(records->size() - 1);
     }
   }
-  const std::vector<std::optional<int>> counts =
-      CountHostMappers(system_.Mappers, ids);
+  const std::vector<std::optional<MapperCensus::Count>> counts =
+      census_.Scraped(ids);
   for (std::size_t i = 0; i < up.size(); ++i) {
-    (*records)[up[i]].MappersLooked = true;
-    (*records)[up[i]].Mappers = counts[i];
+    StatRecord& record = (*records)[up[i]];
+    record.MappersLooked = true;
+    if (counts[i]) {
+      record.Mappers = counts[i]->Mappers;
+      record.MappersAgeSeconds = counts[i]->AgeSeconds;
+    }
   }
   return true;
 }

@@ -3,6 +3,7 @@
 #ifndef KOVREL_CTL_SERVE_SCRAPER_H_
 #define KOVREL_CTL_SERVE_SCRAPER_H_
 
+#include <chrono>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "ctl/instance_follower.h"
+#include "ctl/serve/background_census.h"
 #include "ctl/stat_record.h"
 #include "ctl/system.h"
 
@@ -21,17 +23,22 @@ class Scraper {
   /// this many are: then the one gone longest is forgotten first.
   static constexpr std::size_t RememberedLimit = 256;
 
+  /// How often, while scraped, every process is looked at for the hosts'
+  /// mappers.
+  static constexpr std::chrono::seconds CensusInterval{10};
+
   /// `suffixes` as InstanceSuffix gives them; none means every instance
   /// listed.
-  Scraper(CtlSystem& system, const std::vector<std::string>& suffixes);
+  Scraper(CtlSystem& system, const std::vector<std::string>& suffixes,
+          std::chrono::steady_clock::duration census_interval = CensusInterval);
 
   /// One reading per instance, ordered by suffix. Instances named on the
   /// command line are there even when never seen; listed ones from the
   /// scrape that first lists them on, and those known stay while the system
-  /// will not list them. The mappers of all come from one look at the
-  /// processes. False, with `error` saying why, when the system will not
-  /// list them and none is known: an empty answer would pass for "no
-  /// instance".
+  /// will not list them. The mappers of all come from the last look at the
+  /// processes, made in the background, with its age. False, with `error`
+  /// saying why, when the system will not list them and none is known: an
+  /// empty answer would pass for "no instance".
   bool ReadAll(std::vector<StatRecord>* records, std::string* error);
 
   /// Readings that failed since the start: a listing the system refused,
@@ -53,6 +60,7 @@ class Scraper {
   unsigned long long errors_ = 0;
   unsigned long long scrape_ = 0;
   std::map<std::string, Followed> followers_;
+  BackgroundCensus census_;
 };
 
 }  // namespace kovrel

@@ -23,7 +23,7 @@ class TlsConnection : public Connection<TlsStream> {
   using Connection<TlsStream>::Connection;
 
   void Start() override {
-    ExpireAfterIdleTime();
+    RestartIdleTime();
     // A client that connects and says nothing waits like an idle one.
     StartWaiting();
     stream().async_handshake(

@@ -11,16 +11,17 @@
 
 namespace kovrel {
 
-enum class Tint : std::uint8_t { None, Green, Yellow, Red, Cyan };
+enum class Tint : std::uint8_t { None, Green, Yellow, Red, Cyan, Blue };
 
 struct CellStyle {
   Tint Colour = Tint::None;
   bool Bold = false;
   bool Reverse = false;
+  bool Dim = false;
 
   bool operator==(const CellStyle& other) const {
     return Colour == other.Colour && Bold == other.Bold &&
-           Reverse == other.Reverse;
+           Reverse == other.Reverse && Dim == other.Dim;
   }
   bool operator!=(const CellStyle& other) const { return !(*this == other); }
 };

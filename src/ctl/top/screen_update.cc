@@ -67,10 +67,12 @@ class Writer {
     CellStyle shown = style;
     if (!colours_) shown.Colour = Tint::None;
     if (styled_ && shown == style_) return;
-    static const char* const Colours[] = {"", ";32", ";33", ";31", ";36"};
+    static const char* const Colours[] = {"",    ";32", ";33",
+                                          ";31", ";36", ";34"};
     out_ += "\x1b[0";
     if (shown.Bold) out_ += ";1";
     if (shown.Reverse) out_ += ";7";
+    if (shown.Dim) out_ += ";2";
     out_ += Colours[static_cast<int>(shown.Colour)];
     out_ += "m";
     style_ = shown;

@@ -18,9 +18,9 @@ constexpr const char* LeaveFullScreen = "\x1b[0m\x1b[?25h\x1b[?1049l";
 /// What turns `before` into `after` on a terminal that shows `before`:
 /// cursor moves, style changes and the characters of the changed cells
 /// only. With no `before`, or one of another size, the screen is cleared
-/// and drawn whole. Without `colours` the tints are left out; bold and
-/// reverse stay. With `ascii` (a terminal that does not show UTF-8) each
-/// other character is '?' in each of its cells. Ends with the style reset.
+/// and drawn whole. Without `colours` the tints are left out; bold,
+/// reverse and dim stay. With `ascii` (a terminal that does not show UTF-8)
+/// each other character is '?' in each of its cells. Ends with the style reset.
 std::string ScreenUpdate(const Screen* before, const Screen& after,
                          bool colours, bool ascii = false);
 

@@ -14,6 +14,7 @@
 #include "ctl/top/top_layout.h"
 #include "ctl/top/top_model.h"
 #include "ctl/top/top_reading.h"
+#include "ctl/top/top_recall.h"
 #include "ctl/top/top_usage.h"
 #include "host/command_exchange.h"
 #include "io/code_page.h"
@@ -82,7 +83,8 @@ int EndCode(const TerminalEvent& event) {
 class TopView {
  public:
   TopView(const TopOptions& options, CtlSystem& system, Terminal& terminal,
-          bool ascii, RecordedTotalsSource* recording)
+          bool ascii, RecordedTotalsSource* recording,
+          RecordedSamplesSource* samples)
       : system_(system),
         terminal_(terminal),
         follower_(*system.Mapping, options.Instance, ViewRights::AsGranted),
@@ -97,6 +99,15 @@ class TopView {
           *recording, ui_.Instance,
           UsagePoller::Time{UnixNow, DateText, ClockText});
       ui_.Usage = TopUsage();
+    }
+    if (samples) {
+      // Once, before the first frame: the graphs' past, then the live view.
+      const double now =
+          std::chrono::duration<double>(
+              std::chrono::system_clock::now().time_since_epoch())
+              .count();
+      model_.Note(StampText(),
+                  RecallGraphs(*samples, options.Instance, now, &model_));
     }
   }
 
@@ -335,7 +346,7 @@ class TopView {
 }  // namespace
 
 int RunTop(const TopOptions& options, CtlSystem& system,
-           RecordedTotalsSource* recording) {
+           RecordedTotalsSource* recording, RecordedSamplesSource* samples) {
   if (system.DumbTerminal) {
     Complain(system,
              "top needs a terminal that moves its cursor, and TERM is "
@@ -350,7 +361,8 @@ int RunTop(const TopOptions& options, CtlSystem& system,
                          "SECONDS'");
     return ExitUsage;
   }
-  TopView view(options, system, *terminal, !system.ShowsUtf8(), recording);
+  TopView view(options, system, *terminal, !system.ShowsUtf8(), recording,
+               samples);
   return view.Run();
 }
 

@@ -4,6 +4,7 @@
 #ifndef KOVREL_CTL_TOP_TOP_H_
 #define KOVREL_CTL_TOP_TOP_H_
 
+#include "ctl/recorded_samples.h"
 #include "ctl/recorded_totals.h"
 #include "ctl/system.h"
 #include "ctl/top/top_options.h"
@@ -14,9 +15,11 @@ namespace kovrel {
 /// gives the terminal back on each. Exit codes: 0 for q, 130 for Ctrl+C,
 /// 128 + the signal's number, 2 when standard output is not a terminal, 1
 /// for a terminal that failed. With `recording`, a row shows the billing
-/// cycle's usage as it records it, read every 10 s.
+/// cycle's usage as it records it, read every 10 s; with `samples`, the
+/// graphs start with what the recording holds of their window.
 int RunTop(const TopOptions& options, CtlSystem& system,
-           RecordedTotalsSource* recording = nullptr);
+           RecordedTotalsSource* recording = nullptr,
+           RecordedSamplesSource* samples = nullptr);
 
 }  // namespace kovrel
 

@@ -8,6 +8,7 @@
 #include "io/char_width.h"
 #include "io/number_text.h"
 #include "io/rounding.h"
+#include "io/utf8.h"
 
 namespace kovrel {
 namespace {
@@ -19,6 +20,9 @@ constexpr CellStyle Good{Tint::Green, false, false};
 constexpr CellStyle Warn{Tint::Yellow, true, false};
 constexpr CellStyle Bad{Tint::Red, true, false};
 constexpr CellStyle Graph{Tint::Cyan, false, false};
+// Dimmer than the live graph.
+constexpr CellStyle RecordedGraph{Tint::Blue, false, false};
+constexpr CellStyle GapMark{Tint::None, false, false, true};
 
 constexpr CellStyle Old{Tint::Cyan, false, false};
 
@@ -212,6 +216,23 @@ std::string Span(std::size_t samples, double frame_seconds) {
                        RoundToInt64(samples * frame_seconds)));
 }
 
+/// The right end of a graph's label line: how long the graph reaches back,
+/// and the key to its points from the recording and to its gaps while some
+/// are in view.
+void GraphSpan(const RateHistory& history, std::size_t shown,
+               double frame_seconds, const Glyphs& glyphs, RowWriter* line) {
+  line->Right(Span(shown, frame_seconds), Plain);
+  const auto key = [line](char32_t mark, const char* text, CellStyle style) {
+    std::string entry;
+    AppendUtf8(mark, &entry);
+    line->Right(entry + text, style);
+  };
+  if (history.RecordedInLast(shown)) {
+    key(glyphs.Recorded, " recorded", RecordedGraph);
+  }
+  if (history.GapInLast(shown)) key(glyphs.Gap, " no data", GapMark);
+}
+
 /// The label line of one rate and its graph below it; returns the next row.
 int DrawRate(const char* name, const RateHistory& history,
              std::optional<std::uint32_t> now, const RateStats& stats, int row,
@@ -221,7 +242,7 @@ int DrawRate(const char* name, const RateHistory& history,
   const std::size_t shown = std::min<std::size_t>(width, history.size());
   const std::uint32_t top = history.MaxOfLast(shown);
   RowWriter line(screen, row, glyphs);
-  line.Right(Span(shown, frame_seconds), Plain);
+  GraphSpan(history, shown, frame_seconds, glyphs, &line);
   line.Left(name, Label, 0, 1);
   line.Left(now ? Rate(*now, ui.Bits) : "-", Label, 1);
   if (const std::optional<double> mean = stats.Mean()) {
@@ -242,10 +263,10 @@ int DrawSignal(const TopModel& model, int row, int graph_rows,
   const int width = screen->columns() - 1 - AxisWidth;
   const std::size_t shown = std::min<std::size_t>(width, history.size());
   RowWriter line(screen, row, glyphs);
-  line.Right(Span(shown, model.FrameSeconds()), Plain);
+  GraphSpan(history, shown, model.FrameSeconds(), glyphs, &line);
   line.Left("Signal", Label, 0, 1);
   const std::optional<TopReading>& last = model.Last();
-  line.Left(!model.HostPresent() || !last ? "-"
+  line.Left(!model.HostPresent() || model.StalledSeconds() || !last ? "-"
             : last->SignalPercent <= SignalPercentMax
                 ? Percent(last->SignalPercent)
                 : "out of range",
@@ -420,8 +441,9 @@ void DrawBottom(const TopUi& ui, const Glyphs& glyphs, Screen* screen) {
 }  // namespace
 
 const Glyphs& GlyphsFor(bool ascii) {
-  static const Glyphs Blocks{U'\u2588', U'\u2591', U'\u2500', U'\u2026', true};
-  static const Glyphs Plain{U'#', U'.', U'-', U'~', false};
+  static const Glyphs Blocks{U'\u2588', U'\u2591', U'\u2500', U'\u2026',
+                             U'\u2592', U'\u254C', true};
+  static const Glyphs Plain{U'#', U'.', U'-', U'~', U'+', U'-', false};
   return ascii ? Plain : Blocks;
 }
 
@@ -432,20 +454,26 @@ void DrawGraph(const RateHistory& history, std::uint32_t top, int row,
   const int start = column + width - static_cast<int>(count);
   for (std::size_t i = 0; i < count; ++i) {
     const std::optional<std::uint32_t>& sample = history.Recent(count, i);
-    if (!sample || *sample == 0 || top == 0) continue;
+    const int at = start + static_cast<int>(i);
+    if (!sample) {
+      screen->Fill(row + rows - 1, at, 1, glyphs.Gap, GapMark);
+      continue;
+    }
+    if (*sample == 0 || top == 0) continue;
+    const bool recorded = history.Recorded(count, i);
     // Eighths of a cell over all rows; any traffic shows at least one.
     const long long level = std::max<long long>(
         1, static_cast<long long>(*sample) * rows * 8 / top);
     for (int r = 0; r < rows; ++r) {
       const long long fill = level - 8LL * (rows - 1 - r);
       if (fill <= 0) continue;
-      char32_t block = glyphs.Full;
+      char32_t block = recorded ? glyphs.Recorded : glyphs.Full;
       if (fill < 8) {
         block = glyphs.Eighths ? static_cast<char32_t>(U'\u2580' + fill)
                 : fill >= 4    ? U':'
                                : U'.';
       }
-      screen->Fill(row + r, start + static_cast<int>(i), 1, block, style);
+      screen->Fill(row + r, at, 1, block, recorded ? RecordedGraph : style);
     }
   }
 }
@@ -470,16 +498,17 @@ void DrawTop(const TopModel& model, TopUi* ui, Screen* screen) {
   const int rest = rows - (9 + graphs + (ui->Usage ? 1 : 0));
   const int graph_rows = std::max(1, rest * 2 / 3 / graphs);
   const std::optional<TopReading>& last = model.Last();
-  const bool present = model.HostPresent();
+  // A stopped host's rates are its last ones, not the link's now.
+  const bool counting = model.HostPresent() && !model.StalledSeconds();
   int row = 6;
   row = DrawRate(
       "Down", model.Down(),
-      present ? std::optional<std::uint32_t>(last->DownSpeed) : std::nullopt,
+      counting ? std::optional<std::uint32_t>(last->DownSpeed) : std::nullopt,
       model.peaks().Down, row, graph_rows, model.FrameSeconds(), *ui, glyphs,
       screen);
   row = DrawRate(
       "Up", model.Up(),
-      present ? std::optional<std::uint32_t>(last->UpSpeed) : std::nullopt,
+      counting ? std::optional<std::uint32_t>(last->UpSpeed) : std::nullopt,
       model.peaks().Up, row, graph_rows, model.FrameSeconds(), *ui, glyphs,
       screen);
   if (graphs == 3) row = DrawSignal(model, row, graph_rows, glyphs, screen);

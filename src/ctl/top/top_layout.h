@@ -41,12 +41,19 @@ void DrawTop(const TopModel& model, TopUi* ui, Screen* screen);
 /// The characters of the drawing: blocks and lines, or ASCII.
 struct Glyphs {
   char32_t Full, Empty, Rule, More;
+  // A full graph cell of a point from the recording: it stays told apart
+  // from the live points without colours too.
+  char32_t Recorded;
+  // The foot of a column without a value: told apart from a zero, which
+  // is blank.
+  char32_t Gap;
   bool Eighths;  // graph cells in eighths of a cell; else Full only
 };
 const Glyphs& GlyphsFor(bool ascii);
 
 /// `rows` rows of block characters for the last `width` samples, scaled to
-/// `top`; row 0 is the highest. A gap and a zero are blank.
+/// `top`; row 0 is the highest. A zero is blank, a gap its own mark on the
+/// bottom row. A point from the recording has its own full cell and colour.
 void DrawGraph(const RateHistory& history, std::uint32_t top, int row,
                int column, int width, int rows, CellStyle style, Screen* screen,
                const Glyphs& glyphs = GlyphsFor(false));

@@ -356,5 +356,144 @@ TEST(TopLayoutTest, TheCycleRowIsCutNeverOverlappedFromTheSmallestScreen) {
   }
 }
 
+TEST(TopLayoutTest, RecordedPointsHaveTheirOwnCellsColourAndKeyUntilOutOfView) {
+  // 30 frames from the recording, one of them a gap, then 10 live ones,
+  // all at one rate so that every cell of a column is full.
+  std::vector<RecalledPoint> recalled(30, RecalledPoint{1000, 100, 60});
+  recalled[5] = RecalledPoint();
+  TopModel model(1.0);
+  model.Recall(recalled);
+  Heartbeat::Clock::time_point t;
+  const auto live = [&](int frames) {
+    for (int i = 0; i < frames; ++i) {
+      t += std::chrono::seconds(1);
+      TopReading reading = Reading(i + 1, 1000);
+      reading.UpSpeed = 100;
+      reading.SignalPercent = 60;
+      model.Observe({t, "12:00:00", InstanceState::Up, 0.0, reading});
+    }
+  };
+  live(10);
+  for (bool ascii : {false, true}) {
+    SCOPED_TRACE(ascii);
+    const Glyphs& glyphs = GlyphsFor(ascii);
+    // Both keys while a gap and recorded points are in view.
+    std::string key;
+    AppendUtf8(glyphs.Gap, &key);
+    key += " no data ";
+    AppendUtf8(glyphs.Recorded, &key);
+    key += " recorded last 40s";
+    TopUi ui = Ui("7", "ALL", "12:00:05");
+    ui.Ascii = ascii;
+    Screen screen(80, 24);
+    DrawTop(model, &ui, &screen);
+    const std::vector<std::string> rows = Rows(screen);
+    for (const char* graph : {" Down ", " Up ", " Signal 60 %"}) {
+      SCOPED_TRACE(graph);
+      const int label = Find(rows, graph);
+      ASSERT_NE(label, -1);
+      EXPECT_EQ(rows[label].substr(rows[label].size() - key.size()), key);
+      const int bottom = label + 2;   // two rows of graph at 80x24
+      const int first = 80 - 1 - 40;  // the oldest point's column
+      for (int c = first; c < 79; ++c) {
+        const Cell& cell = screen.At(bottom, c);
+        SCOPED_TRACE(c);
+        if (c == first + 5) {
+          EXPECT_EQ(cell.Char, glyphs.Gap);  // the recorder's gap
+          EXPECT_TRUE(cell.Style.Dim);
+        } else if (c < first + 30) {
+          EXPECT_EQ(cell.Char, glyphs.Recorded);
+          EXPECT_EQ(cell.Style.Colour, Tint::Blue);
+        } else {
+          EXPECT_EQ(cell.Char, glyphs.Full);
+          EXPECT_EQ(cell.Style.Colour, Tint::Cyan);
+        }
+      }
+    }
+  }
+  // Once the recorded points leave the graphs, so does their key.
+  live(60);
+  TopUi ui = Ui("7", "ALL", "12:00:05");
+  Screen screen(80, 24);
+  DrawTop(model, &ui, &screen);
+  EXPECT_EQ(Find(Rows(screen), "recorded"), -1);
+  EXPECT_EQ(Find(Rows(screen), "no data"), -1);
+  EXPECT_EQ(screen.At(8, 78).Char, U'\u2588');
+}
+
+TEST(TopLayoutTest, AGapHasItsOwnMarkWhileAZeroStaysBlank) {
+  // Live and recorded: a full column, a zero, a gap; then a rate just above
+  // zero, which takes the least a column shows.
+  RateHistory history(10);
+  for (bool recorded : {false, true}) {
+    history.Push(16u, recorded);
+    history.Push(0u, recorded);
+    history.Push(std::nullopt, recorded);
+  }
+  history.Push(1u);
+  const struct {
+    bool Ascii;
+    const char* Top;
+    const char* Bottom;
+  } cases[] = {
+      {false, "\u2588  \u2592", "\u2588 \u254C\u2592 \u254C\u2581"},
+      {true, "#  +", "# -+ -."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Ascii);
+    Screen screen(7, 2);
+    DrawGraph(history, 16, 0, 0, 7, 2, CellStyle{Tint::Cyan, false, false},
+              &screen, GlyphsFor(c.Ascii));
+    EXPECT_EQ(screen.RowText(0), c.Top);
+    EXPECT_EQ(screen.RowText(1), c.Bottom);
+    for (int column : {2, 5}) {
+      EXPECT_EQ(screen.At(1, column).Style,
+                (CellStyle{Tint::None, false, false, true}));
+    }
+    EXPECT_EQ(screen.At(1, 1).Style, CellStyle());
+  }
+  // Nothing but gaps and zeros: the gaps are still marked.
+  RateHistory quiet(4);
+  for (std::optional<std::uint32_t> value : {0u, 0u}) quiet.Push(value);
+  quiet.Push(std::nullopt);
+  Screen screen(3, 1);
+  DrawGraph(quiet, quiet.MaxOfLast(3), 0, 0, 3, 1, {}, &screen);
+  EXPECT_EQ(screen.RowText(0), "  \u254C");
+}
+
+TEST(TopLayoutTest, AHostThatWentOrStoppedLeavesAMarkedGapNotZeros) {
+  for (InstanceState state : {InstanceState::Gone, InstanceState::AccessDenied,
+                              InstanceState::Stalled}) {
+    SCOPED_TRACE(StateName(state));
+    TopModel model = Watched(10);
+    Heartbeat::Clock::time_point t(std::chrono::seconds(10));
+    // A stopped host still shows values: its last, which are not the link's.
+    for (int i = 0; i < 3; ++i) {
+      t += std::chrono::seconds(1);
+      model.Observe({t, "12:00:11", state, 6.0 + i, Reading(10, 99000)});
+    }
+    for (bool ascii : {false, true}) {
+      TopUi ui = Ui("7", "", "12:00:13");
+      ui.Ascii = ascii;
+      Screen screen(80, 24);
+      DrawTop(model, &ui, &screen);
+      const std::vector<std::string> rows = Rows(screen);
+      std::string key;
+      AppendUtf8(GlyphsFor(ascii).Gap, &key);
+      key += " no data last 13s";
+      EXPECT_EQ(rows[6].rfind(" Down -   avg 5.50 kB/s", 0), 0u) << rows[6];
+      EXPECT_EQ(rows[6].substr(rows[6].size() - key.size()), key);
+      // The last three columns at the foot of the graph hold the mark; the
+      // peak stays the live one, and the gap is no column of zeros.
+      for (int column = 76; column < 79; ++column) {
+        EXPECT_EQ(screen.At(8, column).Char, GlyphsFor(ascii).Gap) << column;
+        EXPECT_EQ(screen.At(7, column).Char, U' ') << column;
+      }
+      EXPECT_NE(rows[6].find("peak 10.0 kB/s"), std::string::npos);
+      EXPECT_NE(screen.At(8, 75).Char, GlyphsFor(ascii).Gap);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kovrel

@@ -21,16 +21,31 @@ std::string CellText(const TopReading& reading) {
 
 }  // namespace
 
-void RateHistory::Push(std::optional<std::uint32_t> value) {
-  samples_.push_back(value);
+void RateHistory::Push(std::optional<std::uint32_t> value, bool recorded) {
+  samples_.push_back({value, recorded});
   if (samples_.size() > capacity_) samples_.pop_front();
+}
+
+bool RateHistory::RecordedInLast(std::size_t count) const {
+  count = std::min(count, samples_.size());
+  return std::any_of(samples_.end() - static_cast<std::ptrdiff_t>(count),
+                     samples_.end(), [](const Point& point) {
+                       return point.Recorded && point.Value.value_or(0) > 0;
+                     });
+}
+
+bool RateHistory::GapInLast(std::size_t count) const {
+  count = std::min(count, samples_.size());
+  return std::any_of(samples_.end() - static_cast<std::ptrdiff_t>(count),
+                     samples_.end(),
+                     [](const Point& point) { return !point.Value; });
 }
 
 std::uint32_t RateHistory::MaxOfLast(std::size_t count) const {
   count = std::min(count, samples_.size());
   std::uint32_t most = 0;
   for (std::size_t i = samples_.size() - count; i < samples_.size(); ++i) {
-    if (samples_[i]) most = std::max(most, *samples_[i]);
+    if (samples_[i].Value) most = std::max(most, *samples_[i].Value);
   }
   return most;
 }
@@ -101,8 +116,23 @@ void TopModel::Note(const std::string& clock_text, const std::string& text,
 
 void TopModel::ResetPeaks() {
   peaks_ = Peaks();
-  if (present_ && last_ && last_->SignalPercent <= SignalPercentMax) {
+  if (present_ && !stalled_ && last_ &&
+      last_->SignalPercent <= SignalPercentMax) {
     peaks_.SignalMin = peaks_.SignalMax = last_->SignalPercent;
+  }
+}
+
+void TopModel::PushGap() {
+  up_.Push(std::nullopt);
+  down_.Push(std::nullopt);
+  signal_.Push(std::nullopt);
+}
+
+void TopModel::Recall(const std::vector<RecalledPoint>& points) {
+  for (const RecalledPoint& point : points) {
+    down_.Push(point.Down, true);
+    up_.Push(point.Up, true);
+    signal_.Push(point.Signal, true);
   }
 }
 
@@ -120,9 +150,7 @@ void TopModel::Observe(const TopFrame& frame) {
     present_ = false;
     stalled_.reset();
     stall_reported_ = false;
-    up_.Push(std::nullopt);
-    down_.Push(std::nullopt);
-    signal_.Push(std::nullopt);
+    PushGap();
     return;
   }
   const TopReading& now = frame.Reading;
@@ -148,6 +176,14 @@ void TopModel::Observe(const TopFrame& frame) {
     stall_reported_ = false;
   }
 
+  last_ = now;
+  last_seen_ = frame.ClockText;
+  present_ = true;
+  if (stalled_) {
+    // The values a stopped host left behind say nothing of the link now.
+    PushGap();
+    return;
+  }
   const bool signal = now.SignalPercent <= SignalPercentMax;
   if (signal) {
     peaks_.SignalMin = std::min(peaks_.SignalMin.value_or(SignalPercentMax),
@@ -161,9 +197,6 @@ void TopModel::Observe(const TopFrame& frame) {
   down_.Push(now.DownSpeed);
   signal_.Push(signal ? std::optional<std::uint32_t>(now.SignalPercent)
                       : std::nullopt);
-  last_ = now;
-  last_seen_ = frame.ClockText;
-  present_ = true;
 }
 
 void TopModel::Compare(const TopReading& before, const TopReading& now,

@@ -10,6 +10,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "ctl/heartbeat.h"
 #include "ctl/instance_state.h"
@@ -46,24 +47,48 @@ struct TopEvent {
   bool Alarm = false;  // the host or the connection went away
 };
 
-/// Samples of one rate, one per frame, newest last; a frame without a host
-/// is a gap.
+/// Samples of one rate, one per frame, newest last; a frame without a value
+/// to trust (no host, a host that stopped counting) is a gap. A sample taken
+/// from the recording is marked as such.
 class RateHistory {
  public:
   explicit RateHistory(std::size_t capacity) : capacity_(capacity) {}
-  void Push(std::optional<std::uint32_t> value);
+  void Push(std::optional<std::uint32_t> value, bool recorded = false);
   std::size_t size() const { return samples_.size(); }
   /// The `index`th of the last `count` samples (0 the oldest of them).
   const std::optional<std::uint32_t>& Recent(std::size_t count,
                                              std::size_t index) const {
-    return samples_[samples_.size() - count + index];
+    return At(count, index).Value;
   }
+  /// Whether that sample came from the recording.
+  bool Recorded(std::size_t count, std::size_t index) const {
+    return At(count, index).Recorded;
+  }
+  /// Whether any of the last `count` samples is a value above zero from the
+  /// recording: one drawn in the recording's own cells.
+  bool RecordedInLast(std::size_t count) const;
+  /// Whether any of the last `count` samples is a gap.
+  bool GapInLast(std::size_t count) const;
   /// The largest of the last `count` samples, 0 when there is none.
   std::uint32_t MaxOfLast(std::size_t count) const;
 
  private:
+  struct Point {
+    std::optional<std::uint32_t> Value;
+    bool Recorded = false;
+  };
+  const Point& At(std::size_t count, std::size_t index) const {
+    return samples_[samples_.size() - count + index];
+  }
+
   std::size_t capacity_;
-  std::deque<std::optional<std::uint32_t>> samples_;
+  std::deque<Point> samples_;
+};
+
+/// One frame's point of each graph, as the recording has it; a gap where
+/// it holds no host or no look.
+struct RecalledPoint {
+  std::optional<std::uint32_t> Down, Up, Signal;
 };
 
 /// The lowest, highest and mean of a rate since the view began or the
@@ -97,6 +122,10 @@ class TopModel {
   explicit TopModel(double frame_seconds);
 
   void Observe(const TopFrame& frame);
+  /// Puts `points` (oldest first, one per frame, ending a frame before the
+  /// first frame observed) into the graphs as recorded. Before the first
+  /// Observe only: the graphs' order is time's.
+  void Recall(const std::vector<RecalledPoint>& points);
   void ResetPeaks();
   /// Notes a line of the log that is not read from the block (a command and
   /// its reply).
@@ -118,7 +147,7 @@ class TopModel {
   std::uint64_t WatchedVolumeKB() const { return watched_kb_; }
   const RateHistory& Up() const { return up_; }
   const RateHistory& Down() const { return down_; }
-  /// SignalPercent per frame; a gap without a host or out of range.
+  /// SignalPercent per frame; a gap without a counting host or out of range.
   const RateHistory& Signal() const { return signal_; }
   const std::deque<TopEvent>& Events() const { return events_; }
   /// Whether the network, radio mode or cell changed recently enough to be
@@ -127,6 +156,8 @@ class TopModel {
   double FrameSeconds() const { return frame_seconds_; }
 
  private:
+  /// A frame without values to plot, in every graph.
+  void PushGap();
   void Compare(const TopReading& before, const TopReading& now,
                const std::string& clock);
 

@@ -150,6 +150,8 @@ TEST_F(TopModelTest, AStallIsToldOnceUntilTheCounterMoves) {
   Frame(InstanceState::Stalled, r, 5.0);
   ASSERT_TRUE(model_.StalledSeconds());
   EXPECT_EQ(*model_.StalledSeconds(), 5.0);
+  EXPECT_EQ(model_.Down().Recent(1, 0), std::nullopt);
+  EXPECT_EQ(model_.peaks().Down.Count, 5u);
   Frame(InstanceState::Stalled, r, 6.0);
   Frame(r);
   EXPECT_FALSE(model_.StalledSeconds());
