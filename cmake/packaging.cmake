@@ -106,8 +106,12 @@ else()
   set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Kovrel developers")
   set(CPACK_DEBIAN_PACKAGE_SECTION net)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-  # Depends: from the libraries the programs link (bramlink-sim: libstdc++).
+  # Depends: from the libraries the programs link (bramlink-sim: libstdc++),
+  # and the SQLite that kovrelctl loads when it first opens a database
+  # (src/ctl/record/sqlite_library-posix.cc), which dpkg-shlibdeps cannot
+  # see. 3.7.15 brought the last of the functions it takes.
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0 (>= 3.7.15)")
   # One package: what `cmake --install` installs, and the service.
   set(CPACK_INSTALL_CMAKE_PROJECTS
       "${CMAKE_BINARY_DIR};Kovrel;ALL;/" "${CMAKE_BINARY_DIR};Kovrel;service;/")

@@ -9,7 +9,9 @@
 #                              installs, `man` finds the pages, `kovrel` runs
 #                              from the PATH against the stand-in host, the
 #                              service's command serves the host's block to an
-#                              unprivileged user, and it removes without a trace
+#                              unprivileged user, that user records the host
+#                              and reads the recording back, and it removes
+#                              without a trace
 #   check-package.sh windows   the ZIP: the programs, the README and every
 #                              page it links
 set -euo pipefail
@@ -103,6 +105,7 @@ installed=false
 cleanup() {
   exec 3>&- 2>/dev/null || true
   [[ -n ${serve:-} ]] && kill "$serve" 2>/dev/null
+  [[ -n ${recorder:-} ]] && kill "$recorder" 2>/dev/null
   $installed && dpkg -P kovrel >/dev/null 2>&1 || true
   rm -rf "$work"
 }
@@ -114,11 +117,15 @@ for path in "${programs[@]/#//usr/bin/}" "$sibling"; do
     fail "$path is not stripped"
   fi
 done
-# Every start of kovrelctl would load them; the sibling alone does.
-if readelf -d "$work/tree/usr/bin/kovrelctl" | grep -qE '\[lib(ssl|crypto|crypt|z)\.so'; then
-  fail "/usr/bin/kovrelctl loads serve's libraries: $(readelf -d "$work/tree/usr/bin/kovrelctl" |
+# Every start of kovrelctl would load them: serve's libraries (the sibling
+# alone loads them), SQLite (loaded when a database is opened) and libm.
+if readelf -d "$work/tree/usr/bin/kovrelctl" | grep -qE '\[lib(ssl|crypto|crypt|z|m|sqlite3)\.so'; then
+  fail "/usr/bin/kovrelctl loads at every start: $(readelf -d "$work/tree/usr/bin/kovrelctl" |
     grep -oE '\[lib[^]]*\]' | tr '\n' ' ')"
 fi
+# dpkg-shlibdeps cannot see a library loaded at run time.
+grep -qE '(^|, )libsqlite3-0( |,|$)' <<<"$(dpkg-deb -f "$deb" Depends)" ||
+  fail "the package does not depend on libsqlite3-0: $(dpkg-deb -f "$deb" Depends)"
 
 # systemd-analyze prints what it finds wrong and still exits 0: any word fails.
 # Before the install its command is the unpacked one.
@@ -199,6 +206,32 @@ grep -qx "bramlink_up{suffix=\"$instance\"} 1" <<<"$metrics" ||
 kill "$serve"
 wait "$serve" 2>/dev/null || true
 serve=
+
+# The recorder and its readers from the PATH, as an unprivileged user:
+# SQLite comes from the system's library, which the package depends on.
+chmod 711 "$work"
+install -d -o nobody -g nogroup "$work/record"
+as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
+db="$work/record/record.db"
+# Started as serve is (not through a function), so that the pid is the
+# recorder's own; it must not hold the host's control pipe either.
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  kovrelctl record -i "$instance" --db "$db" --every 1 2>"$work/record.err" 3>&- &
+recorder=$!
+looks() { as_user kovrelctl history -i "$instance" --db "$db" --format csv 2>/dev/null; }
+for _ in $(seq 100); do
+  (($(looks | wc -l) >= 3)) && break
+  sleep 0.1
+done
+kill "$recorder"
+wait "$recorder" 2>/dev/null || true
+recorder=
+(($(looks | wc -l) >= 3)) ||
+  fail "the installed recorder stored no looks:"$'\n'"$(cat "$work/record.err")"
+usage="$(as_user kovrelctl usage -i "$instance" --db "$db")" ||
+  fail "kovrelctl usage ended with $?: $usage"
+grep -q "^Instance \"$instance\"" <<<"$usage" ||
+  fail "kovrelctl usage did not report the recording:"$'\n'"$usage"
 exec 3>&-
 wait "$host"
 
@@ -215,4 +248,4 @@ done <<<"$files"
 dpkg -P kovrel >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log" >&2; fail "dpkg -P failed"; }
 [[ ! -e /etc/default/kovrelctl-serve ]] || fail "dpkg -P left /etc/default/kovrelctl-serve"
 echo "check-package: $(basename "$deb") installs, runs from the PATH, serves as its service" \
-  "would, and removes cleanly"
+  "would, records as a user, and removes cleanly"

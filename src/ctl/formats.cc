@@ -1,6 +1,5 @@
 #include "ctl/formats.h"
 
-#include <cmath>
 #include <cstddef>
 #include <nlohmann/json.hpp>
 
@@ -10,6 +9,7 @@
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 #include "io/number_text.h"
+#include "io/rounding.h"
 #include "io/system_error.h"
 
 namespace kovrel {
@@ -228,7 +228,7 @@ std::string FormatJson(const StatRecord& record) {
   if (record.HeartbeatAgeSeconds) {
     // Milliseconds, as the metrics give it.
     object["heartbeat_age_seconds"] =
-        std::round(*record.HeartbeatAgeSeconds * 1000.0) / 1000.0;
+        RoundToWhole(*record.HeartbeatAgeSeconds * 1000.0) / 1000.0;
   }
   if (record.MappersLooked) {
     object["mapper_count_known"] = record.Mappers.has_value();

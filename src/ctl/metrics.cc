@@ -1,6 +1,5 @@
 #include "ctl/metrics.h"
 
-#include <cmath>
 #include <cstddef>
 #include <iterator>
 
@@ -9,6 +8,7 @@
 #include "io/code_page.h"
 #include "io/control_escapes.h"
 #include "io/number_text.h"
+#include "io/rounding.h"
 
 namespace kovrel {
 namespace {
@@ -152,7 +152,7 @@ NetworkModeKind ModeOf(const StatRecord& reading) {
 std::string SecondsText(double seconds, int digits = 3) {
   long long unit = 1;
   for (int i = 0; i < digits; ++i) unit *= 10;
-  return DecimalFractionText(std::llround(seconds * static_cast<double>(unit)),
+  return DecimalFractionText(RoundToInt64(seconds * static_cast<double>(unit)),
                              digits, TrailingZeros::Keep);
 }
 
@@ -400,7 +400,7 @@ const RecordedFamily RecordedFamilies[] = {
        if (!t.QuotaKB || *t.QuotaKB <= 0) return;
        const double ratio = static_cast<double>(t.CycleVolumeKB) /
                             static_cast<double>(*t.QuotaKB);
-       out.Sample(labels, DecimalFractionText(std::llround(ratio * 1e6), 6,
+       out.Sample(labels, DecimalFractionText(RoundToInt64(ratio * 1e6), 6,
                                               TrailingZeros::Drop));
      }},
     {{"bramlink_cell_changes", F::Counter, "",

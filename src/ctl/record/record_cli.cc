@@ -1,8 +1,9 @@
 #include "ctl/record/record_cli.h"
 
 #include <CLI/CLI.hpp>
-#include <cmath>
 #include <map>
+
+#include "io/rounding.h"
 
 namespace kovrel {
 namespace {
@@ -212,9 +213,11 @@ std::optional<std::int64_t> ParseSizeKB(const std::string& given) {
                                                       {"TiB", 1099511627776.0}};
   const auto unit = Units.find(text.substr(digits));
   if (unit == Units.end()) return std::nullopt;
-  const double kb = std::round(value * unit->second / 1000.0);
+  // From 2^52 on every double is whole, so the bound holds before rounding
+  // as after it, and keeps the rounding within its range.
+  const double kb = value * unit->second / 1000.0;
   if (!(kb < 9e15)) return std::nullopt;
-  return static_cast<std::int64_t>(kb);
+  return RoundToInt64(kb);
 }
 
 namespace {

@@ -280,6 +280,10 @@ int DatabaseFailure(const DatabaseError& error, const std::string& file,
       *message = where + " is damaged or no database (" + words +
                  "); it is left as it is";
       return ExitDatabaseUnusable;
+    case SqliteMissingCode:
+      // Nothing of the file is known yet: the words say what is missing.
+      *message = words;
+      return ExitDatabaseUnusable;
     case NewerSchemaCode:
     case NoRecordingCode:
       *message = where + ": " + words;

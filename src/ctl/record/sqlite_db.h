@@ -13,6 +13,12 @@ struct sqlite3_stmt;
 
 namespace kovrel {
 
+struct SqliteLibrary;
+
+/// DatabaseError::code() when SQLite itself cannot be loaded (beyond SQLite's
+/// own codes, as the recording's are).
+constexpr int SqliteMissingCode = 1003;
+
 /// A failed SQLite call: its primary result code (SQLITE_BUSY, SQLITE_FULL,
 /// ...) and SQLite's words.
 class DatabaseError : public std::runtime_error {
@@ -39,8 +45,9 @@ class Database {
     Immutable,
   };
 
-  /// Opens `file` (UTF-8, as SQLite takes names); throws DatabaseError.
-  /// Waits up to `busy_ms` for another connection's lock.
+  /// Opens `file` (UTF-8, as SQLite takes names), loading SQLite first if
+  /// no database was opened before; throws DatabaseError. Waits up to
+  /// `busy_ms` for another connection's lock.
   Database(const std::string& file, Access access, int busy_ms);
   ~Database();
   Database(const Database&) = delete;
@@ -52,8 +59,10 @@ class Database {
   std::int64_t LastInsertId() const;
 
   sqlite3* handle() { return db_; }
+  const SqliteLibrary& sqlite() const { return *sqlite_; }
 
  private:
+  const SqliteLibrary* sqlite_;
   sqlite3* db_ = nullptr;
 };
 

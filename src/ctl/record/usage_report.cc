@@ -1,12 +1,12 @@
 #include "ctl/record/usage_report.h"
 
-#include <cmath>
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
 #include "ctl/formats.h"
 #include "ctl/human_units.h"
 #include "io/control_escapes.h"
+#include "io/rounding.h"
 
 namespace kovrel {
 namespace {
@@ -15,7 +15,7 @@ using Json = nlohmann::ordered_json;
 
 Json AverageJson(const IntervalUsage& usage) {
   const std::optional<double> average = AverageDbm(usage);
-  return average ? Json(std::round(*average * 10) / 10) : Json();
+  return average ? Json(RoundToWhole(*average * 10) / 10) : Json();
 }
 
 Json BandsJson(const IntervalUsage& usage) {
@@ -101,7 +101,7 @@ std::vector<CycleUsage> CyclesOf(RecordStore& store, std::int64_t instance,
           std::max(calendar.StartOf(span.Start), recorded->first);
       const std::int64_t elapsed = now - from;
       if (elapsed >= 3600 && end > now) {
-        cycle.ProjectedKB = static_cast<std::int64_t>(std::llround(
+        cycle.ProjectedKB = (RoundToInt64(
             static_cast<double>(cycle.Total.VolumeKB) *
             static_cast<double>(end - from) / static_cast<double>(elapsed)));
       }

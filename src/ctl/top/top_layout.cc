@@ -1,13 +1,13 @@
 #include "ctl/top/top_layout.h"
 
 #include <algorithm>
-#include <cmath>
 #include <vector>
 
 #include "ctl/human_units.h"
 #include "ctl/link_terms.h"
 #include "io/char_width.h"
 #include "io/number_text.h"
+#include "io/rounding.h"
 #include "io/utf8.h"
 
 namespace kovrel {
@@ -213,7 +213,7 @@ void DrawScaledGraph(const RateHistory& history, std::uint32_t top,
 /// How long `samples` frames last, for a graph's label.
 std::string Span(std::size_t samples, double frame_seconds) {
   return "last " + HumanDuration(static_cast<std::uint64_t>(
-                       std::lround(samples * frame_seconds)));
+                       RoundToInt64(samples * frame_seconds)));
 }
 
 /// The right end of a graph's label line: how long the graph reaches back,
@@ -247,7 +247,7 @@ int DrawRate(const char* name, const RateHistory& history,
   line.Left(now ? Rate(*now, ui.Bits) : "-", Label, 1);
   if (const std::optional<double> mean = stats.Mean()) {
     line.Left(
-        "avg " + Rate(static_cast<std::uint64_t>(std::lround(*mean)), ui.Bits),
+        "avg " + Rate(static_cast<std::uint64_t>(RoundToInt64(*mean)), ui.Bits),
         Plain, 3);
     line.Left("min " + Rate(stats.Min.value_or(0), ui.Bits));
     line.Left("peak " + Rate(stats.Max, ui.Bits));

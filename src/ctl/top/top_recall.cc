@@ -1,10 +1,10 @@
 #include "ctl/top/top_recall.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
 
 #include "ctl/human_units.h"
+#include "io/rounding.h"
 
 namespace kovrel {
 namespace {
@@ -27,7 +27,7 @@ double RoundOf(const std::vector<RecordedSample>& samples, double fallback) {
 }
 
 std::string Seconds(double seconds) {
-  return HumanDuration(static_cast<std::uint64_t>(std::lround(seconds)));
+  return HumanDuration(static_cast<std::uint64_t>(RoundToInt64(seconds)));
 }
 
 }  // namespace
@@ -83,9 +83,8 @@ std::string RecallGraphs(RecordedSamplesSource& source,
       std::max<std::int64_t>(1, static_cast<std::int64_t>(frame));
   std::vector<RecordedSample> samples;
   std::string error;
-  if (!source.Read(suffix, static_cast<std::int64_t>(std::floor(now - window)),
-                   static_cast<std::int64_t>(std::floor(now)), step, &samples,
-                   &error)) {
+  if (!source.Read(suffix, FloorToInt64(now - window), FloorToInt64(now), step,
+                   &samples, &error)) {
     return "graphs start empty: recording unreadable: " + error;
   }
   const std::vector<RecalledPoint> points =
@@ -97,9 +96,9 @@ std::string RecallGraphs(RecordedSamplesSource& source,
   }
   model->Recall(points);
   // As far as the first look: the frames before it are gaps.
-  const double reach = std::floor(
+  const auto reach = static_cast<double>(FloorToInt64(
       std::min(now - static_cast<double>(samples.front().Time), window) /
-      frame);
+      frame));
   return "graphs reach back " + Seconds(reach * frame) + " into the recording";
 }
 
