@@ -283,15 +283,11 @@ void AddServeOptions(CLI::App* sub, BoundOptions* bound) {
              "Close a connection that has not sent its next whole request "
              "within SECONDS",
              "SECONDS (" + SecondsText(options.Limits.IdleTime) + ")");
-  CLI::Option* db = sub->add_option(
-      "--db", options.Database,
+  AddRecordingOptions(
+      sub, &options.Database, &options.CycleDay, &options.QuotaKB,
       "Add the series of the recording that kovrelctl record keeps in "
       "PATH (read only, afresh at each scrape): the billing cycle's "
       "volume, the quota used, and cell, network and radio mode changes");
-  db->option_text("PATH");
-  AddCycleOptions(sub, &options.CycleDay, &options.QuotaKB);
-  sub->get_option("--cycle-day")->needs(db);
-  sub->get_option("--quota")->needs(db);
 }
 
 void AddSendOptions(CLI::App* sub, BoundOptions* bound) {
@@ -329,15 +325,11 @@ void AddTopOptions(CLI::App* sub, BoundOptions* bound) {
              "SECONDS (" + SecondsText(TopOptions().Interval) + ")");
   sub->add_flag("--bits", options.Bits,
                 "Rates in bit/s from the start (the b key switches)");
-  CLI::Option* db = sub->add_option(
-      "--db", options.Database,
+  AddRecordingOptions(
+      sub, &options.Database, &options.CycleDay, &options.QuotaKB,
       "Show the billing cycle's usage that kovrelctl record keeps in PATH "
       "(read only, every 10 s), with --quota the share used, and start the "
       "graphs with what it recorded of their window");
-  db->option_text("PATH");
-  AddCycleOptions(sub, &options.CycleDay, &options.QuotaKB);
-  sub->get_option("--cycle-day")->needs(db);
-  sub->get_option("--quota")->needs(db);
 }
 
 /// One subcommand: its line in the overview, the text below its options,

@@ -305,4 +305,14 @@ void AddCycleOptions(CLI::App* sub, int* cycle_day,
           "SIZE"));
 }
 
+void AddRecordingOptions(CLI::App* sub, std::string* database, int* cycle_day,
+                         std::optional<std::int64_t>* quota_kb,
+                         const std::string& db_help) {
+  CLI::Option* db = sub->add_option("--db", *database, db_help);
+  db->option_text("PATH");
+  AddCycleOptions(sub, cycle_day, quota_kb);
+  sub->get_option("--cycle-day")->needs(db);
+  sub->get_option("--quota")->needs(db);
+}
+
 }  // namespace kovrel

@@ -51,6 +51,12 @@ std::vector<RecordSubcommand> RecordSubcommands(RecordOptions* options);
 void AddCycleOptions(CLI::App* sub, int* cycle_day,
                      std::optional<std::int64_t>* quota_kb);
 
+/// --db PATH (described by `db_help`), then --cycle-day and --quota, which
+/// need it: how a view (serve, top) is pointed at a recording.
+void AddRecordingOptions(CLI::App* sub, std::string* database, int* cycle_day,
+                         std::optional<std::int64_t>* quota_kb,
+                         const std::string& db_help);
+
 /// "10G", "500 MB", "1.5GiB", "800k": kB (1000 bytes, as the block counts);
 /// the k, M, G and T prefixes are decimal, KiB to TiB binary; a bare number
 /// is bytes. Nothing for any other text.

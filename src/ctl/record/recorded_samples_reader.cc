@@ -1,10 +1,9 @@
 #include "ctl/record/recorded_samples_reader.h"
 
 #include <cstddef>
-#include <memory>
+#include <optional>
 
-#include "ctl/record/record_commands.h"
-#include "ctl/record/record_store.h"
+#include "ctl/record/read_recording.h"
 
 namespace kovrel {
 
@@ -13,13 +12,10 @@ bool RecordedSamplesReader::Read(const std::string& suffix, std::int64_t since,
                                  std::vector<RecordedSample>* samples,
                                  std::string* error) {
   samples->clear();
-  try {
-    // The view waits a second at most for a recorder's transaction.
-    const std::unique_ptr<RecordStore> store =
-        RecordStore::OpenForReading(file_, 1000);
-    const std::optional<std::int64_t> id = store->FindInstance(suffix);
-    if (!id) return true;
-    store->ForEachLastLook(*id, since, until, step, [&](const Sample& look) {
+  const bool read = ReadRecording(file_, error, [&](RecordStore& store) {
+    const std::optional<std::int64_t> id = store.FindInstance(suffix);
+    if (!id) return;
+    store.ForEachLastLook(*id, since, until, step, [&](const Sample& look) {
       using B = InterfaceBlock;
       RecordedSample sample;
       sample.Time = look.Time;
@@ -32,12 +28,9 @@ bool RecordedSamplesReader::Read(const std::string& suffix, std::int64_t since,
       }
       samples->push_back(sample);
     });
-    return true;
-  } catch (const DatabaseError& fault) {
-    samples->clear();
-    DatabaseFailure(fault, file_, false, error);
-    return false;
-  }
+  });
+  if (!read) samples->clear();
+  return read;
 }
 
 }  // namespace kovrel

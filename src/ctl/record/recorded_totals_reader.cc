@@ -2,8 +2,7 @@
 
 #include <utility>
 
-#include "ctl/record/record_commands.h"
-#include "ctl/record/record_store.h"
+#include "ctl/record/read_recording.h"
 #include "ctl/record/usage_report.h"
 #include "io/code_page.h"
 
@@ -21,16 +20,12 @@ bool RecordedTotalsReader::Read(std::int64_t now,
                                 std::vector<RecordedTotals>* totals,
                                 std::string* error) {
   totals->clear();
-  try {
-    // A scrape waits a second at most for a recorder's transaction.
-    const std::unique_ptr<RecordStore> store =
-        RecordStore::OpenForReading(file_, 1000);
-    for (const std::string& suffix : store->Instances()) {
-      const std::int64_t id = *store->FindInstance(suffix);
+  const bool read = ReadRecording(file_, error, [&](RecordStore& store) {
+    for (const std::string& suffix : store.Instances()) {
+      const std::int64_t id = *store.FindInstance(suffix);
       const CycleUsage cycle =
-          CyclesOf(*store, id, *calendar_, now, cycle_day_, 1, quota_kb_)
-              .back();
-      const std::map<std::string, std::int64_t> counts = store->EventCounts(id);
+          CyclesOf(store, id, *calendar_, now, cycle_day_, 1, quota_kb_).back();
+      const std::map<std::string, std::int64_t> counts = store.EventCounts(id);
       const auto count = [&counts](const char* kind) {
         const auto found = counts.find(kind);
         return found == counts.end() ? std::int64_t{0} : found->second;
@@ -46,12 +41,9 @@ bool RecordedTotalsReader::Read(std::int64_t now,
       instance.RadioModeChanges = count("radio_mode");
       totals->push_back(std::move(instance));
     }
-    return true;
-  } catch (const DatabaseError& fault) {
-    totals->clear();
-    DatabaseFailure(fault, file_, false, error);
-    return false;
-  }
+  });
+  if (!read) totals->clear();
+  return read;
 }
 
 }  // namespace kovrel
