@@ -235,6 +235,9 @@ def matches(pattern):
     return check
 
 
+KOVREL_PROGRAMS = ('kovrel', 'kovrelctl', 'kovrelctl-serve')
+
+
 def listed(*entries):
     """`list --format json` holds these entries of this run (others' may be
     there too); each is checked key by key."""
@@ -253,7 +256,11 @@ def listed(*entries):
                 continue
             for key, value in want.items():
                 if key == 'mappers':
-                    programs = [m['program'] for m in got.get('mappers', [])]
+                    # Scenarios run side by side, and a list or serve of every
+                    # instance maps ours for a moment: Kovrel's own programs
+                    # are left out here as they are from the host count.
+                    programs = [m['program'] for m in got.get('mappers', [])
+                                if m['program'] not in KOVREL_PROGRAMS]
                     if programs != value:
                         problems.append('%s mappers %r, expected %r' % (
                             want['name'], programs, value))
@@ -472,7 +479,10 @@ def scenarios():
     # --- check -----------------------------------------------------------------
     # Where some process may not be looked at (another user's; a sandbox's
     # init), the list says it may hold more.
-    mapped_by = rb"mapped by: \d+ bramlink-sim(; maybe more: other users' processes cannot be looked at)?\n"
+    # Other scenarios' kovrelctl may map the block at the same moment.
+    ours = rb'(\d+ kovrelctl(-serve)?, )*'
+    mapped_by = (rb"mapped by: " + ours + rb"\d+ bramlink-sim(, " + ours + rb"\d+ kovrelctl(-serve)?)?"
+                 rb"(; maybe more: other users' processes cannot be looked at)?\n")
     add(ctl('check', *i, name='ctl: check a global instance', platforms=('posix',),
             hosts=[Host()],
             check=matches(b'instance: {instance}\n' + (tries('granted')) +
