@@ -1,7 +1,9 @@
 #include "ctl/metrics.h"
 
 #include <cstddef>
+#include <initializer_list>
 #include <iterator>
+#include <string_view>
 
 #include "ctl/instance_state.h"
 #include "host/display.h"
@@ -40,17 +42,32 @@ struct Family {
 constexpr NetworkModeKind ModeStates[] = {
     NetworkModeKind::Gprs, NetworkModeKind::Umts, NetworkModeKind::Unknown};
 
+/// Printable ASCII other than backslash and quote: the same bytes in every
+/// code page and as a label value, so it goes out as it is.
+bool PlainLabelText(const std::string& text) {
+  for (char c : text) {
+    if (c < 0x20 || c > 0x7E || c == '\\' || c == '"') return false;
+  }
+  return true;
+}
+
 /// A label value: control characters shown as escapes, as in every text
 /// kovrelctl writes (so `curl /metrics` on a terminal moves nothing), then
 /// backslash and quote escaped as both formats want them.
-std::string LabelValue(const std::string& utf8) {
-  const std::string shown = EscapeControls(utf8);
-  std::string out;
-  out.reserve(shown.size() + 2);
-  for (char c : shown) {
-    if (c == '\\' || c == '"') out.push_back('\\');
-    out.push_back(c);
+void AppendLabelValue(const std::string& utf8, std::string* out) {
+  if (PlainLabelText(utf8)) {
+    out->append(utf8);
+    return;
   }
+  for (char c : EscapeControls(utf8)) {
+    if (c == '\\' || c == '"') out->push_back('\\');
+    out->push_back(c);
+  }
+}
+
+std::string LabelValue(const std::string& utf8) {
+  std::string out;
+  AppendLabelValue(utf8, &out);
   return out;
 }
 
@@ -64,20 +81,39 @@ class Exposer {
 
   void Begin(const Family& family) {
     family_ = family;
-    sample_name_ = SampleName();
+    name_end_ = family.Type == FamilyType::Counter ? "_total"
+                : family.Type == FamilyType::Info  ? "_info"
+                                                   : "";
     pending_head_ = true;
   }
 
-  /// `labels` and then `more` (from its comma on) are the text between the
-  /// braces, none and no braces when both are empty: written in place, no
-  /// sample builds a text of its own.
-  void Sample(const std::string& labels, const std::string& value,
-              const std::string& more = std::string()) {
+  /// One sample whose labels, the text between the braces, are `labels`
+  /// one after the other (none, and no braces, when all are empty): written
+  /// in place, no sample builds a text of its own.
+  void Sample(std::initializer_list<std::string_view> labels,
+              std::string_view value) {
+    OpenSample();
+    for (std::string_view part : labels) out_.append(part);
+    CloseSample(value);
+  }
+  void Sample(std::string_view labels, std::string_view value) {
+    Sample({labels}, value);
+  }
+
+  /// A sample written in steps, for labels whose values need escapes:
+  /// OpenSample, then the labels in text(), then CloseSample.
+  void OpenSample() {
     if (pending_head_) WriteHead();
-    out_.append(sample_name_);
-    if (!labels.empty() || !more.empty()) {
-      out_.push_back('{');
-      out_.append(labels).append(more).push_back('}');
+    out_.append(family_.Name).append(name_end_);
+    labels_at_ = out_.size();
+    out_.push_back('{');
+  }
+  std::string& text() { return out_; }
+  void CloseSample(std::string_view value) {
+    if (out_.size() == labels_at_ + 1) {
+      out_.pop_back();  // no labels: no braces
+    } else {
+      out_.push_back('}');
     }
     out_.push_back(' ');
     out_.append(value).push_back('\n');
@@ -89,28 +125,17 @@ class Exposer {
   }
 
  private:
-  std::string SampleName() const {
-    switch (family_.Type) {
-      case FamilyType::Counter:
-        return std::string(family_.Name) + "_total";
-      case FamilyType::Info:
-        return std::string(family_.Name) + "_info";
-      default:
-        return family_.Name;
-    }
-  }
-
   void WriteHead() {
     pending_head_ = false;
     if (exposition_ == Exposition::Prometheus) {
       // The text format names a family by its samples and knows neither
       // units, state sets nor info.
-      const std::string& name = sample_name_;
       const char* type =
           family_.Type == FamilyType::Counter ? "counter" : "gauge";
-      out_.append("# HELP ").append(name).append(" ").append(family_.Help);
-      out_.append("\n# TYPE ").append(name).append(" ").append(type);
-      out_.push_back('\n');
+      out_.append("# HELP ").append(family_.Name).append(name_end_);
+      out_.append(" ").append(family_.Help);
+      out_.append("\n# TYPE ").append(family_.Name).append(name_end_);
+      out_.append(" ").append(type).push_back('\n');
       return;
     }
     static const char* const TypeNames[] = {"counter", "gauge", "stateset",
@@ -127,19 +152,25 @@ class Exposer {
 
   Exposition exposition_;
   Family family_{};
-  std::string sample_name_;
+  const char* name_end_ = "";  // what samples add to the family's name
   bool pending_head_ = false;
+  std::size_t labels_at_ = 0;  // where the open sample's brace is
   std::string out_;
 };
 
 std::string SuffixLabel(const StatRecord& reading) {
-  return "suffix=\"" + LabelValue(reading.Instance) + "\"";
+  std::string label = "suffix=\"";
+  AppendLabelValue(reading.Instance, &label);
+  return label.append("\"");
 }
 
-std::string TextLabel(const char* label, const StatRecord& reading,
-                      std::size_t field) {
-  return std::string(",") + label + "=\"" +
-         LabelValue(AnsiToUtf8(reading.Fields.Text(field))) + "\"";
+/// ,LABEL="the text field at `field`, in UTF-8"
+void AppendTextLabel(const char* label, const StatRecord& reading,
+                     std::size_t field, std::string* out) {
+  out->append(",").append(label).append("=\"");
+  const std::string& text = reading.Fields.Text(field);
+  AppendLabelValue(PlainLabelText(text) ? text : AnsiToUtf8(text), out);
+  out->append("\"");
 }
 
 NetworkModeKind ModeOf(const StatRecord& reading) {
@@ -179,7 +210,7 @@ void UpSample(const Family&, const StatRecord& reading,
 void StateSamples(const Family&, const StatRecord& reading,
                   const std::string& labels, Exposer& out) {
   for (InstanceState state : AllInstanceStates) {
-    out.Sample(labels + ",bramlink_state=\"" + StateName(state) + "\"",
+    out.Sample({labels, ",bramlink_state=\"", StateName(state), "\""},
                state == reading.State ? "1" : "0");
   }
 }
@@ -231,37 +262,40 @@ void ModeSamples(const Family&, const StatRecord& reading,
                                             ModeLabel(ModeStates[2])};
   const NetworkModeKind mode = ModeOf(reading);
   for (std::size_t i = 0; i < std::size(ModeStates); ++i) {
-    out.Sample(labels, ModeStates[i] == mode ? "1" : "0", StateLabels[i]);
+    out.Sample({labels, StateLabels[i]}, ModeStates[i] == mode ? "1" : "0");
   }
 }
 
 void VersionSample(const Family&, const StatRecord& reading,
                    const std::string& labels, Exposer& out) {
-  out.Sample(labels + ",program_version=\"" +
-                 FormatVersionWord(static_cast<uint16_t>(reading.Fields.Number(
-                     offsetof(InterfaceBlock, ProgramVersion)))) +
-                 "\",struct_version=\"" +
-                 DecimalText(reading.Fields.Number(
-                     offsetof(InterfaceBlock, StructVersion))) +
-                 "\"",
+  out.Sample({labels, ",program_version=\"",
+              FormatVersionWord(static_cast<uint16_t>(reading.Fields.Number(
+                  offsetof(InterfaceBlock, ProgramVersion)))),
+              "\",struct_version=\"",
+              DecimalText(reading.Fields.Number(
+                  offsetof(InterfaceBlock, StructVersion))),
+              "\""},
              "1");
 }
 
 void NetworkSample(const Family&, const StatRecord& reading,
                    const std::string& labels, Exposer& out) {
-  out.Sample(labels +
-                 TextLabel("network_name", reading,
-                           offsetof(InterfaceBlock, NetworkName)) +
-                 TextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn)),
-             "1");
+  out.OpenSample();
+  out.text().append(labels);
+  AppendTextLabel("network_name", reading,
+                  offsetof(InterfaceBlock, NetworkName), &out.text());
+  AppendTextLabel("plmn", reading, offsetof(InterfaceBlock, Plmn), &out.text());
+  out.CloseSample("1");
 }
 
 void CellSample(const Family&, const StatRecord& reading,
                 const std::string& labels, Exposer& out) {
-  out.Sample(
-      labels + TextLabel("lac", reading, offsetof(InterfaceBlock, Lac)) +
-          TextLabel("cell_id", reading, offsetof(InterfaceBlock, CellId)),
-      "1");
+  out.OpenSample();
+  out.text().append(labels);
+  AppendTextLabel("lac", reading, offsetof(InterfaceBlock, Lac), &out.text());
+  AppendTextLabel("cell_id", reading, offsetof(InterfaceBlock, CellId),
+                  &out.text());
+  out.CloseSample("1");
 }
 
 using B = InterfaceBlock;
@@ -446,8 +480,9 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
                           Exposition exposition, bool cell_labels,
                           const ExporterSelf* self) {
   Exposer out(exposition);
-  // About what one instance that is up takes, so the text grows once.
-  out.Reserve(512 + readings.size() * 3072);
+  // About what the families' heads and one instance that is up take, so
+  // the text grows once at most.
+  out.Reserve(3072 + readings.size() * 2048);
   std::vector<std::string> suffixes;
   suffixes.reserve(readings.size());
   for (const StatRecord& reading : readings) {

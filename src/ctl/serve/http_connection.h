@@ -5,9 +5,13 @@
 #ifndef KOVREL_CTL_SERVE_HTTP_CONNECTION_H_
 #define KOVREL_CTL_SERVE_HTTP_CONNECTION_H_
 
+#include <array>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
+#include <boost/beast/core/buffers_suffix.hpp>
+#include <boost/beast/core/read_size.hpp>
 #include <boost/beast/http.hpp>
 #include <chrono>
 #include <cstdint>
@@ -19,7 +23,7 @@
 #include <string>
 #include <type_traits>
 
-#include "ctl/serve/gzip_body.h"
+#include "ctl/serve/http_answer_text.h"
 #include "ctl/serve/http_fields.h"
 #include "ctl/serve/http_server.h"
 
@@ -78,7 +82,8 @@ using ConnectionMaker =
 void StartPlainConnection(boost::asio::ip::tcp::socket socket,
                           ServerState& state);
 
-/// A connection over `Stream`, a beast::tcp_stream or a layer on one.
+/// A connection over `Stream`: a plain socket, or a TLS stream on a
+/// beast::tcp_stream.
 template <class Stream>
 class Connection : public ConnectionBase,
                    public std::enable_shared_from_this<Connection<Stream>> {
@@ -94,9 +99,10 @@ class Connection : public ConnectionBase,
 
   /// A layer that must greet its peer first (TLS) does so, then reads.
   virtual void Start() {
-    if constexpr (WritesAtOnce) {
-      // Instead of the event loop's own switch: the same one call, and an
-      // answer can then be written without waiting when the socket has room.
+    if constexpr (Plain) {
+      // Read and written at once, the event loop waiting only for what the
+      // socket does not have or take yet. (Its own first wait would make
+      // the same switch.)
       boost::beast::error_code ignored;
       Socket().non_blocking(true, ignored);
     }
@@ -128,7 +134,11 @@ class Connection : public ConnectionBase,
   bool closed() const { return closed_; }
 
   boost::asio::ip::tcp::socket& Socket() {
-    return boost::beast::get_lowest_layer(stream_).socket();
+    if constexpr (Plain) {
+      return stream_;
+    } else {
+      return boost::beast::get_lowest_layer(stream_).socket();
+    }
   }
   /// The client has the idle time from now for its next step.
   void RestartIdleTime() { state_.Renew(*this, &timed_); }
@@ -153,16 +163,81 @@ class Connection : public ConnectionBase,
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     RestartIdleTime();
     StartWaiting();
-    // The head only: a method with a body is refused without reading it.
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = this->shared_from_this()](
-                                boost::beast::error_code ec, std::size_t) {
-                              self->StopWaiting();
-                              self->OnRequest(ec);
-                            });
+    if constexpr (Plain) {
+      // A plain socket is read at once, the event loop waiting only for
+      // what it does not have yet: a new one usually holds its request. A
+      // kept one is waited for unless a request came with the last.
+      if (answered_ && buffer_.size() == 0) {
+        AwaitRequest();
+      } else {
+        ReadPlainRequest();
+      }
+    } else {
+      // The head only: a method with a body is refused without reading it.
+      http::async_read_header(stream_, buffer_, *parser_,
+                              [self = this->shared_from_this()](
+                                  boost::beast::error_code ec, std::size_t) {
+                                self->StopWaiting();
+                                self->OnRequest(ec);
+                              });
+    }
   }
 
  private:
+  static constexpr bool Plain =
+      std::is_same<Stream, boost::asio::ip::tcp::socket>::value;
+
+  /// Parses what the buffer holds and reads what the socket has until the
+  /// request's head is whole (its body, if any, is never read); waits for
+  /// the socket when it runs dry first.
+  void ReadPlainRequest() {
+    namespace http = boost::beast::http;
+    boost::beast::error_code ec;
+    for (;;) {
+      if (buffer_.size() > 0) {
+        buffer_.consume(parser_->put(buffer_.data(), ec));
+        if (ec != http::error::need_more) break;  // the head, or a fault
+        ec = {};
+      }
+      const std::size_t room = boost::beast::read_size(buffer_, 65536);
+      if (room == 0) {
+        ec = http::error::buffer_overflow;
+        break;
+      }
+      buffer_.commit(Socket().read_some(buffer_.prepare(room), ec));
+      if (ec == boost::asio::error::would_block) {
+        AwaitRequest();
+        return;
+      }
+      if (ec == boost::asio::error::eof) {
+        client_ended_ = true;
+        if (parser_->got_some()) {
+          ec = {};
+          parser_->put_eof(ec);  // a head cut short
+        } else {
+          ec = http::error::end_of_stream;
+        }
+        break;
+      }
+      if (ec) break;
+    }
+    StopWaiting();
+    OnRequest(ec);
+  }
+
+  void AwaitRequest() {
+    Socket().async_wait(
+        boost::asio::socket_base::wait_read,
+        [self = this->shared_from_this()](boost::beast::error_code ec) {
+          if (self->closed_) return;
+          if (ec) {
+            self->Close();
+          } else {
+            self->ReadPlainRequest();
+          }
+        });
+  }
+
   void OnRequest(boost::beast::error_code ec) {
     namespace http = boost::beast::http;
     // An error of the parse is answered; any other (the peer went, the
@@ -177,7 +252,7 @@ class Connection : public ConnectionBase,
       return;
     }
     HttpAnswer answer;
-    bool keep_alive = false;
+    AnswerDelivery delivery;
     if (ec == http::error::header_limit || ec == http::error::buffer_overflow) {
       answer.Status = 431;
     } else if (ec) {
@@ -186,8 +261,9 @@ class Connection : public ConnectionBase,
       const auto& request = parser_->get();
       // A body is never read: the connection ends with the answer.
       const bool bodiless = parser_->is_done();
-      head_only_ = request.method() == http_verb::head;
-      if (!bodiless && (head_only_ || request.method() == http_verb::get)) {
+      delivery.HeadOnly = request.method() == http_verb::head;
+      if (!bodiless &&
+          (delivery.HeadOnly || request.method() == http_verb::get)) {
         answer.Status = 413;
       } else {
         HttpRequestHead head;
@@ -196,14 +272,17 @@ class Connection : public ConnectionBase,
         head.Accept = FieldText(request, http::field::accept);
         head.Authorization = FieldText(request, http::field::authorization);
         answer = state_.Handler(head);
-        keep_alive = bodiless && request.keep_alive();
-        gzip_ =
+        delivery.KeepAlive = bodiless && request.keep_alive();
+        delivery.Gzip =
             WeightOf(
                 WeightedList(FieldText(request, http::field::accept_encoding)),
                 {"gzip", "*"}) > 0;
       }
     }
-    Respond(answer, keep_alive);
+    keep_alive_ = delivery.KeepAlive;
+    AnswerText(answer, delivery, &head_, &body_);
+    RestartIdleTime();
+    Write();
   }
 
   static std::string FieldText(const boost::beast::http::request<
@@ -213,78 +292,55 @@ class Connection : public ConnectionBase,
     return found == request.end() ? std::string() : std::string(found->value());
   }
 
-  void Respond(HttpAnswer& answer, bool keep_alive) {
-    namespace http = boost::beast::http;
-    serializer_.reset();  // it refers to the last answer
-    response_ = {};
-    response_.version(11);
-    response_.result(answer.Status);
-    response_.set(http::field::server, "kovrelctl");
-    if (answer.Body.empty() && answer.ContentType.empty()) {
-      response_.set(http::field::content_type, "text/plain; charset=utf-8");
-      response_.body() = std::string(http::obsolete_reason(
-                             static_cast<http::status>(answer.Status))) +
-                         "\n";
-    } else {
-      response_.set(http::field::content_type, answer.ContentType);
-      if (!gzip_ || !GzipBody(answer.Body, &response_.body())) {
-        response_.body() = std::move(answer.Body);
-      } else {
-        response_.set(http::field::content_encoding, "gzip");
-        response_.set(http::field::vary, "Accept-Encoding");
-      }
-    }
-    if (!answer.Allow.empty()) response_.set(http::field::allow, answer.Allow);
-    if (!answer.WwwAuthenticate.empty()) {
-      response_.set(http::field::www_authenticate, answer.WwwAuthenticate);
-    }
-    response_.keep_alive(keep_alive);
-    response_.prepare_payload();
-    if (head_only_) response_.body().clear();
-    RestartIdleTime();
-    serializer_.emplace(response_);
-    if constexpr (WritesAtOnce) {
+  void Write() {
+    const std::array<boost::asio::const_buffer, 2> parts{
+        boost::asio::buffer(head_), boost::asio::buffer(body_)};
+    auto done = [self = this->shared_from_this()](boost::beast::error_code ec,
+                                                  std::size_t) {
+      self->Answered(ec);
+    };
+    if constexpr (Plain) {
       // Most answers fit the socket's buffer; the rest, or all of it when
       // the client reads slowly, goes through the event loop.
       boost::beast::error_code ec;
-      http::write(Socket(), *serializer_, ec);
-      if (!ec) {
+      const std::size_t sent = Socket().write_some(parts, ec);
+      if (sent == head_.size() + body_.size()) {
         Answered(ec);
         return;
       }
+      if (ec && ec != boost::asio::error::would_block) {
+        Close();
+        return;
+      }
+      boost::beast::buffers_suffix<std::array<boost::asio::const_buffer, 2>>
+          rest(parts);
+      rest.consume(sent);
+      boost::asio::async_write(stream_, rest, std::move(done));
+    } else {
+      boost::asio::async_write(stream_, parts, std::move(done));
     }
-    http::async_write(
-        stream_, *serializer_,
-        [self = this->shared_from_this()](boost::beast::error_code ec,
-                                          std::size_t) { self->Answered(ec); });
   }
 
   void Answered(boost::beast::error_code ec) {
-    if (ec || !response_.keep_alive()) {
+    answered_ = true;
+    if (ec || !keep_alive_) {
       Close();
     } else {
       ReadRequest();
     }
   }
 
-  // A plain socket, non-blocking, is written at once; a TLS stream only
-  // through its own writes.
-  static constexpr bool WritesAtOnce =
-      std::is_same<Stream, boost::beast::tcp_stream>::value;
-
   Stream stream_;
   boost::beast::flat_buffer buffer_;
   std::optional<
       boost::beast::http::request_parser<boost::beast::http::empty_body>>
       parser_;
-  boost::beast::http::response<boost::beast::http::string_body> response_;
-  std::optional<
-      boost::beast::http::response_serializer<boost::beast::http::string_body>>
-      serializer_;
-  bool head_only_ = false;
-  bool gzip_ = false;
+  std::string head_;  // the answer on its way
+  std::string body_;
+  bool keep_alive_ = false;
   bool closed_ = false;
   bool client_ended_ = false;  // its end of stream read, nothing after it
+  bool answered_ = false;      // a request has been answered
   std::optional<ServerState::Connections::iterator> waiting_;
   std::optional<ServerState::Connections::iterator> timed_;
   ServerState& state_;

@@ -72,8 +72,7 @@ void ServerState::CloseExpired() {
 }
 
 void StartPlainConnection(tcp::socket socket, ServerState& state) {
-  std::make_shared<Connection<beast::tcp_stream>>(state, std::move(socket))
-      ->Start();
+  std::make_shared<Connection<tcp::socket>>(state, std::move(socket))->Start();
 }
 
 namespace {
