@@ -9,7 +9,9 @@ namespace kovrel {
 
 InstanceFollower::InstanceFollower(MappingApi& api, const std::string& suffix,
                                    ViewRights view_rights)
-    : suffix_(suffix), block_(api, suffix, view_rights) {}
+    : suffix_(suffix),
+      shown_suffix_(NameToUtf8(suffix)),
+      block_(api, suffix, view_rights) {}
 
 const Attachment& InstanceFollower::Hold() {
   // Another object found here is news for the next look to tell.
@@ -36,7 +38,7 @@ std::optional<StatRecord> InstanceFollower::ReadHeld(
 StatRecord InstanceFollower::NotUp(InstanceState state, bool faulted) {
   heartbeat_.Reset();
   StatRecord reading;
-  reading.Instance = NameToUtf8(suffix_);
+  reading.Instance = shown_suffix_;
   reading.State = state;
   reading.Faulted = faulted;
   return reading;
@@ -58,7 +60,7 @@ StatRecord InstanceFollower::ReadAttached(FollowedBlock::Status status,
   if (hold_reattached_) status = FollowedBlock::Status::Reattached;
   hold_reattached_ = false;
   StatRecord reading;
-  reading.Instance = NameToUtf8(suffix_);
+  reading.Instance = shown_suffix_;
   const Attachment& attachment = block_.attachment();
   const BlockView view = attachment.block();
   // Refresh or ReadHeld has just looked at the object's size through its

@@ -54,6 +54,7 @@ class InstanceFollower {
   StatRecord NotUp(InstanceState state, bool faulted);
 
   std::string suffix_;
+  std::string shown_suffix_;  // as every reading names it: NameToUtf8
   FollowedBlock block_;
   Heartbeat heartbeat_;
   bool seen_ = false;             // up at some look before

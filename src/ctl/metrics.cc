@@ -71,6 +71,55 @@ std::string LabelValue(const std::string& utf8) {
   return out;
 }
 
+/// What a family writes the same at every scrape, made once: the name its
+/// samples start with and its head in each exposition.
+struct FamilyTexts {
+  std::string SampleName;  // a counter's with _total, an info's with _info
+  std::string Heads[2];    // by Exposition
+};
+
+FamilyTexts TextsOf(const Family& family) {
+  FamilyTexts texts;
+  texts.SampleName = family.Name;
+  if (family.Type == FamilyType::Counter) texts.SampleName += "_total";
+  if (family.Type == FamilyType::Info) texts.SampleName += "_info";
+  // The text format names a family by its samples and knows neither units,
+  // state sets nor info.
+  std::string& text = texts.Heads[static_cast<int>(Exposition::Prometheus)];
+  text.append("# HELP ").append(texts.SampleName).append(" ");
+  text.append(family.Help).append("\n# TYPE ").append(texts.SampleName);
+  text.append(family.Type == FamilyType::Counter ? " counter\n" : " gauge\n");
+  static const char* const TypeNames[] = {"counter", "gauge", "stateset",
+                                          "info"};
+  std::string& open = texts.Heads[static_cast<int>(Exposition::OpenMetrics)];
+  open.append("# TYPE ").append(family.Name).append(" ");
+  open.append(TypeNames[static_cast<int>(family.Type)]).append("\n");
+  if (family.Unit[0] != '\0') {
+    open.append("# UNIT ").append(family.Name).append(" ");
+    open.append(family.Unit).append("\n");
+  }
+  open.append("# HELP ").append(family.Name).append(" ");
+  open.append(family.Help).append("\n");
+  return texts;
+}
+
+const Family& HeadOf(const Family& family) { return family; }
+template <class Entry>
+const Family& HeadOf(const Entry& entry) {
+  return entry.Head;
+}
+
+/// The texts of every family of `Table`, in its order.
+template <const auto& Table>
+const std::vector<FamilyTexts>& TableTexts() {
+  static const std::vector<FamilyTexts> texts = [] {
+    std::vector<FamilyTexts> made;
+    for (const auto& entry : Table) made.push_back(TextsOf(HeadOf(entry)));
+    return made;
+  }();
+  return texts;
+}
+
 /// Writes families one after the other; a family with no sample is left out
 /// whole, since a lone HELP and TYPE is noise to every linter.
 class Exposer {
@@ -79,11 +128,8 @@ class Exposer {
 
   void Reserve(std::size_t bytes) { out_.reserve(bytes); }
 
-  void Begin(const Family& family) {
-    family_ = family;
-    name_end_ = family.Type == FamilyType::Counter ? "_total"
-                : family.Type == FamilyType::Info  ? "_info"
-                                                   : "";
+  void Begin(const FamilyTexts& texts) {
+    texts_ = &texts;
     pending_head_ = true;
   }
 
@@ -103,8 +149,11 @@ class Exposer {
   /// A sample written in steps, for labels whose values need escapes:
   /// OpenSample, then the labels in text(), then CloseSample.
   void OpenSample() {
-    if (pending_head_) WriteHead();
-    out_.append(family_.Name).append(name_end_);
+    if (pending_head_) {
+      pending_head_ = false;
+      out_.append(texts_->Heads[static_cast<int>(exposition_)]);
+    }
+    out_.append(texts_->SampleName);
     labels_at_ = out_.size();
     out_.push_back('{');
   }
@@ -125,34 +174,8 @@ class Exposer {
   }
 
  private:
-  void WriteHead() {
-    pending_head_ = false;
-    if (exposition_ == Exposition::Prometheus) {
-      // The text format names a family by its samples and knows neither
-      // units, state sets nor info.
-      const char* type =
-          family_.Type == FamilyType::Counter ? "counter" : "gauge";
-      out_.append("# HELP ").append(family_.Name).append(name_end_);
-      out_.append(" ").append(family_.Help);
-      out_.append("\n# TYPE ").append(family_.Name).append(name_end_);
-      out_.append(" ").append(type).push_back('\n');
-      return;
-    }
-    static const char* const TypeNames[] = {"counter", "gauge", "stateset",
-                                            "info"};
-    out_.append("# TYPE ").append(family_.Name).append(" ");
-    out_.append(TypeNames[static_cast<int>(family_.Type)]).push_back('\n');
-    if (family_.Unit[0] != '\0') {
-      out_.append("# UNIT ").append(family_.Name).append(" ");
-      out_.append(family_.Unit).push_back('\n');
-    }
-    out_.append("# HELP ").append(family_.Name).append(" ");
-    out_.append(family_.Help).push_back('\n');
-  }
-
   Exposition exposition_;
-  Family family_{};
-  const char* name_end_ = "";  // what samples add to the family's name
+  const FamilyTexts* texts_ = nullptr;
   bool pending_head_ = false;
   std::size_t labels_at_ = 0;  // where the open sample's brace is
   std::string out_;
@@ -454,23 +477,31 @@ const RecordedFamily RecordedFamilies[] = {
      }},
 };
 
+/// Whether the recording could be read, and how often it could not.
+const Family RecordingFamilies[] = {
+    {"kovrelctl_recording_readable", F::Gauge, "",
+     "1 when this scrape could read the recording, else 0.", nullptr},
+    {"kovrelctl_recording_errors", F::Counter, "",
+     "Reads of the recording that failed since serve started: a missing, "
+     "locked or damaged database.",
+     nullptr},
+};
+
 void WriteRecording(const ExporterSelf& self, Exposer& out) {
   if (self.Recorded != nullptr) {
-    for (const RecordedFamily& family : RecordedFamilies) {
-      out.Begin(family.Head);
+    const auto& texts = TableTexts<RecordedFamilies>();
+    for (std::size_t f = 0; f < std::size(RecordedFamilies); ++f) {
+      out.Begin(texts[f]);
       for (const RecordedTotals& totals : *self.Recorded) {
-        family.Samples(totals, "suffix=\"" + LabelValue(totals.Instance) + "\"",
-                       out);
+        RecordedFamilies[f].Samples(
+            totals, "suffix=\"" + LabelValue(totals.Instance) + "\"", out);
       }
     }
   }
-  out.Begin({"kovrelctl_recording_readable", F::Gauge, "",
-             "1 when this scrape could read the recording, else 0.", nullptr});
+  const auto& texts = TableTexts<RecordingFamilies>();
+  out.Begin(texts[0]);
   out.Sample("", self.Recorded != nullptr ? "1" : "0");
-  out.Begin({"kovrelctl_recording_errors", F::Counter, "",
-             "Reads of the recording that failed since serve started: a "
-             "missing, locked or damaged database.",
-             nullptr});
+  out.Begin(texts[1]);
   out.Sample("", DecimalText(static_cast<int64_t>(self.RecordingErrors)));
 }
 
@@ -488,9 +519,11 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
   for (const StatRecord& reading : readings) {
     suffixes.push_back(SuffixLabel(reading));
   }
-  for (const Family& family : Families) {
+  const auto& texts = TableTexts<Families>();
+  for (std::size_t f = 0; f < std::size(Families); ++f) {
+    const Family& family = Families[f];
     if (family.When == Shown::UpWithCellLabels && !cell_labels) continue;
-    out.Begin(family);
+    out.Begin(texts[f]);
     for (std::size_t i = 0; i < readings.size(); ++i) {
       if (readings[i].Up() || family.When == Shown::Always) {
         family.Samples(family, readings[i], suffixes[i], out);
@@ -498,9 +531,10 @@ std::string FormatMetrics(const std::vector<StatRecord>& readings,
     }
   }
   if (self != nullptr) {
-    for (const OwnFamily& family : OwnFamilies) {
-      out.Begin(family.Head);
-      out.Sample(family.Labels(*self), family.Value(*self));
+    const auto& own = TableTexts<OwnFamilies>();
+    for (std::size_t f = 0; f < std::size(OwnFamilies); ++f) {
+      out.Begin(own[f]);
+      out.Sample(OwnFamilies[f].Labels(*self), OwnFamilies[f].Value(*self));
     }
     if (self->RecordingAsked) WriteRecording(*self, out);
   }

@@ -448,7 +448,7 @@ def test_system_calls(o, suffix, start_host):
         if (len(fields) == 3 and fields[0] == main and started <= float(fields[1]) <= ended
                 and not fields[2].startswith(('<...', '---', '+++'))):
             calls += 1
-    expect(calls <= 100 * 16, '%d system calls in 100 scrapes' % calls)
+    expect(calls <= 100 * 15, '%d system calls in 100 scrapes' % calls)
 
 
 def test_port_in_use(o):

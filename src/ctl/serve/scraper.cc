@@ -58,6 +58,7 @@ bool Scraper::ReadAll(std::vector<StatRecord>* records, std::string* error) {
   if (listed_ && !FollowListed(error) && followers_.empty()) return false;
   std::vector<ObjectId> ids;  // of the instances up, for the census
   std::vector<std::size_t> up;
+  records->reserve(followers_.size());
   const Heartbeat::Clock::time_point now = Heartbeat::Clock::now();
   for (auto& entry : followers_) {
     InstanceFollower& follower = *entry.second.Follower;
