@@ -15,15 +15,8 @@ const std::string& Snapshot::Text(std::size_t offset) const {
 }
 
 bool ReadFields(const BlockView& view, Snapshot* snapshot) {
-  for (const BlockField& field : BlockFields) {
-    if (!InSnapshot(field)) continue;
-    const std::size_t i = FieldIndex(field);
-    const bool read = field.Kind == FieldKind::Text
-                          ? view.ReadField(field, &snapshot->Texts[i])
-                          : view.LoadField(field, &snapshot->Numbers[i]);
-    if (!read) return false;
-  }
-  return true;
+  return view.ReadFields(InSnapshot, snapshot->Numbers.data(),
+                         snapshot->Texts.data());
 }
 
 SnapshotOutcome ReadSnapshot(const std::function<bool(Snapshot*)>& read,

@@ -5,31 +5,47 @@
 
 namespace kovrel {
 
-bool BlockView::LoadField(const BlockField& field, int64_t* value) const {
-  // Every number field sits at a multiple of its width, so each load is one
-  // aligned access.
+namespace {
+
+/// One number field, with one aligned load of its width: every number field
+/// sits at a multiple of its width.
+int64_t LoadNumber(const volatile InterfaceBlock* block,
+                   const BlockField& field) {
   const volatile uint8_t* at =
-      reinterpret_cast<const volatile uint8_t*>(block_) + field.Offset;
+      reinterpret_cast<const volatile uint8_t*>(block) + field.Offset;
   const bool is_signed = field.Kind == FieldKind::Signed;
+  switch (field.Width) {
+    case 4:
+      return is_signed
+                 ? int64_t{*reinterpret_cast<const volatile int32_t*>(at)}
+                 : int64_t{*reinterpret_cast<const volatile uint32_t*>(at)};
+    case 2:
+      return is_signed
+                 ? int64_t{*reinterpret_cast<const volatile int16_t*>(at)}
+                 : int64_t{*reinterpret_cast<const volatile uint16_t*>(at)};
+    default:
+      return is_signed ? int64_t{*reinterpret_cast<const volatile int8_t*>(at)}
+                       : int64_t{*at};
+  }
+}
+
+/// A text field's bytes up to its first NUL into `copy`; their count.
+std::size_t CopyText(const volatile InterfaceBlock* block,
+                     const BlockField& field, char* copy) {
+  const volatile char* source =
+      reinterpret_cast<const volatile char*>(block) + field.Offset;
+  std::size_t length = 0;
+  while (length < field.Width && (copy[length] = source[length]) != '\0') {
+    ++length;
+  }
+  return length;
+}
+
+}  // namespace
+
+bool BlockView::LoadField(const BlockField& field, int64_t* value) const {
   int64_t loaded = 0;
-  auto body = [&] {
-    switch (field.Width) {
-      case 4:
-        loaded = is_signed
-                     ? int64_t{*reinterpret_cast<const volatile int32_t*>(at)}
-                     : int64_t{*reinterpret_cast<const volatile uint32_t*>(at)};
-        break;
-      case 2:
-        loaded = is_signed
-                     ? int64_t{*reinterpret_cast<const volatile int16_t*>(at)}
-                     : int64_t{*reinterpret_cast<const volatile uint16_t*>(at)};
-        break;
-      default:
-        loaded = is_signed
-                     ? int64_t{*reinterpret_cast<const volatile int8_t*>(at)}
-                     : int64_t{*at};
-    }
-  };
+  auto body = [&] { loaded = LoadNumber(block_, field); };
   if (!FaultGuarded(block_, InterfaceBlockSize, body)) return false;
   *value = loaded;
   return true;
@@ -38,14 +54,35 @@ bool BlockView::LoadField(const BlockField& field, int64_t* value) const {
 bool BlockView::ReadField(const BlockField& field, std::string* text) const {
   char copy[InterfaceBlockSize];
   std::size_t length = 0;
-  const std::size_t width = field.Width;
-  const volatile char* source =
-      reinterpret_cast<const volatile char*>(block_) + field.Offset;
-  auto body = [&] {
-    while (length < width && (copy[length] = source[length]) != '\0') ++length;
-  };
+  auto body = [&] { length = CopyText(block_, field, copy); };
   if (!FaultGuarded(block_, InterfaceBlockSize, body)) return false;
   text->assign(copy, length);
+  return true;
+}
+
+bool BlockView::ReadFields(bool (*wanted)(const BlockField&), int64_t* numbers,
+                           std::string* texts) const {
+  // Each text at its own offset: the fields do not overlap.
+  char copy[InterfaceBlockSize];
+  std::size_t lengths[BlockFieldCount] = {};
+  auto body = [&] {
+    for (std::size_t i = 0; i < BlockFieldCount; ++i) {
+      const BlockField& field = BlockFields[i];
+      if (!wanted(field)) continue;
+      if (field.Kind == FieldKind::Text) {
+        lengths[i] = CopyText(block_, field, copy + field.Offset);
+      } else {
+        numbers[i] = LoadNumber(block_, field);
+      }
+    }
+  };
+  if (!FaultGuarded(block_, InterfaceBlockSize, body)) return false;
+  for (std::size_t i = 0; i < BlockFieldCount; ++i) {
+    const BlockField& field = BlockFields[i];
+    if (field.Kind == FieldKind::Text && wanted(field)) {
+      texts[i].assign(copy + field.Offset, lengths[i]);
+    }
+  }
   return true;
 }
 

@@ -80,6 +80,13 @@ class BlockView {
   /// A text field of the table, read as ReadText reads it.
   bool ReadField(const BlockField& field, std::string* text) const;
 
+  /// The fields of the table that `wanted` picks, each read as LoadField or
+  /// ReadField reads it but all under one guard, into `numbers` and `texts`
+  /// (BlockFieldCount each) by the table's index; false when the memory
+  /// faulted, and then some may have been read.
+  bool ReadFields(bool (*wanted)(const BlockField&), int64_t* numbers,
+                  std::string* texts) const;
+
   /// True when the first byte of Reply is not NUL, i.e. a reply has begun.
   bool ReplyHasBegun(bool* begun) const;
 

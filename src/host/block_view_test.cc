@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstring>
 
 namespace kovrel {
@@ -43,6 +44,42 @@ TEST_F(BlockViewTest, TextStopsAtTheFirstNulOrTheFieldsEnd) {
   std::memset(block_.Reply, 'r', ReplySize);
   ASSERT_TRUE(view_.ReadText(&InterfaceBlock::Reply, &text));
   EXPECT_EQ(std::string(ReplySize, 'r'), text);
+}
+
+TEST_F(BlockViewTest, FieldsReadTogetherAreReadAsOneByOne) {
+  std::memcpy(&block_.SignalDbm, "\xB5\xFF", 2);
+  std::memcpy(block_.Plmn, "1234567", 7);  // no NUL: the whole width
+  std::memcpy(block_.CellId, "a\0bc", 4);
+  const auto numbers_and_plmn = [](const BlockField& field) {
+    return field.Kind != FieldKind::Text ||
+           field.Offset == offsetof(InterfaceBlock, Plmn);
+  };
+  int64_t numbers[BlockFieldCount];
+  std::string texts[BlockFieldCount];
+  for (std::size_t i = 0; i < BlockFieldCount; ++i) {
+    numbers[i] = -1;
+    texts[i] = "untouched";
+  }
+  ASSERT_TRUE(view_.ReadFields(numbers_and_plmn, numbers, texts));
+  for (std::size_t i = 0; i < BlockFieldCount; ++i) {
+    const BlockField& field = BlockFields[i];
+    SCOPED_TRACE(field.Name);
+    if (!numbers_and_plmn(field)) {
+      EXPECT_EQ(texts[i], "untouched");
+    } else if (field.Kind == FieldKind::Text) {
+      std::string one;
+      ASSERT_TRUE(view_.ReadField(field, &one));
+      EXPECT_EQ(texts[i], one);
+    } else {
+      int64_t one = 0;
+      ASSERT_TRUE(view_.LoadField(field, &one));
+      EXPECT_EQ(numbers[i], one);
+    }
+  }
+  EXPECT_EQ(texts[FieldIndex(*FieldAt(offsetof(InterfaceBlock, Plmn)))],
+            "1234567");
+  EXPECT_EQ(numbers[FieldIndex(*FieldAt(offsetof(InterfaceBlock, SignalDbm)))],
+            -75);
 }
 
 TEST_F(BlockViewTest, CommandTextAndItsNulStayInsideCommand) {
