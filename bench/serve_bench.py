@@ -5,8 +5,8 @@ latency over 10,000 scrapes from 8 kept-alive connections, resident memory,
 descriptors before and after, and CPU while nobody scrapes. Then at
 Prometheus' pace (a new connection per scrape) with 1, 57 and 200 instances:
 the server's CPU per scrape and its memory, serve beside the C floor (mmap and
-snprintf of the same families) and the node exporter. One run, ratios within
-it; nothing is asserted.
+snprintf of the same families) and the node exporter, taking turns. One run,
+ratios within it; nothing is asserted.
 
     cmake --build --preset native --target bench_serve
     bench/serve_bench.py --kovrelctl K --sim S --load L --floor F [--node-exporter PATH]
@@ -95,10 +95,16 @@ def measure(o, name, pid, port, accept=''):
     return figures
 
 
-def paced(pid, port, scrapes, headers):
-    """Scrapes as Prometheus does, a connection each; the server's CPU per
-    scrape in microseconds, the client's median in milliseconds."""
-    def one():
+# Scrapes each row makes in its turn: the rows take turns, so that the load
+# of a shared machine, which moves within seconds, falls on all of them alike.
+TURN = 25
+
+
+def paced(rows, scrapes):
+    """Scrapes as Prometheus does, a connection each, `rows` (pid, port,
+    headers) taking turns; per row the server's CPU per scrape in
+    microseconds and the client's median in milliseconds."""
+    def one(port, headers):
         connection = http.client.HTTPConnection('127.0.0.1', port, timeout=60)
         started = time.perf_counter()
         connection.request('GET', '/metrics', headers=headers)
@@ -108,17 +114,26 @@ def paced(pid, port, scrapes, headers):
         if response.status != 200:
             raise SystemExit('paced scrape: status %d' % response.status)
         return time.perf_counter() - started, len(body)
-    for _ in range(20):
-        one()  # warm-up
-    before = cpu_ns(pid)
-    times, size = [], 0
-    for _ in range(scrapes):
-        elapsed, size = one()
-        times.append(elapsed)
-    spent = cpu_ns(pid) - before
-    times.sort()
-    return dict(cpu_us=spent / 1000 / scrapes, p50_ms=times[len(times) // 2] * 1000,
-                bytes=size, rss_kb=status_kb(pid, 'VmHWM'))
+    for _, port, headers in rows:
+        for _ in range(20):
+            one(port, headers)  # warm-up
+    spent = [0] * len(rows)
+    times = [[] for _ in rows]
+    sizes = [0] * len(rows)
+    for turn in range(0, scrapes, TURN):
+        for i, (pid, port, headers) in enumerate(rows):
+            before = cpu_ns(pid)
+            for _ in range(min(TURN, scrapes - turn)):
+                elapsed, sizes[i] = one(port, headers)
+                times[i].append(elapsed)
+            spent[i] += cpu_ns(pid) - before
+    figures = []
+    for i, (pid, _, _) in enumerate(rows):
+        times[i].sort()
+        figures.append(dict(cpu_us=spent[i] / 1000 / scrapes,
+                            p50_ms=times[i][len(times[i]) // 2] * 1000, bytes=sizes[i],
+                            rss_kb=status_kb(pid, 'VmHWM')))
+    return figures
 
 
 def plant_copies(source_suffix, suffixes):
@@ -173,8 +188,9 @@ def paced_rows(o, first, folder):
                         ('node exporter (textfile)', node.pid, node_port, {}),
                         ('node exporter, as Prometheus asks', node.pid, node_port,
                          prometheus_headers)]
-            for name, pid, port, headers in measured:
-                row = paced(pid, port, scrapes, headers)
+            figures = paced([(pid, port, headers) for _, pid, port, headers in measured],
+                            scrapes)
+            for (name, _, _, _), row in zip(measured, figures):
                 row.update(name=name, instances=count, scrapes=scrapes)
                 rows.append(row)
         finally:
