@@ -362,6 +362,58 @@ def test_flood(o, serve):
         flood.stop()
 
 
+def test_endless_pipeline(o, serve):
+    """A client that pipelines requests without pause and reads every
+    answer: scrapes on other connections are answered while it goes on, and
+    serve lives through it (each answer must not wait for the next request)."""
+    pump = socket.create_connection(('127.0.0.1', serve.port), timeout=20)
+    stop = threading.Event()
+    answered = [0]
+
+    def send():
+        request = b'HEAD / HTTP/1.1\r\nHost: x\r\n\r\n' * 64
+        try:
+            while not stop.is_set():
+                pump.sendall(request)
+        except OSError:
+            pass
+
+    def read():
+        try:
+            while not stop.is_set():
+                data = pump.recv(65536)
+                if not data:
+                    break
+                answered[0] += data.count(b'HTTP/1.1 200 ')
+        except OSError:
+            pass
+
+    threads = [threading.Thread(target=send), threading.Thread(target=read)]
+    for thread in threads:
+        thread.start()
+    try:
+        deadline = time.monotonic() + 20
+        while answered[0] < 20000 and time.monotonic() < deadline:
+            time.sleep(0.05)
+        expect(answered[0] >= 20000, 'only %d pipelined answers' % answered[0])
+        for scrape in range(5):
+            status = serve.get()[0]
+            expect(status == 200, 'scrape %d beside the pipeline: %d' % (scrape, status))
+        expect(threads[0].is_alive() and threads[1].is_alive(),
+               'the pipeline ended before the scrapes were answered')
+    finally:
+        stop.set()
+        try:
+            pump.shutdown(socket.SHUT_RDWR)
+        except OSError:
+            pass  # serve went: told below
+        pump.close()
+        for thread in threads:
+            thread.join()
+    expect(serve.proc.poll() is None, 'serve ended: %s' % serve.proc.poll())
+    expect(serve.get()[0] == 200, 'no scrape after the pipeline')
+
+
 def test_out_of_descriptors(o, serve, suffix, start_host):
     """serve may open 32 descriptors here and 48 connections are held: a
     failed accept pauses rather than spins, and the connections leave the
@@ -797,6 +849,8 @@ def main():
         if o.platform == 'posix':
             steps += [('1,000 idle and slow sockets', lambda: with_serve(
                           o, ['-i', suffix + 'x'], test_flood)),
+                      ('a client that pipelines without pause', lambda: with_serve(
+                          o, ['-i', suffix + 'x'], test_endless_pipeline)),
                       ('the scrapes read no process\'s mappings',
                        lambda: test_scrapes_read_nothing(o, suffix, start_host)),
                       ('system calls per scrape',

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 #include <boost/beast/core.hpp>
@@ -165,12 +166,20 @@ class Connection : public ConnectionBase,
     StartWaiting();
     if constexpr (Plain) {
       // A plain socket is read at once, the event loop waiting only for
-      // what it does not have yet: a new one usually holds its request. A
-      // kept one is waited for unless a request came with the last.
-      if (answered_ && buffer_.size() == 0) {
+      // what it does not have yet: a new one usually holds its request, and
+      // a kept one is waited for. A request that came with the last one
+      // (pipelined) is parsed after the event loop's other work, so that a
+      // client's stream of them neither holds up the other connections nor
+      // deepens the stack with each answer.
+      if (!answered_) {
+        ReadPlainRequest();
+      } else if (buffer_.size() == 0) {
         AwaitRequest();
       } else {
-        ReadPlainRequest();
+        boost::asio::post(Socket().get_executor(),
+                          [self = this->shared_from_this()] {
+                            if (!self->closed_) self->ReadPlainRequest();
+                          });
       }
     } else {
       // The head only: a method with a body is refused without reading it.
