@@ -89,7 +89,8 @@ for program in "${programs[@]}"; do
   expect_files "$listing" "/usr/bin/$program" "/usr/share/man/man1/$program.1.gz"
 done
 sibling=/usr/lib/kovrel/kovrelctl-serve
-expect_files "$listing" "$sibling"
+tls_sibling=/usr/lib/kovrel/kovrelctl-serve-tls
+expect_files "$listing" "$sibling" "$tls_sibling"
 unit=/usr/lib/systemd/system/kovrelctl-serve.service
 monitoring=/usr/share/kovrel/monitoring
 expect_files "$listing" /usr/share/doc/kovrel/README.md /usr/share/doc/kovrel/copyright \
@@ -112,7 +113,7 @@ cleanup() {
 trap cleanup EXIT
 
 dpkg-deb -x "$deb" "$work/tree"
-for path in "${programs[@]/#//usr/bin/}" "$sibling"; do
+for path in "${programs[@]/#//usr/bin/}" "$sibling" "$tls_sibling"; do
   if readelf -S "$work/tree$path" | grep -qE '\.symtab|\.debug_'; then
     fail "$path is not stripped"
   fi
@@ -123,6 +124,12 @@ if readelf -d "$work/tree/usr/bin/kovrelctl" | grep -qE '\[lib(ssl|crypto|crypt|
   fail "/usr/bin/kovrelctl loads at every start: $(readelf -d "$work/tree/usr/bin/kovrelctl" |
     grep -oE '\[lib[^]]*\]' | tr '\n' ' ')"
 fi
+# OpenSSL and crypt only where a web configuration asks for TLS or users.
+if readelf -d "$work/tree$sibling" | grep -qE '\[lib(ssl|crypto|crypt)\.so'; then
+  fail "$sibling loads OpenSSL or crypt without TLS or users"
+fi
+readelf -d "$work/tree$tls_sibling" | grep -qE '\[libssl\.so' ||
+  fail "$tls_sibling does not load OpenSSL"
 # dpkg-shlibdeps cannot see a library loaded at run time.
 grep -qE '(^|, )libsqlite3-0( |,|$)' <<<"$(dpkg-deb -f "$deb" Depends)" ||
   fail "the package does not depend on libsqlite3-0: $(dpkg-deb -f "$deb" Depends)"
