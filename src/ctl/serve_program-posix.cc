@@ -1,9 +1,10 @@
+#include "ctl/serve_program.h"
+
 #include <errno.h>
 #include <limits.h>
 #include <unistd.h>
 
 #include "ctl/exit_code.h"
-#include "ctl/serve_program.h"
 #include "io/system_error.h"
 
 namespace kovrel {
@@ -19,8 +20,8 @@ int BecomeServeProgram(const std::string& name, CtlSystem& system) {
   }
   std::string tried;
   int error = 0;
-  for (const std::string& path : ServeProgramPaths(
-           std::string(own, static_cast<size_t>(length)), name)) {
+  for (const std::string& path :
+       ServeProgramPaths(std::string(own, static_cast<size_t>(length)), name)) {
     execv(path.c_str(), system.Arguments);
     tried = path;
     error = errno;
