@@ -9,7 +9,9 @@
 #                              installs, `man` finds the pages, `kovrel` runs
 #                              from the PATH against the stand-in host, the
 #                              service's command serves the host's block to an
-#                              unprivileged user, that user records the host
+#                              unprivileged user (and, with a user in its web
+#                              configuration, through the TLS program), that
+#                              user records the host
 #                              and reads the recording back, and it removes
 #                              without a trace
 #   check-package.sh windows   the ZIP: the programs, the README and every
@@ -214,9 +216,36 @@ kill "$serve"
 wait "$serve" 2>/dev/null || true
 serve=
 
+# A web configuration with a user: the same command goes on to the program
+# with OpenSSL and crypt, which asks for the password.
+chmod 711 "$work"
+# shellcheck disable=SC2016 # a bcrypt hash of "secret", not an expansion
+printf 'basic_auth_users:\n  prometheus: %s\n' \
+  '$2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW' >"$work/web.yml"
+chmod 644 "$work/web.yml"
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  kovrelctl serve --listen 127.0.0.1:0 --web.config.file "$work/web.yml" 2>"$work/serve.err" &
+serve=$!
+for _ in $(seq 100); do
+  grep -q 'serving' "$work/serve.err" && break
+  sleep 0.05
+done
+address="$(sed -n 's|^kovrelctl: serving http://\(.*\)/metrics$|\1|p' "$work/serve.err")"
+[[ -n $address ]] || fail "serve with a user did not start: $(cat "$work/serve.err")"
+[[ $(readlink "/proc/$serve/exe") == "$tls_sibling" ]] ||
+  fail "serve with a user runs $(readlink "/proc/$serve/exe"), not $tls_sibling"
+status="$(/usr/bin/python3 -c 'import sys, urllib.request, urllib.error
+try:
+    print(urllib.request.urlopen("http://%s/metrics" % sys.argv[1], timeout=10).status)
+except urllib.error.HTTPError as error:
+    print(error.code)' "$address")"
+[[ $status == 401 ]] || fail "serve with a user answered $status without a password, not 401"
+kill "$serve"
+wait "$serve" 2>/dev/null || true
+serve=
+
 # The recorder and its readers from the PATH, as an unprivileged user:
 # SQLite comes from the system's library, which the package depends on.
-chmod 711 "$work"
 install -d -o nobody -g nogroup "$work/record"
 as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 db="$work/record/record.db"
