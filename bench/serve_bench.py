@@ -136,6 +136,29 @@ def paced(rows, scrapes):
     return figures
 
 
+def spaced(servers, rounds, spacing):
+    """Scrapes each server once per round over a new connection, the rounds
+    `spacing` seconds apart, as a scraper at its interval meets caches gone
+    cold. CPU per scrape counts every thread over the whole window, so work a
+    server does between scrapes (the mapper census) is in it."""
+    def one(port):
+        connection = http.client.HTTPConnection('127.0.0.1', port, timeout=60)
+        connection.request('GET', '/metrics')
+        response = connection.getresponse()
+        response.read()
+        connection.close()
+        if response.status != 200:
+            raise SystemExit('spaced scrape: status %d' % response.status)
+    for _, _, port in servers:
+        one(port)
+    before = {name: cpu_ns(pid) for name, pid, _ in servers}
+    for _ in range(rounds):
+        for _, _, port in servers:
+            one(port)
+        time.sleep(spacing)
+    return {name: (cpu_ns(pid) - before[name]) / 1000 / rounds for name, pid, _ in servers}
+
+
 def plant_copies(source_suffix, suffixes):
     """Objects holding the running host's block under more names: what a
     scrape reads of each is the same, with nobody mapping them."""
@@ -193,6 +216,12 @@ def paced_rows(o, first, folder):
             for (name, _, _, _), row in zip(measured, figures):
                 row.update(name=name, instances=count, scrapes=scrapes)
                 rows.append(row)
+            if count == 1 and o.spaced_rounds:
+                cold = spaced([(name, pid, port) for name, pid, port, headers in measured
+                               if not headers], o.spaced_rounds, o.spacing)
+                for row in rows:
+                    if row['instances'] == 1 and row['name'] in cold:
+                        row['spaced_us'] = cold[row['name']]
         finally:
             for server in servers:
                 server.kill()
@@ -209,7 +238,7 @@ def idle(pids, seconds):
             for name, pid in pids.items()}
 
 
-def print_paced(rows):
+def print_paced(o, rows):
     print('At Prometheus\' pace: a new connection per scrape')
     print('| instances | server | scrapes | CPU per scrape | p50 | body | peak RSS |')
     print('|---|---|---|---|---|---|---|')
@@ -221,6 +250,14 @@ def print_paced(rows):
     for count in sorted({r['instances'] for r in rows}):
         of = {r['name']: r for r in rows if r['instances'] == count}
         serve, floor = of['kovrelctl serve'], of['C floor (mmap + snprintf)']
+        if 'spaced_us' in serve:
+            print('1 instance, one scrape of each server every %g s (%d rounds): CPU per scrape, '
+                  'background work included: serve %.0f µs, C floor %.0f µs, node exporter %.0f '
+                  'µs; serve / C floor %.2f, serve / node exporter %.2f' % (
+                      o.spacing, o.spaced_rounds, serve['spaced_us'], floor['spaced_us'],
+                      of['node exporter (textfile)']['spaced_us'],
+                      serve['spaced_us'] / floor['spaced_us'],
+                      serve['spaced_us'] / of['node exporter (textfile)']['spaced_us']))
         node = of['node exporter (textfile)']
         print('%d instances: CPU per scrape, serve / C floor %.2f (goal at one instance: at most '
               '2); serve / node exporter %.2f, as Prometheus asks %.2f; peak RSS serve / node '
@@ -239,6 +276,9 @@ def main():
     p.add_argument('--load', required=True, help='bench/scrape_load')
     p.add_argument('--floor', required=True, help='bench/serve_floor')
     p.add_argument('--paced-scrapes', type=int, default=400)
+    p.add_argument('--spaced-rounds', type=int, default=40,
+                   help='at one instance, rounds of one scrape per server spaced apart (0: none)')
+    p.add_argument('--spacing', type=float, default=0.5, help='seconds between spaced rounds')
     p.add_argument('--skip-kept-alive', action='store_true',
                    help='only the rows at Prometheus\' pace')
     p.add_argument('--node-exporter', default=shutil.which('prometheus-node-exporter') or
@@ -292,7 +332,7 @@ def main():
         shutil.rmtree(folder, ignore_errors=True)
         remove_leftovers('bsv')
 
-    print_paced(paced_table)
+    print_paced(o, paced_table)
     if o.skip_kept_alive:
         return
     print()

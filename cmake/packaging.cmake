@@ -17,9 +17,12 @@ if(KOVREL_CTL)
 endif()
 install(TARGETS ${KOVREL_PROGRAMS} RUNTIME DESTINATION ${KOVREL_BIN_DIR})
 if(TARGET kovrelctl-serve)
-  # Not a command of its own: kovrelctl becomes it for serve, and finds it in
-  # lib/kovrel beside its own folder (src/ctl/serve_program.h), never in PATH.
-  install(TARGETS kovrelctl-serve RUNTIME DESTINATION lib/kovrel)
+  # Not commands of their own: kovrelctl becomes kovrelctl-serve for serve,
+  # and that one kovrelctl-serve-tls for TLS or users, each found beside the
+  # program before it or in lib/kovrel beside kovrelctl's folder
+  # (src/ctl/serve_program.h), never in PATH.
+  install(TARGETS kovrelctl-serve kovrelctl-serve-tls
+          RUNTIME DESTINATION lib/kovrel)
 endif()
 # The README and every page it links, at the same paths beside it, so its
 # links hold in the package; the JSON schema it names as the contract.

@@ -9,7 +9,9 @@
 #                              installs, `man` finds the pages, `kovrel` runs
 #                              from the PATH against the stand-in host, the
 #                              service's command serves the host's block to an
-#                              unprivileged user, that user records the host
+#                              unprivileged user (and, with a user in its web
+#                              configuration, through the TLS program), that
+#                              user records the host
 #                              and reads the recording back, and it removes
 #                              without a trace
 #   check-package.sh windows   the ZIP: the programs, the README and every
@@ -89,7 +91,8 @@ for program in "${programs[@]}"; do
   expect_files "$listing" "/usr/bin/$program" "/usr/share/man/man1/$program.1.gz"
 done
 sibling=/usr/lib/kovrel/kovrelctl-serve
-expect_files "$listing" "$sibling"
+tls_sibling=/usr/lib/kovrel/kovrelctl-serve-tls
+expect_files "$listing" "$sibling" "$tls_sibling"
 unit=/usr/lib/systemd/system/kovrelctl-serve.service
 monitoring=/usr/share/kovrel/monitoring
 expect_files "$listing" /usr/share/doc/kovrel/README.md /usr/share/doc/kovrel/copyright \
@@ -112,7 +115,7 @@ cleanup() {
 trap cleanup EXIT
 
 dpkg-deb -x "$deb" "$work/tree"
-for path in "${programs[@]/#//usr/bin/}" "$sibling"; do
+for path in "${programs[@]/#//usr/bin/}" "$sibling" "$tls_sibling"; do
   if readelf -S "$work/tree$path" | grep -qE '\.symtab|\.debug_'; then
     fail "$path is not stripped"
   fi
@@ -123,6 +126,12 @@ if readelf -d "$work/tree/usr/bin/kovrelctl" | grep -qE '\[lib(ssl|crypto|crypt|
   fail "/usr/bin/kovrelctl loads at every start: $(readelf -d "$work/tree/usr/bin/kovrelctl" |
     grep -oE '\[lib[^]]*\]' | tr '\n' ' ')"
 fi
+# OpenSSL and crypt only where a web configuration asks for TLS or users.
+if readelf -d "$work/tree$sibling" | grep -qE '\[lib(ssl|crypto|crypt)\.so'; then
+  fail "$sibling loads OpenSSL or crypt without TLS or users"
+fi
+readelf -d "$work/tree$tls_sibling" | grep -qE '\[libssl\.so' ||
+  fail "$tls_sibling does not load OpenSSL"
 # dpkg-shlibdeps cannot see a library loaded at run time.
 grep -qE '(^|, )libsqlite3-0( |,|$)' <<<"$(dpkg-deb -f "$deb" Depends)" ||
   fail "the package does not depend on libsqlite3-0: $(dpkg-deb -f "$deb" Depends)"
@@ -207,9 +216,36 @@ kill "$serve"
 wait "$serve" 2>/dev/null || true
 serve=
 
+# A web configuration with a user: the same command goes on to the program
+# with OpenSSL and crypt, which asks for the password.
+chmod 711 "$work"
+# shellcheck disable=SC2016 # a bcrypt hash of "secret", not an expansion
+printf 'basic_auth_users:\n  prometheus: %s\n' \
+  '$2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW' >"$work/web.yml"
+chmod 644 "$work/web.yml"
+setpriv --reuid=nobody --regid=nogroup --clear-groups \
+  kovrelctl serve --listen 127.0.0.1:0 --web.config.file "$work/web.yml" 2>"$work/serve.err" &
+serve=$!
+for _ in $(seq 100); do
+  grep -q 'serving' "$work/serve.err" && break
+  sleep 0.05
+done
+address="$(sed -n 's|^kovrelctl: serving http://\(.*\)/metrics$|\1|p' "$work/serve.err")"
+[[ -n $address ]] || fail "serve with a user did not start: $(cat "$work/serve.err")"
+[[ $(readlink "/proc/$serve/exe") == "$tls_sibling" ]] ||
+  fail "serve with a user runs $(readlink "/proc/$serve/exe"), not $tls_sibling"
+status="$(/usr/bin/python3 -c 'import sys, urllib.request, urllib.error
+try:
+    print(urllib.request.urlopen("http://%s/metrics" % sys.argv[1], timeout=10).status)
+except urllib.error.HTTPError as error:
+    print(error.code)' "$address")"
+[[ $status == 401 ]] || fail "serve with a user answered $status without a password, not 401"
+kill "$serve"
+wait "$serve" 2>/dev/null || true
+serve=
+
 # The recorder and its readers from the PATH, as an unprivileged user:
 # SQLite comes from the system's library, which the package depends on.
-chmod 711 "$work"
 install -d -o nobody -g nogroup "$work/record"
 as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 db="$work/record/record.db"

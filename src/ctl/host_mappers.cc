@@ -1,13 +1,19 @@
 #include "ctl/host_mappers.h"
 
+#include "ctl/serve_program.h"
+
 namespace kovrel {
 
 bool IsKovrelProgram(const std::string& program) {
-  // kovrelctl-serve: kovrelctl serve, once it has become the program that
-  // serves (15 characters, whole even in the kernel's short name).
+  // kovrelctl serve, once it has become a program that serves, is named as
+  // the kernel names a process: its file's name cut to 15 characters, which
+  // leaves kovrelctl-serve whole and kovrelctl-serve-tls as kovrelctl-serve.
+  constexpr std::size_t KernelNameLength = 15;
   return program == "kovrel" || program == "kovrelctl" ||
-         program == "kovrelctl-serve" || program == "kovrel.exe" ||
-         program == "kovrelctl.exe";
+         program == std::string(ServeProgramName).substr(0, KernelNameLength) ||
+         program ==
+             std::string(ServeTlsProgramName).substr(0, KernelNameLength) ||
+         program == "kovrel.exe" || program == "kovrelctl.exe";
 }
 
 std::vector<Mapper> HostMappers(const std::vector<Mapper>& mappers) {

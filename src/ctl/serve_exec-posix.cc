@@ -1,40 +1,13 @@
 // serve in kovrelctl-serve: this process becomes that program, keeping its
 // process ID, so that a service manager, a signal or `kill` aimed at
 // kovrelctl reaches the server.
-#include <errno.h>
-#include <limits.h>
-#include <unistd.h>
-
-#include "ctl/exit_code.h"
 #include "ctl/serve_program.h"
 #include "ctl/serve_runner.h"
-#include "io/system_error.h"
 
 namespace kovrel {
 
 int RunServeCommand(const ServeOptions&, CtlSystem& system) {
-  char own[PATH_MAX];
-  const ssize_t length = readlink("/proc/self/exe", own, sizeof own);
-  if (length < 0 || static_cast<size_t>(length) >= sizeof own) {
-    const int error = length < 0 ? errno : ENAMETOOLONG;
-    Complain(system,
-             "cannot start serve: /proc/self/exe: " + SystemErrorText(error));
-    return ExitSystemError;
-  }
-  std::string tried;
-  int error = 0;
-  for (const std::string& path :
-       ServeProgramPaths(std::string(own, static_cast<size_t>(length)))) {
-    // The same arguments: the program parses them as kovrelctl did.
-    execv(path.c_str(), system.Arguments);
-    tried = path;
-    error = errno;
-    // A program that is there but cannot run is reported, not passed by.
-    if (error != ENOENT && error != ENOTDIR) break;
-  }
-  Complain(system, "cannot start serve: " + tried + ": " +
-                       SystemErrorText(static_cast<unsigned long>(error)));
-  return ExitSystemError;
+  return BecomeServeProgram(ServeProgramName, system);
 }
 
 }  // namespace kovrel

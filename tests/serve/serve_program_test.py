@@ -3,7 +3,9 @@
 beside kovrelctl or in lib/kovrel next to its folder, found from kovrelctl's
 own file and never through PATH; a missing or unrunnable one is one line on
 stderr and exit 1, while serve's command line is still checked by kovrelctl
-alone. Each case lays out a tree of its own in a temporary folder."""
+alone. A web configuration with TLS or users takes the same process on to
+kovrelctl-serve-tls, found beside kovrelctl-serve by the same rule. Each case
+lays out a tree of its own in a temporary folder."""
 import argparse
 import os
 import re
@@ -34,16 +36,27 @@ def run(argv, env=None):
                           timeout=60, env=env)
 
 
-def expect_no_start(kovrelctl, path, reason, env=None):
-    got = run([kovrelctl, 'serve', '--listen', '127.0.0.1:0'], env)
+# A bcrypt hash (of "secret", at the lowest cost): a configuration with a user.
+USERS = 'basic_auth_users:\n  prometheus: $2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW\n'
+
+
+def web_config(root, text):
+    path = os.path.join(root, 'web.yml')
+    with open(path, 'w') as f:
+        f.write(text)
+    return ['--web.config.file', path]
+
+
+def expect_no_start(kovrelctl, path, reason, env=None, more=()):
+    got = run([kovrelctl, 'serve', '--listen', '127.0.0.1:0'] + list(more), env)
     wanted = 'kovrelctl: cannot start serve: %s: %s\n' % (path, reason)
     expect(got.returncode == 1 and got.stderr.decode() == wanted,
            'exit %d, %r; wanted exit 1, %r' % (got.returncode, got.stderr, wanted))
 
 
-def expect_serves(kovrelctl, sibling):
+def expect_serves(kovrelctl, sibling, more=()):
     """Serves from the process that was started, now running the sibling."""
-    proc = subprocess.Popen([kovrelctl, 'serve', '--listen', '127.0.0.1:0'],
+    proc = subprocess.Popen([kovrelctl, 'serve', '--listen', '127.0.0.1:0'] + list(more),
                             stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE)
     try:
@@ -108,23 +121,49 @@ def case_installed(o, root):
     expect_serves(link, sibling)
 
 
+def case_tls_and_users(o, root):
+    kovrelctl = os.path.join(root, 'bin', 'kovrelctl')
+    install(o.kovrelctl, kovrelctl)
+    folder = os.path.join(root, 'lib', 'kovrel')
+    install(o.sibling, os.path.join(folder, 'kovrelctl-serve'))
+    tls = os.path.join(folder, 'kovrelctl-serve-tls')
+    # Without it: named where it belongs, beside kovrelctl-serve.
+    users = web_config(root, USERS)
+    expect_no_start(kovrelctl, tls, 'No such file or directory', more=users)
+    # A copy on PATH is not taken either.
+    env = dict(os.environ, PATH=root + os.pathsep + os.environ.get('PATH', ''))
+    install(o.tls_sibling, os.path.join(root, 'kovrelctl-serve-tls'))
+    expect_no_start(kovrelctl, tls, 'No such file or directory', env, more=users)
+    install(o.tls_sibling, tls)
+    expect_serves(kovrelctl, tls, users)
+    # Neither TLS nor users: the plain program serves on its own.
+    expect_serves(kovrelctl, os.path.join(folder, 'kovrelctl-serve'),
+                  web_config(root, '# nothing asked for\n'))
+
+
 def case_beside(o, root):
     kovrelctl = os.path.join(root, 'kovrelctl')
     install(o.kovrelctl, kovrelctl)
     sibling = os.path.join(root, 'kovrelctl-serve')
     install(o.sibling, sibling)
     expect_serves(kovrelctl, sibling)
+    install(o.tls_sibling, os.path.join(root, 'kovrelctl-serve-tls'))
+    expect_serves(kovrelctl, os.path.join(root, 'kovrelctl-serve-tls'),
+                  web_config(root, USERS))
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__)
     parser.add_argument('--kovrelctl', required=True)
     parser.add_argument('--sibling', required=True, help='kovrelctl-serve')
+    parser.add_argument('--tls-sibling', required=True, help='kovrelctl-serve-tls')
     o = parser.parse_args()
     cases = [('no sibling: one line, exit 1; --help and usage errors still answered',
               case_missing),
              ('a sibling that cannot run is reported', case_not_runnable),
              ('installed layout (bin, lib/kovrel), also through a link', case_installed),
+             ('TLS or users: on to kovrelctl-serve-tls beside it; missing, one line, exit 1',
+              case_tls_and_users),
              ('beside kovrelctl, as in the build tree', case_beside)]
     failures = 0
     for title, case in cases:

@@ -10,6 +10,7 @@
 #include "ctl/serve/exposition.h"
 #include "ctl/serve/password_hashing.h"
 #include "ctl/serve/service_host.h"
+#include "ctl/serve/tls_and_users.h"
 #include "ctl/serve/web_config.h"
 
 namespace kovrel {
@@ -80,6 +81,10 @@ int Serve(const ServeOptions& options, CtlSystem& system,
   if (!options.WebConfigFile.empty() &&
       !LoadWebConfig(options.WebConfigFile, &web, &error)) {
     Complain(system, error);
+    return ExitSystemError;
+  }
+  if ((web.Tls.Enabled || !web.Users.empty()) &&
+      !ServesTlsAndUsersHere(system)) {
     return ExitSystemError;
   }
   std::unique_ptr<PasswordHashing> hashing = SystemPasswordHashing();
