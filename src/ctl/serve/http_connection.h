@@ -13,7 +13,12 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/core/buffers_suffix.hpp>
 #include <boost/beast/core/read_size.hpp>
+// GCC under the sanitizers reports an optional inside Beast's parser as
+// maybe read unset: a false report on boost::optional's storage.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 #include <boost/beast/http.hpp>
+#pragma GCC diagnostic pop
 #include <chrono>
 #include <cstdint>
 #include <functional>
