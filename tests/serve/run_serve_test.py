@@ -70,11 +70,12 @@ class Serve:
         self.proc = subprocess.Popen(o.launcher + [o.kovrelctl, 'serve', '--listen',
                                                    '127.0.0.1:0'] + args,
                                      stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE, preexec_fn=limit)
+                                     stderr=subprocess.PIPE, preexec_fn=limit,
+                                     start_new_session=True)
         line = self.proc.stderr.readline().decode('utf-8', 'replace')
         match = re.match(r'kovrelctl: serving (https?)://127\.0\.0\.1:(\d+)/metrics$', line.strip())
         if not match:
-            self.proc.kill()
+            self.stop()
             raise Failed('serve did not start: %r %r' % (line, self.proc.stderr.read()[:400]))
         self.scheme, self.port = match.group(1), int(match.group(2))
         self.context, self.user = context, user
@@ -109,7 +110,12 @@ class Serve:
         return found
 
     def stop(self):
-        self.proc.kill()
+        # The whole group: under a launcher (strace, Wine) the process
+        # started is not serve, and killing it alone left serve running.
+        try:
+            os.killpg(self.proc.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.proc.wait()
 
 
