@@ -197,24 +197,32 @@ grep -q 'Access Mode: ALL' <<<"$output" && grep -q 'Prozesszaehler     : 42' <<<
 KOVRELCTL_SERVE_ARGS="$(. /etc/default/kovrelctl-serve && echo "$KOVRELCTL_SERVE_ARGS")"
 [[ $KOVRELCTL_SERVE_ARGS == "--listen 127.0.0.1:19984" ]] ||
   fail "the defaults file gives unexpected arguments: $KOVRELCTL_SERVE_ARGS"
+# serve as nobody with these arguments, in the background: its pid in
+# `serve` and, once it says so, the address it serves in `address`.
+start_serve() {
+  setpriv --reuid=nobody --regid=nogroup --clear-groups \
+    kovrelctl serve "$@" 2>"$work/serve.err" &
+  serve=$!
+  for _ in $(seq 100); do
+    grep -q 'serving' "$work/serve.err" && break
+    sleep 0.05
+  done
+  address="$(sed -n 's|^kovrelctl: serving http://\(.*\)/metrics$|\1|p' "$work/serve.err")"
+}
+stop_serve() {
+  kill "$serve"
+  wait "$serve" 2>/dev/null || true
+  serve=
+}
 # shellcheck disable=SC2086
-setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  kovrelctl serve ${KOVRELCTL_SERVE_ARGS/19984/0} 2>"$work/serve.err" &
-serve=$!
-for _ in $(seq 100); do
-  grep -q 'serving' "$work/serve.err" && break
-  sleep 0.05
-done
-address="$(sed -n 's|^kovrelctl: serving http://\(.*\)/metrics$|\1|p' "$work/serve.err")"
+start_serve ${KOVRELCTL_SERVE_ARGS/19984/0}
 [[ -n $address ]] || fail "the service's command did not start: $(cat "$work/serve.err")"
 metrics="$(/usr/bin/python3 -c 'import sys, urllib.request
 print(urllib.request.urlopen("http://%s/metrics" % sys.argv[1], timeout=10).read().decode())' \
   "$address")" || fail "no answer from the service's command on $address"
 grep -qx "bramlink_up{suffix=\"$instance\"} 1" <<<"$metrics" ||
   fail "the service's command does not serve the host's block:"$'\n'"$(head -n 20 <<<"$metrics")"
-kill "$serve"
-wait "$serve" 2>/dev/null || true
-serve=
+stop_serve
 
 # A web configuration with a user: the same command goes on to the program
 # with OpenSSL and crypt, which asks for the password.
@@ -223,14 +231,7 @@ chmod 711 "$work"
 printf 'basic_auth_users:\n  prometheus: %s\n' \
   '$2y$04$abcdefghijklmnopqrstuu2r9OfJnfCsdneAXAGHnS4UpFFP8WIrW' >"$work/web.yml"
 chmod 644 "$work/web.yml"
-setpriv --reuid=nobody --regid=nogroup --clear-groups \
-  kovrelctl serve --listen 127.0.0.1:0 --web.config.file "$work/web.yml" 2>"$work/serve.err" &
-serve=$!
-for _ in $(seq 100); do
-  grep -q 'serving' "$work/serve.err" && break
-  sleep 0.05
-done
-address="$(sed -n 's|^kovrelctl: serving http://\(.*\)/metrics$|\1|p' "$work/serve.err")"
+start_serve --listen 127.0.0.1:0 --web.config.file "$work/web.yml"
 [[ -n $address ]] || fail "serve with a user did not start: $(cat "$work/serve.err")"
 [[ $(readlink "/proc/$serve/exe") == "$tls_sibling" ]] ||
   fail "serve with a user runs $(readlink "/proc/$serve/exe"), not $tls_sibling"
@@ -240,16 +241,14 @@ try:
 except urllib.error.HTTPError as error:
     print(error.code)' "$address")"
 [[ $status == 401 ]] || fail "serve with a user answered $status without a password, not 401"
-kill "$serve"
-wait "$serve" 2>/dev/null || true
-serve=
+stop_serve
 
 # The recorder and its readers from the PATH, as an unprivileged user:
 # SQLite comes from the system's library, which the package depends on.
 install -d -o nobody -g nogroup "$work/record"
 as_user() { setpriv --reuid=nobody --regid=nogroup --clear-groups "$@"; }
 db="$work/record/record.db"
-# Started as serve is (not through a function), so that the pid is the
+# Started with setpriv itself (not through as_user), so that the pid is the
 # recorder's own; it must not hold the host's control pipe either.
 setpriv --reuid=nobody --regid=nogroup --clear-groups \
   kovrelctl record -i "$instance" --db "$db" --every 1 2>"$work/record.err" 3>&- &
